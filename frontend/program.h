@@ -1,0 +1,58 @@
+#pragma once
+// The program's events: the load event at start-up and the timer ticks, and
+// the loop that fires the ticks that fall due. Both the real window and the
+// headless simulator drive the game through these.
+
+#include <cstdint>
+
+#include "model/cabinet.h"
+
+namespace gulpo {
+
+// The window's load event: the records' defaults, and Image1's picture.
+void Load(Cabinet& g);
+
+// Runs the handler of one timer's tick.
+void OnTimer(Cabinet& g, TimerId id);
+
+// Something that wants to know about each tick after its handler ran (the
+// simulator's trace). May be empty.
+class TickObserver {
+ public:
+  virtual ~TickObserver() = default;
+  virtual void AfterTick(TimerId id, std::int64_t due) = 0;
+};
+
+// Fires, in time order, every tick that falls due at or before `until`.
+// `setNow` is told each tick's moment before its handler runs (a virtual clock
+// moves there). With `coalesce` (the real clock) missed ticks are dropped.
+// Stops early when the program has ended. Returns the number of ticks fired.
+template <typename SetNow>
+int RunDueTicks(Cabinet& g, std::int64_t until, bool coalesce, SetNow&& setNow,
+                TickObserver* observer = nullptr);
+
+}  // namespace gulpo
+
+#include "view/scheduler.h"
+
+namespace gulpo {
+
+template <typename SetNow>
+int RunDueTicks(Cabinet& g, std::int64_t until, bool coalesce, SetNow&& setNow,
+                TickObserver* observer) {
+  int fired = 0;
+  while (!g.frm.unloaded) {
+    const auto id = NextDue(g.frm, until);
+    if (!id) break;
+    Timer& t = g.frm.TimerFor(*id);
+    const std::int64_t due = t.due;
+    setNow(due);
+    AdvanceTimer(t, until, coalesce);
+    OnTimer(g, *id);
+    ++fired;
+    if (observer != nullptr) observer->AfterTick(*id, due);
+  }
+  return fired;
+}
+
+}  // namespace gulpo

@@ -1,0 +1,20 @@
+#pragma once
+// The arithmetic the rules are written in: conversions to Integer round to
+// the nearest integer with halves to the even neighbour; div truncates.
+
+#include <cmath>
+
+#include "model/records.h"
+
+namespace gulpo {
+
+inline Integer Round(double x) {
+  // nearbyint follows the default rounding mode: nearest, ties to even.
+  return static_cast<Integer>(std::nearbyint(x));
+}
+
+inline int Sign(int v) { return (v > 0) - (v < 0); }
+
+inline Flag AsFlag(bool b) { return b ? kTrue : kFalse; }
+
+}  // namespace gulpo

@@ -1,0 +1,45 @@
+#pragma once
+// The one object that owns the whole running program: the game's records,
+// the random generator and the window with its elements. A test creates a
+// fresh one; nothing lives in a mutable global.
+
+#include <array>
+
+#include "model/records.h"
+#include "view/assets.h"
+#include "view/services.h"
+#include "view/window.h"
+
+namespace gulpo {
+
+struct Cabinet {
+  Cabinet(Services& services, Clock& time, const Assets& pictures)
+      : svc(&services), clock(&time), assets(&pictures) {}
+
+  GameInfo Game;
+  PlayerInfo Player;
+  std::array<PlayerInfo, 2> Players{};
+  std::array<GhostInfo, 5> Ghosts{};    // 1 to 4; 0 is unused
+  std::array<SpriteInfo, 5> Sprites{};  // 0 is Gulpo, 1 to 4 the ghosts
+  MazeCell Maze[kMazeCols][kMazeRows]{};
+
+  // Constant tables, filled by the load event.
+  std::array<Integer, 4> DirX{}, DirY{}, Reverse{}, OffsetStep{};
+  std::array<Long, 5> GhostPoints{};
+
+  Random rnd;
+  Window frm;
+
+  Services* svc;
+  Clock* clock;
+  const Assets* assets;
+
+  MazeCell& Cell(int col, int row) { return Maze[col][row]; }
+  void StartTimer(Timer& t) { t.Start(clock->NowMs()); }
+  float Rnd() { return rnd.Next(); }
+};
+
+// Start-up defaults of the records (the load event's last step).
+void SetStartupDefaults(Cabinet& g);
+
+}  // namespace gulpo

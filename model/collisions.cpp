@@ -1,0 +1,60 @@
+#include <cstdlib>
+
+#include "model/movement.h"
+#include "model/scoring.h"
+#include "view/drawing.h"
+
+namespace gulpo {
+namespace {
+
+// Eyes travel at double speed; keep them on the grid of that speed by
+// rounding Offset, X and Y down to a multiple of 2, 4 or 8.
+Integer AlignMask(Integer gameSpeed) {
+  switch (gameSpeed) {
+    case 1: return 4094;
+    case 2: return 4092;
+    case 4: return 4088;
+    default: return -1;  // all bits kept
+  }
+}
+
+void EatGhost(Cabinet& g, GhostInfo& ghost) {
+  PlayerInfo& p = g.Player;
+  g.svc->PlaySound("ghosteat", SND_ASYNC);
+  ++p.GhostChain;
+  AddScore(g, g.GhostPoints[static_cast<std::size_t>(p.GhostChain)]);
+  ghost.Eaten = kTrue;
+  ghost.Scared = 0;
+  ghost.Speed = static_cast<Integer>(ghost.Speed * 2);
+  const Integer mask = AlignMask(g.Game.Speed);
+  ghost.Offset = static_cast<Integer>(ghost.Offset & mask);
+  ghost.X = static_cast<Integer>(ghost.X & mask);
+  ghost.Y = static_cast<Integer>(ghost.Y & mask);
+}
+
+}  // namespace
+
+void CheckCollisions(Cabinet& g) {
+  PlayerInfo& p = g.Player;
+  for (std::size_t i = 1; i <= 4; ++i) {
+    GhostInfo& ghost = g.Ghosts[i];
+    if (std::abs(p.X - ghost.X) < 16 && std::abs(p.Y - ghost.Y) < 16) {
+      if (ghost.Scared > 0) {
+        EatGhost(g, ghost);
+      } else if (!ghost.Eaten && !p.Dying) {
+        p.Dying = kTrue;
+        // The whole game stands still while the catch plays.
+        g.svc->PlaySound("killed", SND_SYNC);
+      }
+    }
+    if (ghost.Eaten) g.Sprites[i].SrcX = kEyesX;
+  }
+
+  if (p.FruitShown == kTrue && !p.FruitGone && std::abs(p.X - kFruitX) < 16 && p.Y == kFruitY) {
+    p.FruitShown = kFalse;
+    AddScore(g, p.Level * 500);
+    g.svc->PlaySound("Fruiteat", SND_ASYNC);
+  }
+}
+
+}  // namespace gulpo

@@ -1,0 +1,22 @@
+#pragma once
+// The game loop: one GameTick per 10 ms while playing, and the operations
+// around it that start a game, reset the actors, handle a lost life or a
+// turn change, and run the READY! intro.
+
+#include "model/cabinet.h"
+
+namespace gulpo {
+
+void GameTick(Cabinet& g);      // tmrKeyBoard's tick
+void StartGame(Cabinet& g);
+void ResetActors(Cabinet& g);
+void GulpoDied(Cabinet& g);
+void PlayIntro(Cabinet& g);
+void PlayStartMusic(Cabinet& g);
+void ReadyTick(Cabinet& g);     // tmrReady's tick
+
+// Where the fruit's sprite is drawn (its centre is 16 pixels in).
+inline constexpr int kFruitLeft = 216, kFruitTop = 264;
+inline constexpr int kFruitSlot = 5;
+
+}  // namespace gulpo

@@ -1,0 +1,210 @@
+#include <string>
+
+#include "model/arith.h"
+#include "model/game.h"
+#include "model/maze.h"
+#include "model/movement.h"
+#include "model/scoring.h"
+#include "view/drawing.h"
+
+namespace gulpo {
+namespace {
+
+// The fruit's times, in ticks at speed 1; each speed divides them exactly.
+constexpr Long kFruitPlaceTicks = 4000;
+constexpr Long kFruitRemoveTicks = 5000;
+
+void RemoveFruitWhenDue(Cabinet& g) {
+  PlayerInfo& p = g.Player;
+  if (p.Ticks == kFruitRemoveTicks / g.Game.Speed ||
+      (p.Ticks >= kFruitPlaceTicks / g.Game.Speed && !p.FruitShown && !p.FruitGone)) {
+    RestoreBackground(g, kFruitLeft, kFruitTop, kFruitSlot);
+    p.FruitGone = kTrue;
+  }
+}
+
+void PlayOn(Cabinet& g) {
+  PlayerInfo& p = g.Player;
+  Window& w = g.frm;
+  if (p.AtePill) {
+    // The tile Gulpo ate in lies one tile ahead of where it stood.
+    const auto dir = static_cast<std::size_t>(p.Dir);
+    const int x = g.Sprites[0].OldX + g.DirX[dir] * 16 + 8;
+    const int y = g.Sprites[0].OldY + g.DirY[dir] * 16 + 8;
+    BitBlt(w.pctScreen, x, y, 16, 16, w.pctpicture, x, y, RasterOp::SRCCOPY);
+  }
+  if (p.Ticks == kFruitPlaceTicks / g.Game.Speed) {
+    DrawSprite(g, kFruitLeft, kFruitTop, ((p.Level - 1) % 4) * 32, ((p.Level - 1) / 4) * 32 + 256,
+               kFruitSlot);
+    p.FruitShown = kTrue;
+    p.FruitGone = kFalse;
+  }
+  DrawSprites(g);
+  w.pctScreen.Refresh();
+}
+
+void ClearLevel(Cabinet& g) {
+  PlayerInfo& p = g.Player;
+  p.Ticks = 0;
+  ++p.Level;
+  p.FreshStart = kTrue;
+  if (p.Level > 8) p.Level = 8;
+  AddScore(g, 1000);
+  ShowStatus(g);
+  BuildMaze(g);
+  ResetActors(g);
+  PlayStartMusic(g);
+  PlayIntro(g);
+}
+
+void GameOver(Cabinet& g) {
+  Window& w = g.frm;
+  g.Game.Playing = kFalse;
+  w.pctScreen.Hide();
+  w.tmrKeyBoard.Stop();
+  w.pctStats.Clear();
+  w.lblKeys.visible = true;
+  g.StartTimer(w.tmrLink);
+  g.StartTimer(w.tmrFlash);
+}
+
+}  // namespace
+
+void GameTick(Cabinet& g) {
+  MoveGulpo(g);
+  MoveGhosts(g);
+  CheckCollisions(g);
+  EraseSprites(g);
+  RemoveFruitWhenDue(g);
+  ++g.Player.Ticks;
+  if (g.Player.Dying) {
+    GulpoDied(g);
+  } else if (g.Player.PillsLeft > 0) {
+    PlayOn(g);
+  } else {
+    ClearLevel(g);
+  }
+}
+
+void StartGame(Cabinet& g) {
+  Window& w = g.frm;
+  PlayerInfo& p = g.Player;
+  w.tmrLink.Stop();
+  w.tmrFlash.Stop();
+  w.pctScreen.Show();
+  w.pctScreen.SetLeft(0);
+  w.lblKeys.visible = false;
+  p.Lives = 3;
+  p.Level = 1;
+  p.Score = 0;
+  p.Ticks = 0;
+  w.lblHiscore.caption = std::to_string(g.Game.HiScore);
+  w.lblScore.caption = std::to_string(p.Score);
+  w.lblHiscore.Refresh();
+  w.lblScore.Refresh();
+  p.FreshStart = kTrue;
+  w.pctTiles.SetPicture(&g.assets->Sheet(g.Game.Enhanced == kTrue));
+  BuildMaze(g);
+  ResetActors(g);
+  ShowStatus(g);
+  PlayStartMusic(g);
+  PlayIntro(g);
+}
+
+void ResetActors(Cabinet& g) {
+  PlayerInfo& p = g.Player;
+  p.X = 224;
+  p.Y = 376;
+  p.Dir = kRight;
+  p.Offset = 8;
+  p.Speed = g.Game.Speed;
+  p.AnimFrame = 0;
+  p.AnimStep = 1;
+  p.AnimDelay = 0;
+  DrawSprite(g, 208, 360, 96, 224, 0);
+
+  GhostInfo& first = g.Ghosts[1];
+  first.X = kDoorX;
+  first.Y = kDoorY;
+  first.Dir = Round(2 + g.Rnd());
+  first.Offset = 8;
+  first.Speed = g.Game.Speed;
+  first.Roaming = first.Eaten = first.Scared = 0;
+  DrawSprite(g, 208, 168, 0, first.Dir * 32, 1);
+
+  struct Start { Integer x, y, dir, offset; };
+  constexpr Start kStarts[3] = {{192, 224, kUp, 8}, {224, 240, kDown, 8}, {256, 224, kUp, 0}};
+  for (std::size_t i = 2; i <= 4; ++i) {
+    GhostInfo& ghost = g.Ghosts[i];
+    const Start& s = kStarts[i - 2];
+    ghost.X = s.x;
+    ghost.Y = s.y;
+    ghost.Dir = s.dir;
+    ghost.Offset = s.offset;
+    ghost.Roaming = ghost.Eaten = ghost.HouseVisits = ghost.Scared = 0;
+    ghost.Speed = g.Game.Speed;
+  }
+  DrawSprite(g, 176, 208, 32, 0, 2);
+  DrawSprite(g, 208, 224, 64, 32, 3);
+  DrawSprite(g, 240, 208, 96, 0, 4);
+  g.frm.pctScreen.Refresh();
+}
+
+void GulpoDied(Cabinet& g) {
+  g.Player.Dying = kFalse;
+  --g.Player.Lives;
+  const auto cur = static_cast<std::size_t>(g.Game.CurPlayer);
+  g.Players[cur] = g.Player;
+  if (g.Game.NumPlayers == 2 && g.Players[1 - cur].Lives > 0) {
+    SwapPillLayers(g);
+    DrawMaze(g);
+    g.Game.CurPlayer = static_cast<Integer>(1 - g.Game.CurPlayer);
+    g.Player = g.Players[static_cast<std::size_t>(g.Game.CurPlayer)];
+    if (g.Players[static_cast<std::size_t>(g.Game.CurPlayer)].FreshStart) {
+      // The other player has not played yet: a whole new game for them.
+      StartGame(g);
+      return;
+    }
+  }
+  if (g.Player.Lives > 0) {
+    ShowStatus(g);
+    AddScore(g, 0);
+    ResetActors(g);
+    PlayIntro(g);
+  } else {
+    GameOver(g);
+  }
+}
+
+void PlayIntro(Cabinet& g) {
+  g.frm.tmrKeyBoard.Stop();
+  g.frm.lblReady.SetColor(kYellowBGR);
+  g.StartTimer(g.frm.tmrReady);
+}
+
+void PlayStartMusic(Cabinet& g) {
+  g.svc->PlaySound(g.Game.Enhanced ? "startMusic" : "startMusicold", SND_ASYNC);
+}
+
+void ReadyTick(Cabinet& g) {
+  Window& w = g.frm;
+  ++w.ReadyCount;
+  if (w.ReadyCount == (g.Player.FreshStart == kTrue ? 9 : 6)) {
+    w.lblReady.caption.clear();
+    w.lblPlayer.caption.clear();
+    w.lblReady.Refresh();
+    w.ReadyCount = 0;
+    w.tmrReady.Stop();
+    g.StartTimer(w.tmrKeyBoard);
+  }
+  if (w.ReadyCount % 2 != 0) {
+    w.lblReady.caption = "READY!";
+    if (g.Game.NumPlayers == 2) w.lblPlayer.caption = "PLAYER " + std::to_string(g.Game.CurPlayer + 1);
+  } else {
+    w.lblReady.caption.clear();
+    w.lblPlayer.caption.clear();
+  }
+  w.lblReady.Refresh();
+}
+
+}  // namespace gulpo

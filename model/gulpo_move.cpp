@@ -1,0 +1,109 @@
+#include "model/arith.h"
+#include "model/movement.h"
+#include "model/scoring.h"
+
+namespace gulpo {
+namespace {
+
+// The arrow key of each direction, in the order the keys are queried.
+constexpr int kDirectionKeys[4] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT};
+
+// Steering only takes effect on a tile centre, but every key is queried on
+// every tick, so a tap made between centres is used up without effect.
+void Steer(Cabinet& g) {
+  PlayerInfo& p = g.Player;
+  const double fx = (p.X - 8) / 16.0;
+  const double fy = (p.Y - 8) / 16.0;
+  const int col = Round(fx);
+  const int row = Round(fy);
+  const int ahead[4][2] = {{col, Round(fy - 1)},
+                           {col, Round(fy + 1)},
+                           {Round(fx - 1), row},
+                           {Round(fx + 1), row}};
+  for (Integer d = 0; d < 4; ++d) {
+    if (g.svc->GetAsyncKeyState(kDirectionKeys[d]) == 0) continue;
+    if (p.Offset == 0 && g.Cell(ahead[d][0], ahead[d][1]).Content != kWall) p.Dir = d;
+  }
+}
+
+void FrightenGhosts(Cabinet& g) {
+  const Integer scared = Round((1000 - g.Player.Level * 100) / static_cast<double>(g.Game.Speed));
+  for (std::size_t i = 1; i <= 4; ++i) {
+    GhostInfo& ghost = g.Ghosts[i];
+    if (ghost.Eaten || !ghost.Roaming) continue;
+    ghost.Scared = scared;
+    ghost.Dir = g.Reverse[static_cast<std::size_t>(ghost.Dir)];
+  }
+}
+
+// Eats what lies one tile ahead. Returns false when a wall blocks the way.
+bool EatAhead(Cabinet& g) {
+  PlayerInfo& p = g.Player;
+  if (p.Offset != 0) return true;
+  const auto dir = static_cast<std::size_t>(p.Dir);
+  const int hc = Round((p.X + g.DirX[dir] * 16 - 8) / 16.0);
+  const int hr = Round((p.Y + g.DirY[dir] * 16 - 8) / 16.0);
+  MazeCell& cell = g.Cell(hc, hr);
+  switch (cell.Content) {
+    case kWall:
+      return false;
+    case kPill:
+      --p.PillsLeft;
+      cell.Content = kEmpty;
+      g.svc->PlaySound("eatpill", SND_ASYNC);
+      p.AtePill = kTrue;
+      AddScore(g, 10);
+      break;
+    case kPowerPill:
+      p.GhostChain = 0;
+      --p.PillsLeft;
+      cell.Content = kEmpty;
+      g.svc->PlaySound("fruiteat", SND_ASYNC);
+      p.AtePill = kTrue;
+      AddScore(g, 10);
+      FrightenGhosts(g);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void Animate(PlayerInfo& p) {
+  ++p.AnimDelay;
+  if (p.AnimDelay > 4) {
+    p.AnimFrame = static_cast<Integer>(p.AnimFrame + p.AnimStep);
+    p.AnimDelay = 0;
+  }
+  if (p.AnimFrame > 2 || p.AnimFrame <= 0) p.AnimStep = static_cast<Integer>(-p.AnimStep);
+}
+
+}  // namespace
+
+void MoveGulpo(Cabinet& g) {
+  PlayerInfo& p = g.Player;
+  p.AtePill = kFalse;
+  p.FreshStart = kFalse;
+
+  SpriteInfo& sprite = g.Sprites[0];
+  sprite.OldX = static_cast<Integer>(p.X - 16);
+  sprite.OldY = static_cast<Integer>(p.Y - 16);
+
+  Steer(g);
+  if (EatAhead(g)) {
+    const auto dir = static_cast<std::size_t>(p.Dir);
+    p.X = static_cast<Integer>(p.X + g.DirX[dir] * p.Speed);
+    p.Y = static_cast<Integer>(p.Y + g.DirY[dir] * p.Speed);
+    p.Offset = static_cast<Integer>((p.Offset + g.OffsetStep[dir] * p.Speed + 16) % 16);
+    if (p.X > 416) p.X = static_cast<Integer>(p.X - 416);
+    if (p.X < 16) p.X = static_cast<Integer>(p.X + 416);
+  }
+  Animate(p);
+
+  sprite.X = static_cast<Integer>(p.X - 16);
+  sprite.Y = static_cast<Integer>(p.Y - 16);
+  sprite.SrcX = static_cast<Integer>(p.Dir * 32);
+  sprite.SrcY = static_cast<Integer>(p.AnimFrame * 32 + 128);
+}
+
+}  // namespace gulpo

@@ -1,0 +1,27 @@
+#include "model/scoring.h"
+
+#include <string>
+
+#include "view/drawing.h"
+
+namespace gulpo {
+
+void AddScore(Cabinet& g, Long points) {
+  g.Player.Score += points;
+  for (const Long threshold : {10000, 50000, 100000}) {
+    if (g.Player.Score >= threshold && g.Player.Score - points < threshold) AwardExtraLife(g);
+  }
+  g.frm.lblScore.caption = std::to_string(g.Player.Score);
+  if (g.Player.Score > g.Game.HiScore) {
+    g.Game.HiScore = g.Player.Score;
+    g.frm.lblHiscore.caption = std::to_string(g.Game.HiScore);
+  }
+}
+
+void AwardExtraLife(Cabinet& g) {
+  ++g.Player.Lives;
+  g.svc->PlaySound("extralife", SND_ASYNC);
+  ShowStatus(g);
+}
+
+}  // namespace gulpo

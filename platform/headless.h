@@ -1,0 +1,65 @@
+#pragma once
+// The program without a window, a sound device or a real clock: a virtual
+// clock that moves only when told, arrow keys set by hand, sounds recorded by
+// name, surfaces in memory. Tests and gulpo-sim run the very same handlers
+// over it as the game does over the real window.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/program.h"
+#include "model/cabinet.h"
+#include "view/compose.h"
+#include "view/keys.h"
+#include "view/services.h"
+
+namespace gulpo {
+
+class HeadlessMachine final : public Services, public Clock {
+ public:
+  std::int64_t NowMs() const override { return now; }
+  void PlaySound(std::string_view name, int /*flag*/) override { sounds.emplace_back(name); }
+  std::int16_t GetAsyncKeyState(int vk) override { return keys.Query(vk); }
+
+  std::int64_t now = 0;
+  KeyLatch keys;
+  std::vector<std::string> sounds;  // names in the order they were asked for
+};
+
+class TtfText;
+
+class HeadlessProgram {
+ public:
+  // Runs the load event; the clock then reads 0. `assets` must outlive this.
+  explicit HeadlessProgram(const Assets& assets);
+  ~HeadlessProgram();
+
+  Cabinet& game() { return *game_; }
+  HeadlessMachine& machine() { return machine_; }
+
+  // Advances the clock by `ms`, firing every tick that falls due on the way.
+  void Wait(std::int64_t ms, TickObserver* observer = nullptr);
+  // One key-down event of the window at the current time.
+  void Key(int code) { KeyDown(code); }
+  void KeyDown(int code);
+  void Press(int vk) { machine_.keys.Press(vk); }
+  void Release(int vk) { machine_.keys.Release(vk); }
+  bool Ended() const { return game_->frm.unloaded; }
+
+  // The window as it would show now, composed by the game's own composer.
+  const Frame& Shot();
+
+  // The sounds asked for since the last call.
+  std::vector<std::string> TakeSounds();
+
+ private:
+  HeadlessMachine machine_;
+  std::unique_ptr<Cabinet> game_;
+  std::unique_ptr<TtfText> text_;
+  std::unique_ptr<Composer> composer_;
+  Frame frame_;
+};
+
+}  // namespace gulpo

@@ -1,0 +1,36 @@
+#pragma once
+// Every picture the game shows, decoded once at start-up and kept, so that a
+// bad file is found before the attract screen shows and nothing is decoded
+// during play.
+
+#include "view/surface.h"
+
+namespace gulpo {
+
+struct Assets {
+  Picture sheetEnhanced;  // gulpopics.bmp
+  Picture sheetOld;       // gulpopicsold.bmp
+  Picture mazeEnhanced;   // level1.bmp
+  Picture mazeOld;        // levelold.bmp
+  Picture title;          // title.bmp, Image1's picture
+
+  const Picture& Sheet(bool enhanced) const { return enhanced ? sheetEnhanced : sheetOld; }
+  const Picture& Maze(bool enhanced) const { return enhanced ? mazeEnhanced : mazeOld; }
+};
+
+// The files, by the names the game reads them under.
+inline constexpr const char* kSheetEnhancedFile = "gulpopics.bmp";
+inline constexpr const char* kSheetOldFile = "gulpopicsold.bmp";
+inline constexpr const char* kMazeEnhancedFile = "level1.bmp";
+inline constexpr const char* kMazeOldFile = "levelold.bmp";
+inline constexpr const char* kTitleFile = "title.bmp";
+inline constexpr const char* kIconFile = "icon.bmp";
+
+// Smallest sizes the drawing relies on.
+inline constexpr int kSheetWidth = 256, kSheetHeight = 352;
+inline constexpr int kMazeWidth = 448, kMazeHeight = 496;
+
+inline constexpr const char* kSoundNames[] = {"eatpill", "fruiteat",   "ghosteat",     "killed",
+                                              "extralife", "startMusic", "startMusicold"};
+
+}  // namespace gulpo

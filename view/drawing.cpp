@@ -1,0 +1,56 @@
+#include "view/drawing.h"
+
+namespace gulpo {
+
+void DrawSprite(Cabinet& g, int x, int y, int srcX, int srcY, int slot) {
+  Window& w = g.frm;
+  BitBlt(w.pctBack, 0, 32 * slot, 32, 32, w.pctScreen, x, y, RasterOp::SRCCOPY);
+  int maskX = srcX + 128;
+  if (slot >= 1 && slot <= 4) maskX = g.Ghosts[static_cast<std::size_t>(slot)].Eaten ? kEyesMaskX : kBodyMaskX;
+  BitBlt(w.pctScreen, x, y, 32, 32, w.pctTiles, maskX, srcY, RasterOp::SRCAND);
+  BitBlt(w.pctScreen, x, y, 32, 32, w.pctTiles, srcX, srcY, RasterOp::SRCPAINT);
+}
+
+void RestoreBackground(Cabinet& g, int x, int y, int slot) {
+  BitBlt(g.frm.pctScreen, x, y, 32, 32, g.frm.pctBack, 0, 32 * slot, RasterOp::SRCCOPY);
+}
+
+void EraseSprites(Cabinet& g) {
+  for (int s = 4; s >= 0; --s) {
+    const SpriteInfo& sp = g.Sprites[static_cast<std::size_t>(s)];
+    RestoreBackground(g, sp.OldX, sp.OldY, s);
+  }
+}
+
+void DrawSprites(Cabinet& g) {
+  PlayerInfo& p = g.Player;
+  p.FlashCount = static_cast<Integer>((p.FlashCount + 1) % 16);
+  const SpriteInfo& gulpo = g.Sprites[0];
+  DrawSprite(g, gulpo.X, gulpo.Y, gulpo.SrcX, gulpo.SrcY, 0);
+  const int lastTicks = 200 / g.Game.Speed;  // the blinking phase before they recover
+  for (std::size_t i = 1; i <= 4; ++i) {
+    const GhostInfo& ghost = g.Ghosts[i];
+    SpriteInfo& sp = g.Sprites[i];
+    if (ghost.Scared > 0 &&
+        ((lastTicks > ghost.Scared && p.FlashCount > 7) || ghost.Scared >= lastTicks)) {
+      sp.SrcX = kBlueGhostX;
+    }
+    DrawSprite(g, sp.X, sp.Y, sp.SrcX, sp.SrcY, static_cast<int>(i));
+  }
+}
+
+void ShowStatus(Cabinet& g) {
+  Window& w = g.frm;
+  w.pctStats.Clear();
+  for (int i = 1; i <= g.Player.Lives - 1; ++i) {
+    BitBlt(w.pctStats, 32 * (i - 1), 0, 32, 32, w.pctTiles, kLifeIconX, kLifeIconY,
+           RasterOp::SRCCOPY);
+  }
+  for (int i = 0; i <= g.Player.Level - 1; ++i) {
+    BitBlt(w.pctStats, 416 - 32 * i, 0, 32, 32, w.pctTiles, 32 * (i % 4), 256 + 32 * (i / 4),
+           RasterOp::SRCCOPY);
+  }
+  w.pctStats.Refresh();
+}
+
+}  // namespace gulpo

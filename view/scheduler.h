@@ -1,0 +1,24 @@
+#pragma once
+// Which timer tick falls due next. Ticks due at the same moment fire in the
+// order tmrReady, tmrLink, tmrFlash, tmrKeyBoard.
+
+#include <cstdint>
+#include <optional>
+
+#include "view/window.h"
+
+namespace gulpo {
+
+// The running timer whose tick falls first at or before `until`, if any.
+std::optional<TimerId> NextDue(const Window& w, std::int64_t until);
+
+// The earliest tick of any running timer, if one is running.
+std::optional<std::int64_t> EarliestDue(const Window& w);
+
+// Takes the tick now falling due off the timer: its next one follows one
+// interval later. With `coalesce`, ticks already missed by `now` (a stall of
+// the real clock) are dropped, keeping the timer's phase: it ticks once and
+// goes on, never in a burst.
+void AdvanceTimer(Timer& t, std::int64_t now, bool coalesce);
+
+}  // namespace gulpo

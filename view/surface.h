@@ -1,0 +1,90 @@
+#pragma once
+// Picture surfaces and block transfers.
+//
+// A surface keeps a persistent image in memory: everything drawn on it stays
+// there, shown or hidden, until it is cleared or given a new background
+// picture. Block transfers move pixels between any two surfaces with the three
+// raster operations the game draws with, clipped at the edges of both.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace gulpo {
+
+// 0x00RRGGBB, one per pixel.
+using Pixel = std::uint32_t;
+
+// The game names its colours as 0x00BBGGRR; the surfaces hold 0x00RRGGBB.
+constexpr Pixel FromBGR(std::uint32_t bgr) {
+  return ((bgr & 0xFFu) << 16) | (bgr & 0xFF00u) | ((bgr >> 16) & 0xFFu);
+}
+constexpr std::uint32_t ToBGR(Pixel p) { return FromBGR(p); }
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool Empty() const { return w <= 0 || h <= 0; }
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+Rect Intersect(const Rect& a, const Rect& b);
+
+// A decoded picture, immutable once loaded.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<Pixel> pixels;  // width * height, row by row from the top
+  Pixel At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// Regions of a surface changed since the window last looked, so that the
+// window moves only what changed. Too many small regions become "all".
+struct Damage {
+  static constexpr int kCapacity = 48;
+  std::array<Rect, kCapacity> rects{};
+  int count = 0;
+  bool all = false;
+
+  void Add(const Rect& r);
+  void AddAll() { all = true; count = 0; }
+  void Reset() { count = 0; all = false; }
+  bool Any() const { return all || count > 0; }
+};
+
+struct Surface {
+  Surface(int left, int top, int width, int height, Pixel backColor, bool visible,
+          bool autoSize = false);
+
+  int left, top;          // place in the window (or off it)
+  int width, height;
+  Pixel backColor;
+  bool visible;
+  bool autoSize;          // takes the size of its background picture
+  const Picture* picture = nullptr;
+  std::vector<Pixel> image;  // the persistent image
+  Damage damage;
+  int refreshes = 0;      // how often the game asked for the image to be shown
+
+  Pixel* Row(int y) { return image.data() + static_cast<std::size_t>(y) * width; }
+  const Pixel* Row(int y) const { return image.data() + static_cast<std::size_t>(y) * width; }
+  Pixel At(int x, int y) const { return Row(y)[x]; }
+
+  // Assigning a background picture resets the persistent image to it.
+  void SetPicture(const Picture* p);
+  // Back to the background colour with the background picture over it.
+  void Clear();
+  void Refresh() { ++refreshes; }
+  void Show() { visible = true; }
+  void Hide() { visible = false; }
+  void SetLeft(int x) { left = x; }
+};
+
+enum class RasterOp { SRCCOPY, SRCAND, SRCPAINT };
+
+// Transfers the w x h block at (sx, sy) of src to (dx, dy) of dst. Only the
+// part that lies inside both surfaces moves; the rest is dropped. Returns the
+// destination rectangle actually written (empty if none).
+Rect BitBlt(Surface& dst, int dx, int dy, int w, int h, const Surface& src, int sx, int sy,
+            RasterOp op);
+
+}  // namespace gulpo

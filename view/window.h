@@ -1,0 +1,120 @@
+#pragma once
+// The window frmGulpo and its elements: four timers, five picture surfaces,
+// the labels and the decorative picture, each at its design place. The game
+// changes these as plain data; the platform turns them into what the player
+// sees (see compose.h).
+
+#include <cstdint>
+#include <string>
+
+#include "view/surface.h"
+
+namespace gulpo {
+
+inline constexpr int kWindowWidth = 455;
+inline constexpr int kWindowHeight = 553;
+
+// Colours the game names, as 0x00BBGGRR.
+inline constexpr std::uint32_t kWhiteBGR = 0x00FFFFFF;
+inline constexpr std::uint32_t kYellowBGR = 0x0000FFFF;
+inline constexpr std::uint32_t kBlueBGR = 0x00FF0000;
+inline constexpr std::uint32_t kGreyBGR = 0x00C0C0C0;
+
+enum class Align { Left, Center, Right };
+
+struct Label {
+  Label(Rect rect, std::string caption, std::uint32_t colorBGR, bool opaque, Align align,
+        float points, const Surface* parent = nullptr);
+
+  Rect rect;                 // relative to its container
+  std::string caption;
+  std::uint32_t colorBGR;    // text colour, 0x00BBGGRR
+  bool opaque;               // black background, or transparent
+  Align align;
+  float points;              // Tahoma size at 96 dots per inch
+  bool visible = true;
+  const Surface* parent;     // the surface it lies in, or the window
+  int refreshes = 0;
+
+  void SetColor(std::uint32_t bgr) { colorBGR = bgr; }
+  void Refresh() { ++refreshes; }
+  Rect WindowRect() const;
+};
+
+// A timer ticks at start + k x interval while it stays enabled.
+struct Timer {
+  explicit Timer(int intervalMs, bool running = false) : interval(intervalMs), enabled(running) {
+    due = interval;
+  }
+  int interval;
+  bool enabled;
+  std::int64_t due;  // when the next tick falls, while enabled
+
+  // Starting a running timer changes nothing; a stopped one restarts its phase.
+  void Start(std::int64_t now) {
+    if (enabled) return;
+    enabled = true;
+    due = now + interval;
+  }
+  void Stop() { enabled = false; }
+};
+
+enum class TimerId { tmrReady, tmrLink, tmrFlash, tmrKeyBoard };
+
+struct ImageElement {
+  Rect rect;
+  const Picture* picture = nullptr;
+};
+
+struct Window {
+  Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Timers, in the order their ticks fire when due at the same moment.
+  Timer tmrReady{500};
+  Timer tmrLink{100, true};
+  Timer tmrFlash{500, true};
+  Timer tmrKeyBoard{10};
+
+  // Surfaces, from the bottom of the stack to the top.
+  Surface pctBack;
+  Surface pctTiles;
+  Surface pctScreen;
+  Surface pctpicture;
+  Surface pctStats;
+
+  // Labels of the play field and the status bar.
+  Label lblPlayer;
+  Label lblReady;
+  Label lblKeys;
+
+  ImageElement Image1;
+
+  // Labels of the attract screen and the score lines.
+  Label lblSpeed;
+  Label lblPlayers;
+  Label lblCoins;
+  Label lblLink;
+  Label lblTitle;
+  Label lblInsert;
+  Label Label3;
+  Label lblScore;
+  Label lblHiscore;
+  Label Label1;
+
+  std::int16_t FlashOn = 0;
+  std::int32_t ReadyCount = 0;
+  bool unloaded = false;  // QuitGame ran: the program ends
+
+  Timer& TimerFor(TimerId id);
+  Surface* Surfaces(int i);  // 0..4 bottom to top, for walking the stack
+  static constexpr int kSurfaceCount = 5;
+};
+
+// The web address the attract screen shows in changing colours.
+inline constexpr const char* kHomePage = "www.gulpo.example";
+inline constexpr const char* kKeyHelp =
+    "(I) Insert Coin   (1) 1 Play   (2) 2 Play   (E) Enhanced   (S) Speed   (Esc) Exit";
+
+}  // namespace gulpo

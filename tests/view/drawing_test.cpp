@@ -1,0 +1,117 @@
+// Sprites and the status bar, checked on the real pixels of the surfaces.
+#include <gtest/gtest.h>
+
+#include "model/maze.h"
+#include "tests/support/fixture.h"
+#include "view/drawing.h"
+
+namespace gulpo {
+namespace {
+
+using testing::CellColor;
+using testing::Rig;
+
+struct DrawingTest : ::testing::Test {
+  Rig rig;
+  Cabinet& g = rig.g();
+  void SetUp() override {
+    g.frm.pctTiles.SetPicture(&rig.assets.sheetEnhanced);
+    BuildMaze(g);
+  }
+  std::vector<Pixel> Screen() const { return g.frm.pctScreen.image; }
+};
+
+TEST_F(DrawingTest, ASpriteDrawnThenErasedLeavesTheMazeAsItWas) {
+  const auto before = Screen();
+  DrawSprite(g, 100, 200, 0, 0, 1);
+  EXPECT_EQ(g.frm.pctScreen.At(116, 216), CellColor(0, 0)) << "the picture shows through its mask";
+  EXPECT_EQ(g.frm.pctScreen.At(100, 200), before[200 * 448 + 100]) << "the maze shows around it";
+  RestoreBackground(g, 100, 200, 1);
+  EXPECT_EQ(Screen(), before);
+}
+
+TEST_F(DrawingTest, OverlappingSpritesErasedInReverseOrderLeaveNoTrace) {
+  const auto before = Screen();
+  // Gulpo and four ghosts piled on each other, as at a collision.
+  const int places[5][2] = {{200, 300}, {210, 305}, {190, 296}, {205, 290}, {215, 310}};
+  for (int s = 0; s < 5; ++s) {
+    g.Sprites[s].OldX = static_cast<Integer>(places[s][0]);
+    g.Sprites[s].OldY = static_cast<Integer>(places[s][1]);
+    DrawSprite(g, places[s][0], places[s][1], 32 * (s % 4), 0, s);
+  }
+  EXPECT_NE(Screen(), before);
+  EraseSprites(g);
+  EXPECT_EQ(Screen(), before);
+}
+
+TEST_F(DrawingTest, SpritesAtTheEdgesAreClipped) {
+  const auto before = Screen();
+  for (const auto& [x, y] : {std::pair{-16, 100}, {432, 100}, {100, -20}, {100, 480}}) {
+    DrawSprite(g, x, y, 0, 128, 0);
+    RestoreBackground(g, x, y, 0);
+    EXPECT_EQ(Screen(), before) << x << "," << y;
+  }
+}
+
+TEST_F(DrawingTest, MaskColumnDependsOnTheSlot) {
+  // An eaten ghost draws through the eyes mask, others through the body mask;
+  // in the test sheet both are the same disc, so compare the saved slot and
+  // the picture instead: the eyes picture lands where the ghost stands.
+  g.Ghosts[2].Eaten = kTrue;
+  DrawSprite(g, 64, 64, kEyesX, 32, 2);
+  EXPECT_EQ(g.frm.pctScreen.At(80, 80), CellColor(kEyesX, 32));
+  DrawSprite(g, 64, 128, 32 * 0, 288, 5);  // the fruit of level 5
+  EXPECT_EQ(g.frm.pctScreen.At(80, 144), CellColor(0, 288));
+}
+
+TEST_F(DrawingTest, FrightenedGhostsBlinkDuringTheirLastTicks) {
+  struct Case {
+    Integer speed, scared, flashBefore;
+    bool blue;
+  } cases[] = {
+      {1, 200, 0, true},   // not yet in the last 200 ticks
+      {1, 199, 6, false},  // FlashCount becomes 7: own colour
+      {1, 199, 7, true},   // becomes 8: blue
+      {1, 199, 14, true},  // becomes 15
+      {1, 199, 15, false}, // wraps to 0
+      {2, 100, 0, true},   // at turbo the phase is 200 / 2
+      {2, 99, 0, false},
+      {4, 49, 10, true},
+      {1, 0, 10, false},   // not frightened at all
+  };
+  for (const Case& k : cases) {
+    g.Game.Speed = k.speed;
+    g.Player.FlashCount = k.flashBefore;
+    g.Ghosts[1].Scared = k.scared;
+    g.Sprites[1] = {};
+    g.Sprites[1].X = 100;
+    g.Sprites[1].Y = 100;
+    DrawSprites(g);
+    EXPECT_EQ(g.Sprites[1].SrcX == kBlueGhostX, k.blue)
+        << "speed " << k.speed << " scared " << k.scared << " flash " << k.flashBefore;
+    EraseSprites(g);
+  }
+}
+
+TEST_F(DrawingTest, StatusBarShowsReserveLivesAndLevelFruits) {
+  g.Player.Lives = 6;
+  g.Player.Level = 8;
+  ShowStatus(g);
+  const Surface& bar = g.frm.pctStats;
+  const Pixel life = CellColor(kLifeIconX, kLifeIconY);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(bar.At(32 * i + 16, 16), life) << "life icon " << i;
+  EXPECT_NE(bar.At(32 * 5 + 16, 16), life) << "the life in play has no icon";
+  for (int level = 1; level <= 8; ++level) {
+    const int x = 416 - 32 * (level - 1);
+    EXPECT_EQ(bar.At(x + 16, 16), CellColor(32 * ((level - 1) % 4), 256 + 32 * ((level - 1) / 4)))
+        << "fruit of level " << level;
+  }
+  g.Player.Lives = 1;
+  g.Player.Level = 1;
+  ShowStatus(g);
+  EXPECT_EQ(bar.At(16, 16), 0u) << "cleared before redrawing";
+  EXPECT_EQ(bar.At(416 + 16, 16), CellColor(0, 256));
+}
+
+}  // namespace
+}  // namespace gulpo

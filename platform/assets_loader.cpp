@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,27 +19,63 @@ std::uint32_t Le32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-bool HasPictures(const fs::path& dir) {
-  std::error_code ec;
-  return fs::is_regular_file(dir / kMazeEnhancedFile, ec);
+// The decoder believes the header's width and height and reserves memory
+// for them before it reads a pixel, so a few bytes that claim a huge picture
+// would cost gigabytes: check the claim against the file first.
+constexpr std::int64_t kLargestSide = 4096;
+
+bool PlausibleSize(const std::uint8_t* bytes, std::size_t size, std::uint32_t pixelsAt,
+                   std::string& error) {
+  const std::uint32_t headerSize = Le32(bytes + 14);
+  std::int64_t w = 0, h = 0, bits = 0, compression = 0;
+  if (headerSize == 12) {  // the oldest header: 16-bit sizes, never compressed
+    w = bytes[18] | (bytes[19] << 8);
+    h = bytes[20] | (bytes[21] << 8);
+    bits = bytes[24] | (bytes[25] << 8);
+  } else {
+    if (size < 34) {
+      error = "the file is truncated";
+      return false;
+    }
+    w = static_cast<std::int32_t>(Le32(bytes + 18));
+    h = static_cast<std::int32_t>(Le32(bytes + 22));
+    h = h < 0 ? -h : h;  // a negative height is a picture stored top row first
+    bits = bytes[28] | (bytes[29] << 8);
+    compression = Le32(bytes + 30);
+  }
+  if (w > kLargestSide || h > kLargestSide) {
+    error = "the picture claims to be " + std::to_string(w) + " x " + std::to_string(h) +
+            " pixels, larger than the " + std::to_string(kLargestSide) + " x " +
+            std::to_string(kLargestSide) + " the game accepts";
+    return false;
+  }
+  // Uncompressed rows (plain or with bit fields) must all be in the file.
+  const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+  const std::int64_t rowBytes = (w * bits + 31) / 32 * 4;
+  if (uncompressed && w > 0 && rowBytes * h > static_cast<std::int64_t>(size - pixelsAt)) {
+    error = "the file is truncated";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 std::string ProgramFolder() {
-  fs::path exeDir;
+  fs::path exeDir = ".";
   if (char* base = SDL_GetBasePath()) {
-    exeDir = base;
+    exeDir = fs::path(base).lexically_normal();
     SDL_free(base);
   }
-  if (!exeDir.empty() && HasPictures(exeDir)) return exeDir.lexically_normal().string();
-  // Installed: bin/gulpo reads PREFIX/share/gulpo.
-  const fs::path installed = exeDir / ".." / "share" / "gulpo";
-  if (!exeDir.empty() && HasPictures(installed)) return installed.lexically_normal().string();
-#ifdef GULPO_DATADIR
-  if (HasPictures(GULPO_DATADIR)) return GULPO_DATADIR;
-#endif
-  return exeDir.empty() ? std::string(".") : exeDir.lexically_normal().string();
+  if (!exeDir.has_filename()) exeDir = exeDir.parent_path();  // drop the trailing "/"
+  // Installed as PREFIX/bin/gulpo, the files live in PREFIX/share/gulpo; run
+  // from a build folder, they lie beside the executable. Deciding by the
+  // layout, not by which files happen to be there, keeps a broken file in
+  // one place from being papered over by a copy in the other.
+  std::error_code ec;
+  const fs::path installed = exeDir.parent_path() / "share" / "gulpo";
+  if (exeDir.filename() == "bin" && fs::is_directory(installed, ec)) return installed.string();
+  return exeDir.string();
 }
 
 std::string FindFileNoCase(const std::string& folder, const std::string& name) {
@@ -47,6 +84,8 @@ std::string FindFileNoCase(const std::string& folder, const std::string& name) {
   if (fs::is_regular_file(exact, ec)) return exact.string();
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
     const std::string candidate = entry.path().filename().string();
+    // A folder of the same name is no file: reading it would fail midway.
+    if (!entry.is_regular_file(ec)) continue;
     if (candidate.size() == name.size() && SDL_strcasecmp(candidate.c_str(), name.c_str()) == 0) {
       return entry.path().string();
     }
@@ -72,6 +111,7 @@ bool DecodeBmp(const void* data, std::size_t size, int minW, int minH, Picture& 
     error = "the file is truncated";
     return false;
   }
+  if (!PlausibleSize(bytes, size, pixelsAt, error)) return false;
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
   SDL_Surface* raw = rw != nullptr ? SDL_LoadBMP_RW(rw, 1) : nullptr;
   if (raw == nullptr) {
@@ -108,16 +148,37 @@ bool DecodeBmp(const void* data, std::size_t size, int minW, int minH, Picture& 
 
 namespace {
 
+// Reads a whole file without exceptions: a read error (a folder where the
+// file should be, a failing disk) is a reason, not a crash.
+bool ReadWholeFile(const fs::path& path, std::vector<char>& bytes, std::string& why) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    why = "a folder, not a picture";
+    return false;
+  }
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    why = "missing or unreadable";
+    return false;
+  }
+  char chunk[1 << 16];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) why = "cannot be read";
+  return !failed;
+}
+
 bool LoadOne(const std::string& folder, const char* name, int minW, int minH, Picture& out,
              std::string& error) {
   const fs::path path = fs::path(folder) / name;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path.string() + ": missing or unreadable";
+  std::vector<char> bytes;
+  std::string why;
+  if (!ReadWholeFile(path, bytes, why)) {
+    error = path.string() + ": " + why;
     return false;
   }
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string why;
   if (!DecodeBmp(bytes.data(), bytes.size(), minW, minH, out, why)) {
     error = path.string() + ": " + why;
     return false;

@@ -1,1 +1,319 @@
-// (being written)
+#include "platform/sdl_audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/platform.h"
+#include "view/assets.h"
+#include "view/services.h"
+
+namespace gulpo {
+namespace {
+
+std::uint16_t Le16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+std::uint32_t Le32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+bool Tag(const std::uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+constexpr int kFormatPcm = 1, kFormatFloat = 3, kFormatExtensible = 0xFFFE;
+// Long enough for any sound of the game, short enough that a header that
+// lies cannot freeze it for good.
+constexpr std::int64_t kLongestSoundMs = 10 * 60 * 1000;
+
+// While SDL looks for a device, ALSA itself prints a screenful about every
+// card it cannot find (every time on a machine with none). The warning below
+// says what matters, so ALSA is asked to keep quiet meanwhile. Its library is
+// the one SDL loads; when it is not installed there is nothing to quiet.
+class QuietAlsa {
+ public:
+  QuietAlsa() {
+#if defined(__linux__)
+    lib_ = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (lib_ != nullptr) {
+      setHandler_ = reinterpret_cast<SetHandler>(dlsym(lib_, "snd_lib_error_set_handler"));
+      if (setHandler_ != nullptr) setHandler_(&Silent);
+    }
+#endif
+  }
+  ~QuietAlsa() {
+#if defined(__linux__)
+    if (setHandler_ != nullptr) setHandler_(nullptr);  // ALSA's own handler again
+    if (lib_ != nullptr) dlclose(lib_);
+#endif
+  }
+  QuietAlsa(const QuietAlsa&) = delete;
+  QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+ private:
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  static void Silent(const char*, int, const char*, int, const char*, ...) {}
+  void* lib_ = nullptr;
+  SetHandler setHandler_ = nullptr;
+};
+
+}  // namespace
+
+bool ReadWavInfo(const void* data, std::size_t size, WavInfo& out, std::string& error) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  if (size == 0) {
+    error = "the file is empty";
+    return false;
+  }
+  if (size < 12 || !Tag(bytes, "RIFF") || !Tag(bytes + 8, "WAVE")) {
+    error = "not a WAV file (no RIFF/WAVE header)";
+    return false;
+  }
+  WavInfo info;
+  bool haveFormat = false, haveData = false, haveFact = false;
+  std::uint64_t factFrames = 0;
+  std::uint64_t at = 12;
+  while (at + 8 <= size) {
+    const std::uint8_t* chunk = bytes + at;
+    const std::uint64_t length = Le32(chunk + 4);
+    const std::uint64_t body = at + 8;
+    const std::uint64_t present = std::min<std::uint64_t>(length, size - body);
+    if (Tag(chunk, "fmt ")) {
+      if (present < 16) {
+        error = "the format chunk is truncated";
+        return false;
+      }
+      const std::uint8_t* f = bytes + body;
+      info.format = Le16(f);
+      info.channels = Le16(f + 2);
+      info.sampleRate = Le32(f + 4);
+      info.byteRate = Le32(f + 8);
+      info.blockAlign = Le16(f + 12);
+      info.bitsPerSample = Le16(f + 14);
+      if (info.format == kFormatExtensible && present >= 26) info.format = Le16(f + 24);
+      haveFormat = true;
+    } else if (Tag(chunk, "fact") && present >= 4) {
+      factFrames = Le32(bytes + body);
+      haveFact = true;
+    } else if (Tag(chunk, "data")) {
+      info.dataBytes = present;
+      info.truncated = present < length;
+      haveData = true;
+    }
+    at = body + length + (length & 1);  // chunks are padded to even lengths
+  }
+  if (!haveFormat) {
+    error = "the file is truncated or broken (no format chunk)";
+    return false;
+  }
+  if (!haveData) {
+    error = "the file is truncated or broken (no sound data)";
+    return false;
+  }
+  if (info.channels <= 0) {
+    error = "the header gives no channels";
+    return false;
+  }
+  if (info.sampleRate == 0 || info.sampleRate > 1000000) {
+    error = "the header gives a bad sample rate (" + std::to_string(info.sampleRate) + ")";
+    return false;
+  }
+  if (info.format == kFormatPcm || info.format == kFormatFloat) {
+    const int bits = info.bitsPerSample;
+    const bool bitsOk = info.format == kFormatPcm ? (bits == 8 || bits == 16 || bits == 24 || bits == 32)
+                                                  : (bits == 32 || bits == 64);
+    if (!bitsOk) {
+      error = "unsupported sample size (" + std::to_string(bits) + " bits)";
+      return false;
+    }
+    const std::uint64_t frameBytes = static_cast<std::uint64_t>(info.channels) * (bits / 8);
+    info.frames = info.dataBytes / frameBytes;
+  } else if (haveFact) {
+    // Compressed: the fact chunk counts the samples; no format packs a
+    // sample into less than a bit.
+    info.frames = std::min<std::uint64_t>(factFrames, info.dataBytes * 8);
+  } else if (info.byteRate != 0) {
+    info.frames = info.dataBytes * info.sampleRate / info.byteRate;
+  } else {
+    error = "unsupported sound format " + std::to_string(info.format);
+    return false;
+  }
+  const std::uint64_t ms = (info.frames * 1000 + info.sampleRate - 1) / info.sampleRate;
+  info.durationMs = static_cast<std::int64_t>(std::min<std::uint64_t>(ms, kLongestSoundMs));
+  out = info;
+  return true;
+}
+
+SdlAudio::~SdlAudio() { Close(); }
+
+bool SdlAudio::Open() {
+  if (mixerOpen_) return true;
+  std::string why;
+  const QuietAlsa quiet;
+  if (!subsystem_) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      subsystem_ = true;
+    } else {
+      why = SDL_GetError();
+    }
+  }
+  if (subsystem_) {
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
+      mixerOpen_ = true;
+    } else {
+      why = Mix_GetError();
+    }
+  }
+  if (!mixerOpen_) {
+    // Let go of the audio subsystem too, so that nothing (ALSA's hot-plug
+    // watch) keeps waking the silent program.
+    if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystem_ = false;
+    if (why.empty()) why = "unknown reason";
+    std::fprintf(stderr, "gulpo: warning: no audio device (%s); playing silently\n", why.c_str());
+    return false;
+  }
+  const int wanted = static_cast<int>(std::size(kSoundNames));
+  if (Mix_AllocateChannels(std::max(wanted, 8)) < wanted) {
+    std::fprintf(stderr, "gulpo: warning: too few mixer channels; sounds may cut each other\n");
+  }
+  return true;
+}
+
+bool SdlAudio::Load(const std::string& folder, Sound& s, const std::string& name) {
+  const std::string file = name + ".wav";
+  const std::string path = FindFileNoCase(folder, file);
+  const std::string shown = path.empty() ? (std::filesystem::path(folder) / file).string() : path;
+  const auto warn = [&shown](const std::string& why) {
+    std::fprintf(stderr, "gulpo: warning: %s: %s; that sound stays silent\n", shown.c_str(), why.c_str());
+  };
+  if (path.empty()) {
+    warn("missing");
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    warn("unreadable");
+    return false;
+  }
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  WavInfo info;
+  std::string why;
+  if (!ReadWavInfo(bytes.data(), bytes.size(), info, why)) {
+    warn(why);
+    return false;
+  }
+  s.durationMs = info.durationMs;
+  if (!mixerOpen_) return true;
+
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  Mix_Chunk* chunk = rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+  if (chunk == nullptr) {
+    warn(std::string("cannot decode the sound: ") + Mix_GetError());
+    s.durationMs = -1;
+    return false;
+  }
+  s.chunk = chunk;
+  // The length as the device plays it.
+  int freq = 0, channels = 0;
+  Uint16 format = 0;
+  if (Mix_QuerySpec(&freq, &format, &channels) != 0 && freq > 0 && channels > 0) {
+    const std::uint64_t frameBytes = static_cast<std::uint64_t>(channels) * (SDL_AUDIO_BITSIZE(format) / 8);
+    if (frameBytes > 0) {
+      const std::uint64_t frames = chunk->alen / frameBytes;
+      s.durationMs = static_cast<std::int64_t>((frames * 1000 + static_cast<std::uint64_t>(freq) - 1) /
+                                               static_cast<std::uint64_t>(freq));
+    }
+  }
+  return true;
+}
+
+void SdlAudio::LoadAll(const std::string& folder) {
+  for (Sound& s : sounds_) {
+    if (s.chunk != nullptr) Mix_FreeChunk(s.chunk);
+  }
+  sounds_.clear();
+  int channel = 0;
+  for (const char* name : kSoundNames) {
+    Sound s;
+    s.key = Lower(name);
+    s.channel = channel++;
+    if (!Load(folder, s, name)) s.durationMs = -1;
+    sounds_.push_back(s);
+  }
+}
+
+SdlAudio::Sound* SdlAudio::Find(std::string_view name) {
+  const std::string key = Lower(name);
+  for (Sound& s : sounds_) {
+    if (s.key == key) return &s;
+  }
+  return nullptr;
+}
+
+const SdlAudio::Sound* SdlAudio::Find(std::string_view name) const {
+  return const_cast<SdlAudio*>(this)->Find(name);
+}
+
+std::int64_t SdlAudio::DurationMs(std::string_view name) const {
+  const Sound* s = Find(name);
+  return s != nullptr ? s->durationMs : -1;
+}
+
+std::int64_t SdlAudio::Play(std::string_view name, int flag) {
+  Sound* s = Find(name);
+  if (s == nullptr || s->durationMs < 0) return 0;  // unknown or broken: silent
+  const bool sync = flag == SND_SYNC;
+  const Uint64 start = SDL_GetTicks64();
+  if (s->chunk == nullptr) {
+    // No device: silent, but the game stands still as long as it would.
+    if (sync && s->durationMs > 0) SDL_Delay(static_cast<Uint32>(s->durationMs));
+    return sync ? static_cast<std::int64_t>(SDL_GetTicks64() - start) : 0;
+  }
+  // Its own channel: a sound asked for again starts over.
+  if (Mix_PlayChannel(s->channel, s->chunk, 0) < 0) {
+    if (sync && s->durationMs > 0) SDL_Delay(static_cast<Uint32>(s->durationMs));
+    return sync ? static_cast<std::int64_t>(SDL_GetTicks64() - start) : 0;
+  }
+  if (!sync) return 0;
+  // Nothing else happens meanwhile; a device that stalls cannot hold the
+  // game much longer than the sound lasts.
+  const Uint64 limit = start + static_cast<Uint64>(s->durationMs) + 1000;
+  while (Mix_Playing(s->channel) != 0 && SDL_GetTicks64() < limit) SDL_Delay(2);
+  return static_cast<std::int64_t>(SDL_GetTicks64() - start);
+}
+
+void SdlAudio::Close() {
+  if (mixerOpen_) Mix_HaltChannel(-1);
+  for (Sound& s : sounds_) {
+    if (s.chunk != nullptr) Mix_FreeChunk(s.chunk);
+    s.chunk = nullptr;
+  }
+  sounds_.clear();
+  if (mixerOpen_) {
+    Mix_CloseAudio();
+    mixerOpen_ = false;
+  }
+  if (subsystem_) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystem_ = false;
+  }
+}
+
+}  // namespace gulpo

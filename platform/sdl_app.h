@@ -1,0 +1,48 @@
+#pragma once
+// The game in its real window: the start-up checks, the borderless 455 x 553
+// window, the one-threaded event loop that sleeps until the next timer tick
+// or input, the keys, the clock and the sounds.
+
+#include <cstdint>
+#include <string_view>
+
+#include "view/keys.h"
+#include "view/services.h"
+
+namespace gulpo {
+
+class SdlAudio;
+
+// What the game asks of the real machine: the sounds, the arrow keys as the
+// player holds them (fed from the window's key events) and a monotonic clock
+// that reads 0 right after the load event.
+class SdlMachine final : public Services, public Clock {
+ public:
+  explicit SdlMachine(SdlAudio& audio) : audio_(&audio) {}
+
+  void PlaySound(std::string_view name, int flag) override;
+  std::int16_t GetAsyncKeyState(int vk) override { return keys.Query(vk); }
+  // Milliseconds since StartClock (0 before it).
+  std::int64_t NowMs() const override;
+
+  void StartClock();
+
+  KeyLatch keys;
+
+ private:
+  SdlAudio* audio_;
+  std::uint64_t startMs_ = 0;
+  bool started_ = false;
+};
+
+// Runs the game until it ends. Returns the process's exit status: 0 when the
+// player quit, 1 when a file is missing or broken or no window can be opened
+// (a message on stderr says which).
+int RunGame();
+
+// Whether a start-up failure may also be shown in a message box: not without
+// a display, not with SDL's dummy or offscreen video driver, and not when
+// GULPO_NO_MESSAGE_BOX is set (tests), so a box never blocks a test.
+bool MessageBoxAllowed();
+
+}  // namespace gulpo

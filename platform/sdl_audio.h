@@ -1,0 +1,80 @@
+#pragma once
+// The game's sounds through SDL_mixer, one mixer channel per sound so that a
+// sound asked for again restarts instead of piling up. Without an audio
+// device (a normal case on machines with no sound card) every sound is
+// silent, but a synchronous one still holds the game for the wave's length.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Mix_Chunk;
+
+namespace gulpo {
+
+// What a WAV file's header tells about its sound.
+struct WavInfo {
+  int format = 0;           // 1 PCM, 3 IEEE float, 0xFFFE extensible, ...
+  int channels = 0;
+  std::uint32_t sampleRate = 0;
+  std::uint32_t byteRate = 0;
+  int blockAlign = 0;
+  int bitsPerSample = 0;
+  std::uint64_t dataBytes = 0;  // the sound data present in the file
+  bool truncated = false;       // the data chunk is shorter than it says
+  std::uint64_t frames = 0;     // samples per channel
+  std::int64_t durationMs = 0;  // rounded up
+};
+
+// Reads a RIFF/WAVE header held in memory, never past `size`. A data chunk
+// cut short counts with what is there (as SDL plays it). On failure `error`
+// says why.
+bool ReadWavInfo(const void* data, std::size_t size, WavInfo& out, std::string& error);
+
+class SdlAudio {
+ public:
+  SdlAudio() = default;
+  ~SdlAudio();
+  SdlAudio(const SdlAudio&) = delete;
+  SdlAudio& operator=(const SdlAudio&) = delete;
+
+  // Opens the audio device. On failure warns once on stderr and plays
+  // silently from then on. Returns whether a device is open.
+  bool Open();
+  bool DeviceOpen() const { return mixerOpen_; }
+
+  // Loads every sound of kSoundNames from `folder`, matching file names
+  // without regard to case. A missing or broken file is warned about once
+  // and stays silent.
+  void LoadAll(const std::string& folder);
+
+  // Plays a sound by name (letter case ignored). SND_ASYNC returns at once;
+  // SND_SYNC returns when the sound has finished, or, without a device, after
+  // the wave's length. Returns how long it held the caller, in ms.
+  std::int64_t Play(std::string_view name, int flag);
+
+  // The wave's length in ms, or -1 when the sound is unknown or broken.
+  std::int64_t DurationMs(std::string_view name) const;
+
+  // Stops every sound and closes the device.
+  void Close();
+
+ private:
+  struct Sound {
+    std::string key;  // the name in lower case
+    int channel = -1;
+    Mix_Chunk* chunk = nullptr;
+    std::int64_t durationMs = -1;  // -1: not loaded
+  };
+  Sound* Find(std::string_view name);
+  const Sound* Find(std::string_view name) const;
+  bool Load(const std::string& folder, Sound& s, const std::string& name);
+
+  std::vector<Sound> sounds_;
+  bool subsystem_ = false;
+  bool mixerOpen_ = false;
+};
+
+}  // namespace gulpo

@@ -126,7 +126,7 @@ void ResetActors(Cabinet& g) {
   GhostInfo& first = g.Ghosts[1];
   first.X = kDoorX;
   first.Y = kDoorY;
-  first.Dir = Round(2 + g.Rnd());
+  first.Dir = Round(2.0 + g.Rnd());
   first.Offset = 8;
   first.Speed = g.Game.Speed;
   first.Roaming = first.Eaten = first.Scared = 0;

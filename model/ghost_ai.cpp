@@ -22,7 +22,7 @@ void ApplyHouseRules(Cabinet& g, GhostInfo& ghost) {
   if (ghost.X == kHouseCentreX && ghost.Dir > 1) ghost.Dir = kUp;
   if (ghost.Y == kDoorY) {
     ghost.Offset = 8;
-    ghost.Dir = Round(2 + g.Rnd());
+    ghost.Dir = Round(2.0 + g.Rnd());
     ghost.Roaming = kTrue;
   }
 }

@@ -208,6 +208,27 @@ TEST_F(MoveTest, GhostOneRoamsFromTheFirstTick) {
   EXPECT_TRUE(g.Ghosts[1].Dir == kLeft || g.Ghosts[1].Dir == kRight);
 }
 
+TEST_F(MoveTest, ADrawJustAboveOneHalfSendsTheGhostRight) {
+  // round(2 + draw) is 3 exactly when the draw is above 0.5. The state below
+  // makes the next draw 0.5 + 2^-24, which single-precision addition would
+  // round to 2.5 and then to 2.
+  for (const bool atTheDoor : {false, true}) {
+    g.rnd.state = 5711766;
+    if (atTheDoor) {
+      GhostInfo& ghost = g.Ghosts[3];
+      ghost.Y = kDoorY;
+      ghost.X = kDoorX;
+      ghost.Roaming = kFalse;
+      g.Ghosts[1].Roaming = kTrue;  // so that ghost 3 is the only one to draw
+      MoveGhosts(g);
+      EXPECT_EQ(ghost.Dir, kRight);
+    } else {
+      ResetActors(g);
+      EXPECT_EQ(g.Ghosts[1].Dir, kRight);
+    }
+  }
+}
+
 TEST_F(MoveTest, GhostsLeaveTheHouseInTheOrderThreeTwoFour) {
   // Gulpo stands still against a wall far below so nobody is caught.
   PlaceGulpo(Centre(1), Centre(29), kDown);

@@ -25,5 +25,12 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Speed figures: a game tick with its drawing, the model steps, and
+# gulpo-sim's ticks a second. Best run on an otherwise idle machine.
+bench: configure
+	@cmake -S . -B $(BUILD) -DGULPO_BENCH=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target gulpo-bench
+	$(BUILD)/bin/gulpo-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
 clean:
 	rm -rf $(BUILD) build-*

@@ -1,1 +1,80 @@
-int main() { return 0; }
+// gulpo-sim: the whole program without a window, a sound card or a real
+// clock, driven by a script, writing what happened as JSON lines.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "app/sim_run.h"
+#include "app/sim_script.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr const char* kUsage = R"(Usage: gulpo-sim [SCRIPT]
+       gulpo-sim --help
+
+Runs Gulpo without a window, sound or real clock, driven by SCRIPT (a file;
+without it, or with "-", standard input), and writes what happened to
+standard output as JSON lines: one per game tick, READY! tick and key, and a
+state line for each dump and at the end.
+
+Script commands, one a line (blank lines and lines starting with # are
+skipped; names are case-insensitive):
+  wait MS         advance the virtual clock MS milliseconds, firing the
+                  timer ticks that fall due on the way
+  key NAME        one key press: ESC, E, S, I, 1, 2, or CODE:N for any
+                  virtual-key code N (0 to 255). ESC ends the run.
+  press ARROW     UP, DOWN, LEFT or RIGHT goes down and stays down
+  release ARROW   the arrow goes up
+  dump            write a state line
+  shot PATH       write the window as it shows now, 455 x 553, as a 24-bit
+                  BMP file at PATH
+
+The pictures are read from the program's folder.
+
+Exit status: 0 the script ran to its end or to "key ESC"; 1 a picture could
+not be loaded, a shot could not be written or the trace could not be
+written; 2 the script could not be read or a line of it is wrong (nothing
+is run then, and nothing is written to standard output).
+)";
+
+int Fail(int code, const std::string& message) {
+  std::fprintf(stderr, "gulpo-sim: %s\n", message.c_str());
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string scriptPath = "-";
+  if (argc > 2) return Fail(2, "expected at most one script; see gulpo-sim --help");
+  if (argc == 2) {
+    const std::string_view arg = argv[1];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg.size() > 1 && arg[0] == '-') {
+      return Fail(2, "unknown option " + std::string(arg) + "; see gulpo-sim --help");
+    }
+    scriptPath = argv[1];
+  }
+
+  std::string text, error;
+  if (!gulpo::sim::ReadScript(scriptPath, text, error)) return Fail(2, error);
+  const gulpo::sim::ParsedScript script = gulpo::sim::ParseScript(text);
+  const std::string shownName = scriptPath == "-" ? std::string("standard input") : scriptPath;
+  if (!script.Ok()) return Fail(2, shownName + ", " + script.error);
+
+  gulpo::Assets assets;
+  if (!gulpo::LoadAssets(gulpo::ProgramFolder(), assets, error)) {
+    return Fail(1, "cannot load the pictures: " + error);
+  }
+
+  // The trace is written in large blocks; each line is whole before it goes.
+  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+  const gulpo::sim::RunResult result = gulpo::sim::RunScript(script.steps, assets, stdout);
+  if (result.exitCode != 0) return Fail(result.exitCode, result.error);
+  return 0;
+}

@@ -1,1 +1,218 @@
-// (being written)
+#include "app/sim_script.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "frontend/attract.h"
+#include "view/services.h"
+
+namespace gulpo::sim {
+namespace {
+
+struct Name {
+  std::string_view name;
+  int code;
+};
+
+constexpr Name kKeyNames[] = {{"ESC", VK_ESCAPE}, {"E", kKeyE}, {"S", kKeyS},
+                              {"I", kKeyI},       {"1", kKey1}, {"2", kKey2}};
+constexpr Name kArrowNames[] = {{"UP", VK_UP}, {"DOWN", VK_DOWN}, {"LEFT", VK_LEFT},
+                                {"RIGHT", VK_RIGHT}};
+constexpr std::string_view kCodePrefix = "CODE:";
+constexpr int kMaxKeyCode = 255;  // virtual-key codes fit in a byte
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// A word as it may be shown in a message: quoted, unprintable bytes as '?',
+// and not so long that it floods the terminal.
+std::string Quote(std::string_view word) {
+  constexpr std::size_t kMaxShown = 40;
+  std::string out = "\"";
+  for (std::size_t i = 0; i < word.size() && i < kMaxShown; ++i) {
+    const auto c = static_cast<unsigned char>(word[i]);
+    out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+  }
+  if (word.size() > kMaxShown) out += "...";
+  return out + "\"";
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+enum class NumberProblem { None, NotWhole, Negative, TooLarge };
+
+// Plain decimal digits only: "+5", "5.0", "0x10" and "1e3" are all refused.
+NumberProblem ReadWhole(std::string_view word, std::int64_t limit, std::int64_t& value) {
+  if (word.size() > 1 && word[0] == '-') {
+    std::int64_t ignored = 0;
+    const NumberProblem magnitude = ReadWhole(word.substr(1), limit, ignored);
+    const bool digits = magnitude == NumberProblem::None || magnitude == NumberProblem::TooLarge;
+    return digits ? NumberProblem::Negative : NumberProblem::NotWhole;
+  }
+  if (word.empty()) return NumberProblem::NotWhole;
+  value = 0;
+  for (const char c : word) {
+    if (c < '0' || c > '9') return NumberProblem::NotWhole;
+    value = value * 10 + (c - '0');
+    if (value > limit) return NumberProblem::TooLarge;
+  }
+  return NumberProblem::None;
+}
+
+// Each reader returns the problem with the line, or nothing when it is good.
+using Problem = std::optional<std::string>;
+
+Problem ReadWait(const std::vector<std::string_view>& w, Step& step) {
+  if (w.size() < 2) return "wait needs a time in milliseconds, as in \"wait 500\"";
+  switch (ReadWhole(w[1], kMaxWaitMs, step.value)) {
+    case NumberProblem::None: return std::nullopt;
+    case NumberProblem::NotWhole: return "wait takes whole milliseconds, not " + Quote(w[1]);
+    case NumberProblem::Negative: return "wait cannot go back in time: " + Quote(w[1]);
+    case NumberProblem::TooLarge: break;
+  }
+  return "wait " + Quote(w[1]) + " is too long; at most " + std::to_string(kMaxWaitMs) + " ms";
+}
+
+Problem ReadKey(const std::vector<std::string_view>& w, Step& step) {
+  if (w.size() < 2) return "key needs a key name: ESC, E, S, I, 1, 2 or CODE:N";
+  const std::string name = Upper(w[1]);
+  for (const Name& k : kKeyNames) {
+    if (name == k.name) {
+      step.value = k.code;
+      return std::nullopt;
+    }
+  }
+  if (name.rfind(kCodePrefix, 0) != 0) {
+    return "unknown key " + Quote(w[1]) + "; use ESC, E, S, I, 1, 2 or CODE:N";
+  }
+  if (ReadWhole(std::string_view(name).substr(kCodePrefix.size()), kMaxKeyCode, step.value) !=
+      NumberProblem::None) {
+    return "bad key code " + Quote(w[1]) + "; CODE:N takes N from 0 to " +
+           std::to_string(kMaxKeyCode);
+  }
+  return std::nullopt;
+}
+
+Problem ReadArrow(const std::vector<std::string_view>& w, Step& step) {
+  const std::string verb(w[0]);
+  if (w.size() < 2) return verb + " needs an arrow: UP, DOWN, LEFT or RIGHT";
+  const std::string name = Upper(w[1]);
+  for (const Name& k : kArrowNames) {
+    if (name == k.name) {
+      step.value = k.code;
+      return std::nullopt;
+    }
+  }
+  return verb + " takes an arrow (UP, DOWN, LEFT or RIGHT), not " + Quote(w[1]);
+}
+
+Problem ReadShot(const std::vector<std::string_view>& w, Step& step) {
+  if (w.size() < 2) return "shot needs the path of the picture to write";
+  step.path = std::string(w[1]);
+  return std::nullopt;
+}
+
+struct Verb {
+  std::string_view name;
+  Command command;
+  std::size_t arguments;
+};
+
+constexpr Verb kVerbs[] = {{"WAIT", Command::Wait, 1},   {"KEY", Command::Key, 1},
+                           {"PRESS", Command::Press, 1}, {"RELEASE", Command::Release, 1},
+                           {"DUMP", Command::Dump, 0},   {"SHOT", Command::Shot, 1}};
+
+Problem ReadStep(const std::vector<std::string_view>& w, Step& step) {
+  const std::string verbName = Upper(w[0]);
+  const Verb* verb = nullptr;
+  for (const Verb& v : kVerbs) {
+    if (verbName == v.name) verb = &v;
+  }
+  if (verb == nullptr) {
+    return "unknown command " + Quote(w[0]) + "; use wait, key, press, release, dump or shot";
+  }
+  step.command = verb->command;
+  if (w.size() > verb->arguments + 1) {
+    const std::string allowed = verb->arguments == 0 ? " takes nothing" : " takes one word";
+    return std::string(w[0]) + allowed + "; unexpected " + Quote(w[verb->arguments + 1]);
+  }
+  switch (verb->command) {
+    case Command::Wait: return ReadWait(w, step);
+    case Command::Key: return ReadKey(w, step);
+    case Command::Press:
+    case Command::Release: return ReadArrow(w, step);
+    case Command::Shot: return ReadShot(w, step);
+    case Command::Dump: break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ParsedScript ParseScript(std::string_view text) {
+  ParsedScript out;
+  int lineNumber = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // written on Windows
+
+    const auto words = Words(line);
+    if (words.empty() || words[0][0] == '#') continue;
+    Step step;
+    step.line = lineNumber;
+    if (Problem problem = ReadStep(words, step)) {
+      out.steps.clear();
+      out.errorLine = lineNumber;
+      out.error = "line " + std::to_string(lineNumber) + ": " + *problem;
+      return out;
+    }
+    out.steps.push_back(std::move(step));
+  }
+  return out;
+}
+
+bool ReadScript(const std::string& path, std::string& text, std::string& error) {
+  const bool fromStdin = path == "-";
+  std::FILE* in = fromStdin ? stdin : std::fopen(path.c_str(), "rb");
+  const std::string shown = fromStdin ? std::string("standard input") : path;
+  if (in == nullptr) {
+    error = "cannot open the script " + shown + ": " + std::strerror(errno);
+    return false;
+  }
+  text.clear();
+  char buffer[1 << 16];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
+  const bool failed = std::ferror(in) != 0;
+  const int why = errno;
+  if (!fromStdin) std::fclose(in);
+  if (failed) {
+    error = "cannot read the script " + shown + ": " + std::strerror(why);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace gulpo::sim

@@ -63,24 +63,74 @@ void Surface::Clear() {
   damage.AddAll();
 }
 
+namespace {
+
+// Two surfaces never share pixels, so a block of one moved into the other
+// cannot overlap: saying so, in runs of eight, lets the compiler use wide
+// registers for the sprites, the bulk of a frame's drawing.
+template <typename Op>
+void CombineRow(Pixel* __restrict to, const Pixel* __restrict from, int n, Op op) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    for (int k = 0; k < 8; ++k) to[x + k] = op(to[x + k], from[x + k]);
+  }
+  for (; x < n; ++x) to[x] = op(to[x], from[x]);
+}
+
+template <typename Op>
+void CombineBlock(Surface& dst, const Rect& d, const Surface& src, const Rect& s, Op op) {
+  Pixel* to = dst.Row(d.y) + d.x;
+  const Pixel* from = src.Row(s.y) + s.x;
+  for (int i = 0; i < d.h; ++i, to += dst.width, from += src.width) CombineRow(to, from, d.w, op);
+}
+
+void TransferBetween(Surface& dst, const Rect& d, const Surface& src, const Rect& s, RasterOp op) {
+  switch (op) {
+    case RasterOp::SRCCOPY:
+      CombineBlock(dst, d, src, s, [](Pixel, Pixel b) { return b; });
+      break;
+    case RasterOp::SRCAND:
+      CombineBlock(dst, d, src, s, [](Pixel a, Pixel b) { return a & b; });
+      break;
+    case RasterOp::SRCPAINT:
+      CombineBlock(dst, d, src, s, [](Pixel a, Pixel b) { return a | b; });
+      break;
+  }
+}
+
+}  // namespace
+
 Rect BitBlt(Surface& dst, int dx, int dy, int w, int h, const Surface& src, int sx, int sy,
             RasterOp op) {
   // Clip against the source first, moving the destination along, then
   // against the destination, moving the source along.
+  const bool wanted = w > 0 && h > 0;
   Rect s = Intersect({sx, sy, w, h}, {0, 0, src.width, src.height});
-  if (s.Empty()) return {};
+  if (s.Empty()) {
+    if (wanted) ++dst.clippedBlits;
+    return {};
+  }
   Rect d{dx + (s.x - sx), dy + (s.y - sy), s.w, s.h};
   const Rect dc = Intersect(d, {0, 0, dst.width, dst.height});
-  if (dc.Empty()) return {};
+  if (dc.Empty()) {
+    if (wanted) ++dst.clippedBlits;
+    return {};
+  }
+  if (dc.w != w || dc.h != h) ++dst.clippedBlits;
   s.x += dc.x - d.x;
   s.y += dc.y - d.y;
   d = dc;
 
-  // Source and destination may be the same surface; go in the order that
-  // never reads a pixel already overwritten.
-  const bool same = &src == &dst;
-  const bool upwards = same && d.y > s.y;
-  const bool leftwards = same && d.y == s.y && d.x > s.x;
+  if (&src != &dst) {
+    TransferBetween(dst, d, src, s, op);
+    dst.damage.Add(d);
+    return d;
+  }
+
+  // Within one surface, go in the order that never reads a pixel already
+  // overwritten.
+  const bool upwards = d.y > s.y;
+  const bool leftwards = d.y == s.y && d.x > s.x;
   for (int i = 0; i < d.h; ++i) {
     const int row = upwards ? d.h - 1 - i : i;
     const Pixel* from = src.Row(s.y + row) + s.x;

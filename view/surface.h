@@ -64,6 +64,10 @@ struct Surface {
   std::vector<Pixel> image;  // the persistent image
   Damage damage;
   int refreshes = 0;      // how often the game asked for the image to be shown
+  // Transfers into this surface that had to be clipped at an edge of it or of
+  // their source. The game's own drawing always lies inside both, so a
+  // nonzero count during play shows a drawing place gone wrong.
+  std::int64_t clippedBlits = 0;
 
   Pixel* Row(int y) { return image.data() + static_cast<std::size_t>(y) * width; }
   const Pixel* Row(int y) const { return image.data() + static_cast<std::size_t>(y) * width; }

@@ -1,0 +1,105 @@
+#include "app/sim_run.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/sim_trace.h"
+#include "platform/headless.h"
+#include "view/bmp_writer.h"
+
+namespace gulpo::sim {
+namespace {
+
+class Session final : public TickObserver {
+ public:
+  Session(const Assets& assets, std::FILE* out) : program_(assets), out_(out) {
+    line_.reserve(8192);
+    Sounds().clear();  // the load event's, if it ever asks for any: no line carries them
+  }
+
+  void AfterTick(TimerId id, std::int64_t due) override {
+    if (id == TimerId::tmrKeyBoard) {
+      AppendTickLine(line_, program_.game(), due, Sounds());
+      ++result_.gameTicks;
+    } else if (id == TimerId::tmrReady) {
+      AppendReadyLine(line_, program_.game(), due, Sounds());
+    }
+    Emit();
+  }
+
+  // Returns false when the run ends here: a quit or a failure.
+  bool Run(const Step& step) {
+    HeadlessMachine& m = program_.machine();
+    switch (step.command) {
+      case Command::Wait:
+        program_.Wait(step.value, this);
+        break;
+      case Command::Key:
+        program_.Key(static_cast<int>(step.value));
+        AppendKeyLine(line_, m.now, static_cast<int>(step.value), Sounds());
+        Emit();
+        break;
+      case Command::Press:
+        program_.Press(static_cast<int>(step.value));
+        break;
+      case Command::Release:
+        program_.Release(static_cast<int>(step.value));
+        break;
+      case Command::Dump:
+        WriteState();
+        break;
+      case Command::Shot:
+        return Shoot(step);
+    }
+    return !program_.Ended();
+  }
+
+  void WriteState() {
+    AppendStateLine(line_, program_.game(), program_.machine().now);
+    Emit();
+  }
+
+  RunResult& result() { return result_; }
+
+ private:
+  std::vector<std::string>& Sounds() { return program_.machine().sounds; }
+
+  // Writes the line built so far; each line carries only its own handler's sounds.
+  void Emit() {
+    std::fwrite(line_.data(), 1, line_.size(), out_);
+    line_.clear();
+    Sounds().clear();
+  }
+
+  bool Shoot(const Step& step) {
+    std::string why;
+    if (WriteBmp24(program_.Shot(), step.path, why)) return true;
+    result_.exitCode = 1;
+    result_.error = "line " + std::to_string(step.line) + ": shot: " + why;
+    return false;
+  }
+
+  HeadlessProgram program_;
+  std::FILE* out_;
+  std::string line_;
+  RunResult result_;
+};
+
+}  // namespace
+
+RunResult RunScript(const std::vector<Step>& steps, const Assets& assets, std::FILE* out) {
+  Session session(assets, out);
+  for (const Step& step : steps) {
+    if (!session.Run(step)) break;
+  }
+  RunResult& result = session.result();
+  // The final state closes every run that was not cut short by a failure.
+  if (result.exitCode == 0) session.WriteState();
+  if ((std::fflush(out) != 0 || std::ferror(out) != 0) && result.exitCode == 0) {
+    result.exitCode = 1;
+    result.error = std::string("cannot write the trace: ") + std::strerror(errno);
+  }
+  return result;
+}
+
+}  // namespace gulpo::sim

@@ -1,0 +1,23 @@
+#pragma once
+// Runs a parsed script over the headless program and streams the trace.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/sim_script.h"
+#include "view/assets.h"
+
+namespace gulpo::sim {
+
+struct RunResult {
+  int exitCode = 0;            // 0 ran to its end or to a quit; 1 a file could not be written
+  std::string error;           // why, when exitCode is not 0
+  std::int64_t gameTicks = 0;  // tick lines written
+};
+
+// `assets` must outlive the call. Lines go to `out` as they happen.
+RunResult RunScript(const std::vector<Step>& steps, const Assets& assets, std::FILE* out);
+
+}  // namespace gulpo::sim

@@ -1,0 +1,38 @@
+#pragma once
+// The simulator's script: one command a line, read and checked whole before
+// anything runs, so a typo on the last line never leaves a half-written trace.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gulpo::sim {
+
+enum class Command { Wait, Key, Press, Release, Dump, Shot };
+
+struct Step {
+  Command command = Command::Dump;
+  std::int64_t value = 0;  // milliseconds for Wait, a virtual-key code for Key, Press, Release
+  std::string path;        // Shot's file
+  int line = 0;            // where it stood in the script, counting from 1
+};
+
+struct ParsedScript {
+  std::vector<Step> steps;
+  int errorLine = 0;   // 0 when the script is good
+  std::string error;   // "line N: what is wrong"
+  bool Ok() const { return errorLine == 0; }
+};
+
+// Parses a whole script. Stops at the first bad line; then `steps` is empty.
+ParsedScript ParseScript(std::string_view text);
+
+// Reads the script file, or standard input for "-". Returns false with a
+// reason naming the file when it cannot be read.
+bool ReadScript(const std::string& path, std::string& text, std::string& error);
+
+// The longest single wait; keeps the clock far from overflowing.
+inline constexpr std::int64_t kMaxWaitMs = 2147483647;
+
+}  // namespace gulpo::sim

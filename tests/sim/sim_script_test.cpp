@@ -1,0 +1,145 @@
+// The simulator's script reader: what it accepts, and that every refusal
+// names the line it stopped at.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <string>
+
+#include "app/sim_script.h"
+#include "frontend/attract.h"
+#include "view/services.h"
+
+namespace gulpo::sim {
+namespace {
+
+struct BadScript {
+  const char* what;
+  const char* text;
+  int line;
+  const char* mentions;  // a word the message must contain
+};
+
+void PrintTo(const BadScript& c, std::ostream* os) { *os << c.what; }
+
+class ScriptErrors : public ::testing::TestWithParam<BadScript> {};
+
+TEST_P(ScriptErrors, NameTheLineAndKeepNoSteps) {
+  const BadScript& c = GetParam();
+  const ParsedScript parsed = ParseScript(c.text);
+  EXPECT_FALSE(parsed.Ok());
+  EXPECT_EQ(parsed.errorLine, c.line);
+  EXPECT_EQ(parsed.error.rfind("line " + std::to_string(c.line) + ": ", 0), 0u) << parsed.error;
+  EXPECT_NE(parsed.error.find(c.mentions), std::string::npos) << parsed.error;
+  EXPECT_TRUE(parsed.steps.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptErrors,
+    ::testing::Values(
+        BadScript{"unknown command", "wait 10\njump 3\n", 2, "\"jump\""},
+        BadScript{"missing MS", "key I\nwait\n", 2, "milliseconds"},
+        BadScript{"negative MS", "wait -5", 1, "\"-5\""},
+        BadScript{"fractional MS", "wait 1.5", 1, "\"1.5\""},
+        BadScript{"MS with a sign", "wait +5", 1, "\"+5\""},
+        BadScript{"MS in hex", "wait 0x10", 1, "\"0x10\""},
+        BadScript{"MS past the limit", "wait 2147483648", 1, "too long"},
+        BadScript{"MS far past the limit", "wait 99999999999999999999999", 1, "too long"},
+        BadScript{"bad key name", "key F", 1, "\"F\""},
+        BadScript{"missing key name", "key", 1, "key name"},
+        BadScript{"code without a number", "key CODE:", 1, "CODE:"},
+        BadScript{"code not a number", "key CODE:x1", 1, "\"CODE:x1\""},
+        BadScript{"code negative", "key CODE:-1", 1, "\"CODE:-1\""},
+        BadScript{"code too large", "key CODE:256", 1, "\"CODE:256\""},
+        BadScript{"bad arrow", "press SPACE", 1, "\"SPACE\""},
+        BadScript{"release of a non-arrow", "release ESC", 1, "\"ESC\""},
+        BadScript{"missing arrow", "press", 1, "arrow"},
+        BadScript{"missing shot path", "shot", 1, "path"},
+        BadScript{"extra word after wait", "wait 10 20", 1, "\"20\""},
+        BadScript{"extra word after key", "key I I", 1, "unexpected"},
+        BadScript{"extra word after dump", "dump now", 1, "\"now\""},
+        BadScript{"extra word after shot", "shot a.bmp b.bmp", 1, "\"b.bmp\""},
+        BadScript{"a trailing comment is not a comment", "wait 10 # go", 1, "\"#\""},
+        BadScript{"counts blank and comment lines", "\n# start\n\n  \nkey I\nkye 1\n", 6, "\"kye\""},
+        BadScript{"counts lines ended with CR LF", "key I\r\nwait 10\r\nwiat 5\r\n", 3, "\"wiat\""},
+        BadScript{"the first bad line wins", "dump x\nwait -1\n", 1, "\"x\""},
+        BadScript{"unprintable bytes are not echoed", "wa\x01it 5", 1, "\"wa?it\""}),
+    [](const ::testing::TestParamInfo<BadScript>& param) {
+      std::string name = param.param.what;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
+
+struct GoodLine {
+  const char* text;
+  Command command;
+  std::int64_t value;
+};
+
+// Shown as the command's words, so a failure names the line it read.
+void PrintTo(const GoodLine& c, std::ostream* os) {
+  for (const char ch : std::string(c.text)) *os << (std::isspace(static_cast<unsigned char>(ch)) ? '_' : ch);
+}
+
+class ScriptCommands : public ::testing::TestWithParam<GoodLine> {};
+
+TEST_P(ScriptCommands, ReadWithAnyLetterCase) {
+  const GoodLine& c = GetParam();
+  const ParsedScript parsed = ParseScript(c.text);
+  ASSERT_TRUE(parsed.Ok()) << parsed.error;
+  ASSERT_EQ(parsed.steps.size(), 1u);
+  EXPECT_EQ(parsed.steps[0].command, c.command);
+  EXPECT_EQ(parsed.steps[0].value, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptCommands,
+    ::testing::Values(GoodLine{"wait 0", Command::Wait, 0},
+                      GoodLine{"WAIT 2147483647", Command::Wait, 2147483647},
+                      GoodLine{"Wait 007", Command::Wait, 7},
+                      GoodLine{"key esc", Command::Key, VK_ESCAPE},
+                      GoodLine{"KEY e", Command::Key, kKeyE},
+                      GoodLine{"key s", Command::Key, kKeyS},
+                      GoodLine{"key I", Command::Key, kKeyI},
+                      GoodLine{"key 1", Command::Key, kKey1},
+                      GoodLine{"key 2", Command::Key, kKey2},
+                      GoodLine{"key code:0", Command::Key, 0},
+                      GoodLine{"key Code:255", Command::Key, 255},
+                      GoodLine{"press up", Command::Press, VK_UP},
+                      GoodLine{"press Down", Command::Press, VK_DOWN},
+                      GoodLine{"PRESS LEFT", Command::Press, VK_LEFT},
+                      GoodLine{"release right", Command::Release, VK_RIGHT},
+                      GoodLine{"\t dump  ", Command::Dump, 0}));
+
+TEST(Script, SkipsBlankAndCommentLinesAndKeepsLineNumbers) {
+  const ParsedScript parsed = ParseScript("# a start\n\nkey I\n   \n  # indented\nwait 20\n");
+  ASSERT_TRUE(parsed.Ok()) << parsed.error;
+  ASSERT_EQ(parsed.steps.size(), 2u);
+  EXPECT_EQ(parsed.steps[0].line, 3);
+  EXPECT_EQ(parsed.steps[1].line, 6);
+  EXPECT_EQ(parsed.steps[1].value, 20);
+}
+
+TEST(Script, ShotKeepsThePathAsWritten) {
+  const ParsedScript parsed = ParseScript("SHOT /tmp/Shots/A.bmp");
+  ASSERT_TRUE(parsed.Ok()) << parsed.error;
+  EXPECT_EQ(parsed.steps[0].command, Command::Shot);
+  EXPECT_EQ(parsed.steps[0].path, "/tmp/Shots/A.bmp");
+}
+
+TEST(Script, EmptyTextIsAnEmptyScript) {
+  const ParsedScript parsed = ParseScript("");
+  EXPECT_TRUE(parsed.Ok());
+  EXPECT_TRUE(parsed.steps.empty());
+}
+
+TEST(Script, MissingFileIsNamed) {
+  std::string text, error;
+  EXPECT_FALSE(ReadScript("/nonexistent/gulpo/play.script", text, error));
+  EXPECT_NE(error.find("/nonexistent/gulpo/play.script"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace gulpo::sim

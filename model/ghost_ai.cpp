@@ -118,12 +118,7 @@ void MoveGhosts(Cabinet& g) {
 
     ghost.MoveToggle = static_cast<Integer>(1 - ghost.MoveToggle);
     if (!undecided && (ghost.Scared <= 0 || ghost.MoveToggle != 0)) {
-      const auto dir = static_cast<std::size_t>(ghost.Dir);
-      ghost.X = static_cast<Integer>(ghost.X + g.DirX[dir] * ghost.Speed);
-      ghost.Y = static_cast<Integer>(ghost.Y + g.DirY[dir] * ghost.Speed);
-      ghost.Offset = static_cast<Integer>((ghost.Offset + g.OffsetStep[dir] * ghost.Speed + 16) % 16);
-      if (ghost.X > 416) ghost.X = static_cast<Integer>(ghost.X - 416);
-      if (ghost.X < 16) ghost.X = static_cast<Integer>(ghost.X + 416);
+      StepActor(g, ghost.X, ghost.Y, ghost.Offset, ghost.Dir, ghost.Speed);
     }
     if (ghost.Scared > 0) --ghost.Scared;
 

@@ -80,6 +80,15 @@ void Animate(PlayerInfo& p) {
 
 }  // namespace
 
+void StepActor(const Cabinet& g, Integer& x, Integer& y, Integer& offset, Integer dir, Integer speed) {
+  const auto d = static_cast<std::size_t>(dir);
+  x = static_cast<Integer>(x + g.DirX[d] * speed);
+  y = static_cast<Integer>(y + g.DirY[d] * speed);
+  offset = static_cast<Integer>((offset + g.OffsetStep[d] * speed + 16) % 16);
+  if (x > 416) x = static_cast<Integer>(x - 416);
+  if (x < 16) x = static_cast<Integer>(x + 416);
+}
+
 void MoveGulpo(Cabinet& g) {
   PlayerInfo& p = g.Player;
   p.AtePill = kFalse;
@@ -90,14 +99,7 @@ void MoveGulpo(Cabinet& g) {
   sprite.OldY = static_cast<Integer>(p.Y - 16);
 
   Steer(g);
-  if (EatAhead(g)) {
-    const auto dir = static_cast<std::size_t>(p.Dir);
-    p.X = static_cast<Integer>(p.X + g.DirX[dir] * p.Speed);
-    p.Y = static_cast<Integer>(p.Y + g.DirY[dir] * p.Speed);
-    p.Offset = static_cast<Integer>((p.Offset + g.OffsetStep[dir] * p.Speed + 16) % 16);
-    if (p.X > 416) p.X = static_cast<Integer>(p.X - 416);
-    if (p.X < 16) p.X = static_cast<Integer>(p.X + 416);
-  }
+  if (EatAhead(g)) StepActor(g, p.X, p.Y, p.Offset, p.Dir, p.Speed);
   Animate(p);
 
   sprite.X = static_cast<Integer>(p.X - 16);

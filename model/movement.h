@@ -10,6 +10,10 @@ void MoveGulpo(Cabinet& g);
 void MoveGhosts(Cabinet& g);
 void CheckCollisions(Cabinet& g);
 
+// One move of an actor: `speed` pixels in direction `dir`, its Offset along,
+// and through the tunnel from one side of the maze to the other.
+void StepActor(const Cabinet& g, Integer& x, Integer& y, Integer& offset, Integer dir, Integer speed);
+
 // The ghost house and its door, in play-field pixels.
 inline constexpr int kDoorX = 224, kDoorY = 184;
 inline constexpr int kHouseCentreX = 224, kHouseCentreY = 224;

@@ -32,5 +32,10 @@ bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target gulpo-bench
 	$(BUILD)/bin/gulpo-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
+# Installs the game, its files, its menu entry and icon under PREFIX
+# (/usr/local unless told otherwise); DESTDIR=/some/root stages it there.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
 clean:
 	rm -rf $(BUILD) build-*

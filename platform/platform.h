@@ -9,8 +9,8 @@
 
 namespace gulpo {
 
-// The folder the game reads its files from: the executable's own folder when
-// the pictures are there (a build tree), else the installed data folder.
+// The folder the game reads its files from: PREFIX/share/gulpo for a game
+// installed as PREFIX/bin/gulpo, else the executable's own folder (a build).
 std::string ProgramFolder();
 
 // Loads and checks every picture of both graphics sets and Image1's. On

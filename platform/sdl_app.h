@@ -1,7 +1,7 @@
 #pragma once
-// The game in its real window: the start-up checks, the borderless 455 x 553
-// window, the one-threaded event loop that sleeps until the next timer tick
-// or input, the keys, the clock and the sounds.
+// The game in its real window: the start-up checks, the borderless window
+// (sdl_screen.h), the one-threaded event loop that sleeps until the next
+// timer tick or input, the keys and game controllers, the clock and the sounds.
 
 #include <cstdint>
 #include <string_view>

@@ -118,4 +118,28 @@ int VirtualKeyFor(SDL_Keycode key, SDL_Scancode scan, Uint16 mod) {
   return 0;
 }
 
+WindowCommand WindowCommandFor(SDL_Keycode key, Uint16 mod) {
+  if (key == SDLK_F11) return WindowCommand::kToggleFullscreen;
+  const bool ctrl = (mod & KMOD_CTRL) != 0;
+  const bool alt = (mod & KMOD_ALT) != 0;
+  const bool gui = (mod & KMOD_GUI) != 0;
+  // Ctrl+Alt is AltGr on some systems, which types ordinary characters.
+  if (ctrl && !alt && !gui) {
+    // + needs Shift on a US keyboard, so its unshifted = counts too.
+    if (key == SDLK_PLUS || key == SDLK_EQUALS || key == SDLK_KP_PLUS) return WindowCommand::kZoomIn;
+    if (key == SDLK_MINUS || key == SDLK_KP_MINUS) return WindowCommand::kZoomOut;
+  }
+  if (alt && !ctrl && !gui && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) {
+    return WindowCommand::kToggleFullscreen;
+  }
+  return WindowCommand::kNone;
+}
+
+KeyDownAction ActionForKeyDown(SDL_Keycode key, SDL_Scancode scan, Uint16 mod, bool repeat) {
+  const WindowCommand command = WindowCommandFor(key, mod);
+  if (command == WindowCommand::kToggleFullscreen && repeat) return {};
+  if (command != WindowCommand::kNone) return {command, 0};
+  return {WindowCommand::kNone, VirtualKeyFor(key, scan, mod)};
+}
+
 }  // namespace gulpo

@@ -16,4 +16,21 @@ int VirtualKeyFor(SDL_Keycode key, SDL_Scancode scan, Uint16 mod);
 // The arrow keys the game polls (VK_LEFT..VK_DOWN).
 inline bool IsArrowKey(int vk) { return vk >= 37 && vk <= 40; }
 
+// The window's own keys, taken before the game sees a key: the cabinet had
+// none of them, and none of the game's keys is among them.
+enum class WindowCommand { kNone, kZoomIn, kZoomOut, kToggleFullscreen };
+
+// Ctrl and + (or =, or keypad +) zooms in, Ctrl and - (or keypad -) zooms
+// out, F11 or Alt+Enter switches fullscreen. Everything else, Ctrl+I and
+// Alt+1 included, is the game's.
+WindowCommand WindowCommandFor(SDL_Keycode key, Uint16 mod);
+
+// What one key-down does: a window command or a key for the game, never
+// both. A held F11 switches once; a held Ctrl+ keeps zooming.
+struct KeyDownAction {
+  WindowCommand command = WindowCommand::kNone;
+  int vk = 0;  // 0: nothing for the game
+};
+KeyDownAction ActionForKeyDown(SDL_Keycode key, SDL_Scancode scan, Uint16 mod, bool repeat);
+
 }  // namespace gulpo

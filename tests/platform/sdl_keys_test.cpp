@@ -80,5 +80,84 @@ TEST(SdlKeys, ArrowKeysAreTheOnesThePlayerHolds) {
   EXPECT_FALSE(IsArrowKey(0));
 }
 
+struct CommandCase {
+  SDL_Keycode key;
+  Uint16 mod;
+  WindowCommand command;
+  const char* what;
+};
+
+const CommandCase kCommandCases[] = {
+    {SDLK_EQUALS, KMOD_LCTRL, WindowCommand::kZoomIn, "Ctrl+= (the + key unshifted)"},
+    {SDLK_PLUS, KMOD_LCTRL | KMOD_LSHIFT, WindowCommand::kZoomIn, "Ctrl+Shift+= typing +"},
+    {SDLK_PLUS, KMOD_RCTRL, WindowCommand::kZoomIn, "Ctrl and a layout's own + key"},
+    {SDLK_KP_PLUS, KMOD_LCTRL | KMOD_NUM, WindowCommand::kZoomIn, "Ctrl+keypad +"},
+    {SDLK_MINUS, KMOD_LCTRL, WindowCommand::kZoomOut, "Ctrl+-"},
+    {SDLK_KP_MINUS, KMOD_RCTRL, WindowCommand::kZoomOut, "Ctrl+keypad -"},
+    {SDLK_F11, KMOD_NONE, WindowCommand::kToggleFullscreen, "F11"},
+    {SDLK_F11, KMOD_LSHIFT, WindowCommand::kToggleFullscreen, "Shift+F11"},
+    {SDLK_RETURN, KMOD_LALT, WindowCommand::kToggleFullscreen, "Alt+Enter"},
+    {SDLK_KP_ENTER, KMOD_RALT, WindowCommand::kToggleFullscreen, "Alt+keypad Enter"},
+    {SDLK_EQUALS, KMOD_NONE, WindowCommand::kNone, "= alone"},
+    {SDLK_MINUS, KMOD_NONE, WindowCommand::kNone, "- alone"},
+    {SDLK_KP_PLUS, KMOD_NUM, WindowCommand::kNone, "keypad + alone"},
+    {SDLK_RETURN, KMOD_NONE, WindowCommand::kNone, "Enter alone"},
+    {SDLK_RETURN, KMOD_LCTRL, WindowCommand::kNone, "Ctrl+Enter"},
+    {SDLK_EQUALS, KMOD_LCTRL | KMOD_RALT, WindowCommand::kNone, "AltGr (Ctrl+Alt) and =, a typed character"},
+    {SDLK_MINUS, KMOD_LCTRL | KMOD_LGUI, WindowCommand::kNone, "Ctrl+Super+-, the desktop's"},
+    {SDLK_F10, KMOD_NONE, WindowCommand::kNone, "F10"},
+    // The game's keys keep their meaning whatever else is held.
+    {SDLK_i, KMOD_LCTRL, WindowCommand::kNone, "Ctrl+I"},
+    {SDLK_1, KMOD_LALT, WindowCommand::kNone, "Alt+1"},
+    {SDLK_2, KMOD_LCTRL, WindowCommand::kNone, "Ctrl+2"},
+    {SDLK_ESCAPE, KMOD_LALT, WindowCommand::kNone, "Alt+Esc"},
+    {SDLK_UP, KMOD_LCTRL, WindowCommand::kNone, "Ctrl+Up"},
+    {SDLK_e, KMOD_LCTRL, WindowCommand::kNone, "Ctrl+E"},
+    {SDLK_s, KMOD_LALT, WindowCommand::kNone, "Alt+S"},
+};
+
+TEST(SdlKeys, WindowCommandsAreTakenOnlyWithTheirModifiers) {
+  for (const CommandCase& c : kCommandCases) {
+    EXPECT_EQ(WindowCommandFor(c.key, c.mod), c.command) << c.what;
+  }
+}
+
+struct ActionCase {
+  SDL_Keycode key;
+  SDL_Scancode scan;
+  Uint16 mod;
+  bool repeat;
+  WindowCommand command;
+  int vk;
+  const char* what;
+};
+
+const ActionCase kActionCases[] = {
+    {SDLK_EQUALS, SDL_SCANCODE_EQUALS, KMOD_LCTRL, false, WindowCommand::kZoomIn, 0, "Ctrl+= stays out of the game"},
+    {SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS, KMOD_LCTRL, false, WindowCommand::kZoomIn, 0,
+     "Ctrl+keypad + (alone, keypad + is a game key code)"},
+    {SDLK_EQUALS, SDL_SCANCODE_EQUALS, KMOD_LCTRL, true, WindowCommand::kZoomIn, 0, "Ctrl+= held keeps zooming"},
+    {SDLK_MINUS, SDL_SCANCODE_MINUS, KMOD_RCTRL, false, WindowCommand::kZoomOut, 0, "Ctrl+-"},
+    {SDLK_F11, SDL_SCANCODE_F11, KMOD_NONE, false, WindowCommand::kToggleFullscreen, 0, "F11"},
+    {SDLK_F11, SDL_SCANCODE_F11, KMOD_NONE, true, WindowCommand::kNone, 0, "F11 held: no flicker, nothing to the game"},
+    {SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, false, WindowCommand::kToggleFullscreen, 0, "Alt+Enter"},
+    {SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, true, WindowCommand::kNone, 0, "Alt+Enter held"},
+    {SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE, false, WindowCommand::kNone, 13, "Enter is the game's"},
+    {SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS, KMOD_NONE, false, WindowCommand::kNone, 107, "keypad + alone"},
+    {SDLK_i, SDL_SCANCODE_I, KMOD_LCTRL, false, WindowCommand::kNone, 73, "Ctrl+I still inserts a coin"},
+    {SDLK_i, SDL_SCANCODE_I, KMOD_NONE, true, WindowCommand::kNone, 73, "I held keeps adding credits"},
+    {SDLK_1, SDL_SCANCODE_1, KMOD_LALT, false, WindowCommand::kNone, 49, "Alt+1 still starts a game"},
+    {SDLK_UP, SDL_SCANCODE_UP, KMOD_LCTRL, true, WindowCommand::kNone, 38, "Ctrl+Up held"},
+    {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, KMOD_NONE, false, WindowCommand::kNone, 27, "Esc"},
+};
+
+TEST(SdlKeys, KeyDownGoesToTheWindowOrToTheGameNeverBoth) {
+  for (const ActionCase& c : kActionCases) {
+    const KeyDownAction action = ActionForKeyDown(c.key, c.scan, c.mod, c.repeat);
+    EXPECT_EQ(action.command, c.command) << c.what;
+    EXPECT_EQ(action.vk, c.vk) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace gulpo

@@ -4,16 +4,24 @@
 #   window_smoke.sh window  GULPO  - the window opens borderless at 455 x 553,
 #                                    Esc ends the game with status 0
 #   window_smoke.sh nodisplay GULPO - no display: status 1, "cannot open a window"
-#   window_smoke.sh badfile GULPO DATADIR - a copy of the game's folder without
+#   window_smoke.sh badfile GULPO  - a copy of the game's folder without
 #                                    level1.bmp, then with a broken one: status 1,
 #                                    naming the file, and no message box blocks
+#   window_smoke.sh zoom GULPO     - on a 2560 x 1700 screen the window opens at
+#                                    2x, centred; Ctrl+- and Ctrl++ (=, keypad +)
+#                                    step between 1x and 3x, keeping it centred
+#   window_smoke.sh fullscreen GULPO - under a window manager, F11 and Alt+Enter
+#                                    fill the screen and come back to the scale
+#                                    the window had (Ctrl++ in between changes
+#                                    nothing)
+#   window_smoke.sh drag GULPO     - under a window manager, dragging the window
+#                                    with the mouse moves it; keys still work
 #
 # Exits 77 (skipped) when a tool it needs is not installed.
 set -u
 
 mode=${1:?mode}
 gulpo=${2:?path to the gulpo executable}
-datadir=${3:-}
 bindir=$(dirname "$gulpo")
 # In a sanitizer build the X and GL libraries' own leaks would fail the run.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
@@ -23,23 +31,24 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; [ -s "$work/err" ] && { echo "--- gulpo's stderr:"; cat "$work/err"; }; exit 1; }
 need() { command -v "$1" >/dev/null 2>&1 || { echo "SKIP: $1 is not installed"; exit 77; }; }
 
-# Runs this script again inside a fresh X server of its own.
+# Runs this script again inside a fresh X server of its own, with a screen
+# of GULPO_SCREEN (800x700 unless set).
 in_xvfb() {
   if [ -z "${GULPO_IN_XVFB:-}" ]; then
     need xvfb-run
     need xauth
-    GULPO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 800x700x24 -nolisten tcp" bash "$0" "$@"
+    GULPO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 ${GULPO_SCREEN:-800x700}x24 -nolisten tcp" bash "$0" "$@"
   fi
 }
 
 [ -x "$gulpo" ] || fail "$gulpo is not built"
 
-case "$mode" in
-window)
-  in_xvfb "$@"
-  need xdotool
-  need xwininfo
-  [ -f "$bindir/level1.bmp" ] || fail "the assets are not in $bindir (build the gulpo-assets target)"
+# The game's files: beside it in a build folder, in ../share/gulpo installed.
+have_assets() { [ -f "$bindir/level1.bmp" ] || [ -f "$bindir/../share/gulpo/level1.bmp" ]; }
+
+# Starts the game and waits for its window: sets pid and wid.
+start_game() {
+  have_assets || fail "the assets are not beside $gulpo nor in its ../share/gulpo (build the assets target)"
   SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1 "$gulpo" >"$work/out" 2>"$work/err" &
   pid=$!
   wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Gulpo$' 2>/dev/null | head -n 1)
@@ -47,13 +56,72 @@ window)
     kill "$pid" 2>/dev/null
     fail "no visible window named Gulpo within 15 s"
   fi
-  info=$(xwininfo -id "$wid")
-  width=$(awk '/^ *Width:/ {print $2}' <<<"$info")
-  height=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+}
+
+stop_and_fail() {
+  kill "$pid" 2>/dev/null
+  fail "$@"
+}
+
+# "X Y W H" of the window on the screen.
+geometry() {
+  xwininfo -id "$wid" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
+                             /^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print x, y, w, h}'
+}
+
+# Waits up to 5 s for the window to stand at "X Y W H" (the window manager
+# and SDL take a moment); fails naming what it saw.
+expect_geometry() {
+  local want="$1" what="$2" got
+  for _ in $(seq 50); do
+    got=$(geometry)
+    [ "$got" = "$want" ] && { echo "ok: $what: $got"; return; }
+    sleep 0.1
+  done
+  stop_and_fail "$what: the window is at $got (x y w h), not $want"
+}
+
+press() {
+  xdotool windowfocus --sync "$wid" 2>/dev/null || true
+  xdotool key --delay 20 "$@"
+}
+
+# Esc must still end the game, with status 0.
+quit_with_esc() {
+  kill -0 "$pid" 2>/dev/null || fail "gulpo ended by itself"
+  press Escape
+  for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && stop_and_fail "gulpo did not end within 5 s of Esc"
+  wait "$pid"
+  local rc=$?
+  [ "$rc" -eq 0 ] || fail "gulpo ended with status $rc after Esc, not 0"
+}
+
+# A window manager for what only one can do: fullscreen and moving windows.
+start_window_manager() {
+  need openbox
+  need xprop
+  openbox --sm-disable >"$work/wm" 2>&1 &
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return
+    sleep 0.1
+  done
+  fail "openbox did not start: $(cat "$work/wm")"
+}
+
+case "$mode" in
+window)
+  in_xvfb "$@"
+  need xdotool
+  need xwininfo
+  start_game
+  read -r _ _ width height <<<"$(geometry)"
   echo "window $wid: ${width} x ${height}"
   if [ "$width" != 455 ] || [ "$height" != 553 ]; then
-    kill "$pid" 2>/dev/null
-    fail "the window is ${width} x ${height}, not 455 x 553"
+    stop_and_fail "the window is ${width} x ${height}, not 455 x 553"
   fi
   if command -v xprop >/dev/null 2>&1; then
     # Borderless: the Motif hints ask for no decorations.
@@ -62,26 +130,78 @@ window)
     hints=$(xprop -id "$wid" _MOTIF_WM_HINTS 2>/dev/null)
     echo "$hints"
     if ! grep -q "no such atom" <<<"$hints" && ! grep -Eq '= 0x[0-9a-f]+, 0x[0-9a-f]+, 0x0,' <<<"$hints"; then
-      kill "$pid" 2>/dev/null
-      fail "the window asks for decorations: $hints"
+      stop_and_fail "the window asks for decorations: $hints"
     fi
   fi
   sleep 0.5  # let the attract screen tick a few times
-  kill -0 "$pid" 2>/dev/null || fail "gulpo ended by itself"
-  xdotool windowfocus --sync "$wid" 2>/dev/null || true
-  xdotool key --delay 20 Escape
-  for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid" 2>/dev/null
-    fail "gulpo did not end within 5 s of Esc"
-  fi
-  wait "$pid"
-  rc=$?
-  [ "$rc" -eq 0 ] || fail "gulpo ended with status $rc after Esc, not 0"
+  quit_with_esc
   echo "PASS: window 455 x 553, Esc ends the game with status 0"
+  ;;
+
+zoom)
+  # 1700 high: two thirds hold 2x (1106), the whole height 3x (1659).
+  GULPO_SCREEN=2560x1700 in_xvfb "$@"
+  need xdotool
+  need xwininfo
+  start_game
+  expect_geometry "825 297 910 1106" "opens at 2x, centred"
+  press ctrl+minus
+  expect_geometry "1052 573 455 553" "Ctrl+- goes to 1x"
+  press ctrl+minus
+  sleep 0.3
+  expect_geometry "1052 573 455 553" "Ctrl+- at 1x stays"
+  press ctrl+plus
+  expect_geometry "825 297 910 1106" "Ctrl++ goes to 2x"
+  press ctrl+equal
+  expect_geometry "597 20 1365 1659" "Ctrl+= goes to 3x"
+  press ctrl+KP_Add
+  sleep 0.3
+  expect_geometry "597 20 1365 1659" "Ctrl+keypad + at the largest that fits stays"
+  press ctrl+KP_Subtract
+  expect_geometry "825 297 910 1106" "Ctrl+keypad - goes to 2x"
+  quit_with_esc
+  echo "PASS: the window opens at 2x and steps between 1x and 3x, centred"
+  ;;
+
+fullscreen)
+  GULPO_SCREEN=2560x1700 in_xvfb "$@"
+  need xdotool
+  need xwininfo
+  start_window_manager
+  start_game
+  expect_geometry "825 297 910 1106" "opens at 2x, centred"
+  press ctrl+minus
+  expect_geometry "1052 573 455 553" "Ctrl+- goes to 1x"
+  press F11
+  expect_geometry "0 0 2560 1700" "F11 fills the screen"
+  press ctrl+plus  # fullscreen already shows the largest scale: no change
+  sleep 0.3
+  press F11
+  expect_geometry "1052 573 455 553" "F11 again comes back at 1x"
+  press alt+Return
+  expect_geometry "0 0 2560 1700" "Alt+Enter fills the screen"
+  press alt+Return
+  expect_geometry "1052 573 455 553" "Alt+Enter again comes back at 1x"
+  quit_with_esc
+  echo "PASS: F11 and Alt+Enter switch fullscreen and back to the scale the window had"
+  ;;
+
+drag)
+  GULPO_SCREEN=1920x1080 in_xvfb "$@"
+  need xdotool
+  need xwininfo
+  start_window_manager
+  start_game
+  expect_geometry "732 263 455 553" "opens at 1x, centred"
+  xdotool mousemove 960 540 mousedown 1
+  for step in 1 2 3 4 5; do
+    xdotool mousemove $((960 + 40 * step)) $((540 + 20 * step))
+    sleep 0.05
+  done
+  xdotool mouseup 1
+  expect_geometry "932 363 455 553" "dragged 200 right and 100 down"
+  quit_with_esc
+  echo "PASS: dragging the window moves it, and keys still reach the game"
   ;;
 
 nodisplay)
@@ -109,13 +229,10 @@ badfile)
     grep -q "^gulpo: .*level1\.bmp: " "$work/err" || fail "with $1 the message does not name level1.bmp"
     echo "PASS: with $1: status 1, $(grep -m1 "^gulpo:" "$work/err")"
   }
+  # The copy has no ../share/gulpo, so the game reads its own folder only:
+  # an installed copy of the files elsewhere cannot stand in for the missing one.
   rm "$copy/level1.bmp"
-  if [ -n "$datadir" ] && [ -f "$datadir/level1.bmp" ]; then
-    # An installed copy of the game's files would be found instead.
-    echo "note: $datadir holds an installed level1.bmp; the missing-file case is not tried"
-  else
-    run "level1.bmp missing"
-  fi
+  run "level1.bmp missing"
   head -c 300 "$bindir/level1.bmp" >"$copy/level1.bmp"
   run "level1.bmp cut short"
   ;;

@@ -1,0 +1,189 @@
+#include "platform/sdl_screen.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sdl_scale.h"
+#include "view/assets.h"
+#include "view/window.h"
+
+namespace gulpo {
+namespace {
+
+// The window has no title bar to grab, so all of it is one: a press anywhere
+// starts a move, handed to the window manager. A fullscreen window stays put.
+SDL_HitTestResult DragAnywhere(SDL_Window* window, const SDL_Point*, void*) {
+  return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0 ? SDL_HITTEST_NORMAL
+                                                                   : SDL_HITTEST_DRAGGABLE;
+}
+
+Rect ToRect(const SDL_Rect& r) { return {r.x, r.y, r.w, r.h}; }
+
+// The display's whole area and the part left by panels and docks.
+void DisplayAreas(int display, Rect& whole, Rect& usable) {
+  SDL_Rect r{};
+  // A driver that cannot tell gets a display just the picture's size: 1x.
+  whole = SDL_GetDisplayBounds(display, &r) == 0 ? ToRect(r) : Rect{0, 0, kWindowWidth, kWindowHeight};
+  usable = SDL_GetDisplayUsableBounds(display, &r) == 0 ? ToRect(r) : whole;
+}
+
+}  // namespace
+
+Screen::~Screen() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
+
+bool Screen::Open(const std::string& folder, std::string& error) {
+  Rect whole, usable;
+  DisplayAreas(0, whole, usable);  // a new window opens on the first display
+  scale_ = StartScale(whole.w, whole.h, usable.w, usable.h);
+  const Rect at = CentredIn(usable, kWindowWidth * scale_, kWindowHeight * scale_);
+  // High-DPI: the renderer gets the display's real pixels and the picture
+  // is scaled in them, never blurred by the system.
+  window_ = SDL_CreateWindow("Gulpo", at.x, at.y, at.w, at.h,
+                             SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  SetIcon(folder);
+  // Moving the window is a comfort: a video driver without hit testing
+  // (dummy, some Wayland compositors) leaves it where it is.
+  SDL_SetWindowHitTest(window_, DragAnywhere, nullptr);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // Vsync where there is one, unless the player turned it off.
+  vsync_ = !(std::getenv("GULPO_VSYNC") != nullptr && std::string(std::getenv("GULPO_VSYNC")) == "0");
+  const Uint32 sync = vsync_ ? SDL_RENDERER_PRESENTVSYNC : 0;
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | sync);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  if (!CreateTexture(error)) return false;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+  return true;
+}
+
+void Screen::Show() {
+  SDL_ShowWindow(window_);
+  SDL_PumpEvents();
+  Present();
+}
+
+void Screen::Upload(const Frame& frame, const Rect& r) {
+  const Rect c = Intersect(r, {0, 0, Frame::width, Frame::height});
+  if (c.Empty()) return;
+  const SDL_Rect dst{c.x, c.y, c.w, c.h};
+  const Pixel* first = &frame.pixels[static_cast<std::size_t>(c.y) * Frame::width + c.x];
+  SDL_UpdateTexture(texture_, &dst, first, Frame::width * static_cast<int>(sizeof(Pixel)));
+}
+
+void Screen::Present() {
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  // The output's real pixels, which a high-DPI display has more of than the
+  // window has points: the picture takes the largest whole scale in them.
+  int outW = 0, outH = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0) SDL_GetWindowSize(window_, &outW, &outH);
+  const Rect r = PictureRect(outW, outH);
+  if (!r.Empty()) {
+    const SDL_Rect dst{r.x, r.y, r.w, r.h};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  }
+  const Uint64 before = SDL_GetTicks64();
+  SDL_RenderPresent(renderer_);
+  // A present that waits for the display's refresh must not hold up the
+  // 10 ms game tick: if it keeps blocking, present without vsync.
+  if (vsync_ && SDL_GetTicks64() - before >= kSlowPresentMs && ++slowPresents_ >= kSlowPresentLimit) {
+    if (SDL_RenderSetVSync(renderer_, 0) == 0) vsync_ = false;
+  }
+}
+
+bool Screen::Reset(const Frame& frame, bool deviceLost) {
+  if (deviceLost) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+    std::string error;
+    if (!CreateTexture(error)) return false;
+  }
+  Upload(frame, {0, 0, Frame::width, Frame::height});
+  return true;
+}
+
+void Screen::Apply(WindowCommand command) {
+  switch (command) {
+    case WindowCommand::kZoomIn: Zoom(+1); break;
+    case WindowCommand::kZoomOut: Zoom(-1); break;
+    case WindowCommand::kToggleFullscreen: ToggleFullscreen(); break;
+    case WindowCommand::kNone: break;
+  }
+}
+
+bool Screen::Fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+void Screen::Zoom(int step) {
+  if (Fullscreen()) return;  // fullscreen already shows the largest scale that fits
+  const Rect area = UsableArea();
+  const int next = NextScale(scale_, step, MaxScale(area.w, area.h));
+  if (next == scale_) return;
+  scale_ = next;
+  FitWindow();
+}
+
+void Screen::ToggleFullscreen() {
+  const bool leaving = Fullscreen();
+  if (SDL_SetWindowFullscreen(window_, leaving ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    std::fprintf(stderr, "gulpo: cannot %s fullscreen: %s\n", leaving ? "leave" : "switch to", SDL_GetError());
+    return;
+  }
+  // A pointer resting on the maze would hide part of it.
+  SDL_ShowCursor(leaving ? SDL_ENABLE : SDL_DISABLE);
+  if (leaving) FitWindow();  // the scale the player had before
+}
+
+void Screen::FitWindow() {
+  const Rect at = CentredIn(UsableArea(), kWindowWidth * scale_, kWindowHeight * scale_);
+  SDL_SetWindowSize(window_, at.w, at.h);
+  SDL_SetWindowPosition(window_, at.x, at.y);
+}
+
+Rect Screen::UsableArea() const {
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  Rect whole, usable;
+  DisplayAreas(display >= 0 ? display : 0, whole, usable);
+  return usable;
+}
+
+bool Screen::CreateTexture(std::string& error) {
+  // SDL_PIXELFORMAT_RGB888 is 0x00RRGGBB in a 32-bit word, as a Pixel is.
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, Frame::width,
+                               Frame::height);
+  if (texture_ == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  // A new texture holds anything; the window starts black.
+  const std::vector<Pixel> black(static_cast<std::size_t>(Frame::width) * Frame::height, 0);
+  SDL_UpdateTexture(texture_, nullptr, black.data(), Frame::width * static_cast<int>(sizeof(Pixel)));
+  return true;
+}
+
+void Screen::SetIcon(const std::string& folder) {
+  const std::string path = FindFileNoCase(folder, kIconFile);
+  if (path.empty()) return;  // the icon is optional
+  if (SDL_Surface* icon = SDL_LoadBMP(path.c_str())) {
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+  }
+}
+
+}  // namespace gulpo

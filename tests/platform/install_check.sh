@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Installs the built game into a scratch root, as `make install DESTDIR=...`
+# would, checks the installed tree's layout and the menu and AppStream files,
+# then runs the installed game in a virtual X display to show it finds its
+# pictures and sounds in PREFIX/share/gulpo.
+#
+#   install_check.sh BUILD_DIR SOURCE_DIR
+#
+# Exits 77 (skipped) when a tool it needs is not installed.
+set -u
+
+build=${1:?build folder}
+source=${2:?source folder}
+prefix=/opt/gulpo-install-test
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+root="$work/root$prefix"
+
+fail() { echo "FAIL: $*"; exit 1; }
+need() { command -v "$1" >/dev/null 2>&1 || { echo "SKIP: $1 is not installed"; exit 77; }; }
+
+need cmake
+DESTDIR="$work/root" cmake --install "$build" --prefix "$prefix" >"$work/log" 2>&1 ||
+  { cat "$work/log"; fail "cmake --install failed"; }
+# DESTDIR stages: nothing may land in the real prefix.
+[ -e "$prefix" ] && fail "$prefix was written outside DESTDIR"
+
+id=io.example.Gulpo
+for exe in bin/gulpo bin/gulpo-sim; do
+  [ -x "$root/$exe" ] || fail "$exe is not installed (or not executable)"
+done
+for file in "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
+            "share/icons/hicolor/64x64/apps/$id.png"; do
+  [ -f "$root/$file" ] || fail "$file is not installed"
+done
+# Every picture and sound the game ships, and nothing of them beside the
+# executable, where the game would not look once installed.
+expected=$(cd "$source/assets" && ls -1 -- *.bmp *.wav | sort)
+installed=$(cd "$root/share/gulpo" && ls -1 | sort)
+[ "$expected" = "$installed" ] ||
+  fail "share/gulpo holds $(echo $installed), not $(echo $expected)"
+stray=$(find "$root/bin" -type f ! -name gulpo ! -name gulpo-sim)
+[ -z "$stray" ] && echo "ok: the layout" || fail "stray files in bin: $stray"
+
+grep -qx "Exec=gulpo" "$root/share/applications/$id.desktop" || fail "the menu entry does not start gulpo"
+grep -qx "Icon=$id" "$root/share/applications/$id.desktop" || fail "the menu entry names another icon"
+if command -v desktop-file-validate >/dev/null 2>&1; then
+  desktop-file-validate "$root/share/applications/$id.desktop" || fail "desktop-file-validate"
+  echo "ok: desktop-file-validate"
+else
+  echo "note: desktop-file-validate is not installed (desktop-file-utils); the menu entry is not validated"
+fi
+if command -v appstreamcli >/dev/null 2>&1; then
+  appstreamcli validate --no-net "$root/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
+  echo "ok: appstreamcli validate"
+else
+  echo "note: appstreamcli is not installed (appstream); the metainfo is not validated"
+fi
+if command -v file >/dev/null 2>&1; then
+  file "$root/share/icons/hicolor/64x64/apps/$id.png" | grep -q "PNG image data, 64 x 64" ||
+    fail "the icon is not a 64 x 64 PNG"
+fi
+
+# The installed game: its window opens, so it found every file, and Esc ends it.
+bash "$(dirname "$0")/window_smoke.sh" window "$root/bin/gulpo" || exit $?
+echo "PASS: installed under DESTDIR with the expected layout; the installed game runs"

@@ -24,6 +24,7 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory soak-short
 
 # Speed figures: a game tick with its drawing, the model steps, and
 # gulpo-sim's ticks a second. Best run on an otherwise idle machine.
@@ -31,6 +32,38 @@ bench: configure
 	@cmake -S . -B $(BUILD) -DGULPO_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target gulpo-bench
 	$(BUILD)/bin/gulpo-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+# Reliability: long random play under AddressSanitizer and
+# UndefinedBehaviorSanitizer (`make test` runs a short one there too), the
+# fuzzers (clang and libFuzzer), and the game's memory over a long session.
+ASAN_BUILD       ?= build-asan
+FUZZ_BUILD       ?= build-fuzz
+SOAK_STEPS       ?= 10000000
+SHORT_SOAK_STEPS ?= 200000
+FUZZ_SECONDS     ?= 60
+MEMCHECK_SECONDS ?= 3600
+
+.PHONY: soak-build soak-short memcheck
+
+soak-build: deps
+	@cmake -S . -B $(ASAN_BUILD) -DGULPO_SANITIZE=ON $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target gulpo-soak
+
+soak: soak-build
+	$(ASAN_BUILD)/bin/gulpo-soak $(SOAK_STEPS)
+
+soak-short: soak-build
+	$(ASAN_BUILD)/bin/gulpo-soak $(SHORT_SOAK_STEPS) --seed 2
+
+fuzz: deps
+	@bash tools/install-deps.sh fuzz
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DGULPO_FUZZ=ON -DGULPO_TESTS=OFF \
+	  -DGULPO_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_script fuzz_picture
+	@bash tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+memcheck: build
+	bash bench/memory.sh $(MEMCHECK_SECONDS) $(BUILD)/bin/gulpo
 
 # Installs the game, its files, its menu entry and icon under PREFIX
 # (/usr/local unless told otherwise); DESTDIR=/some/root stages it there.

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The real game over a copy of its folder with files broken on purpose.
+#
+#   bad_files.sh pictures GULPO - each picture missing, empty, cut short, not
+#                                 a BMP, too small, or a folder in its place:
+#                                 status 1 and "gulpo: <path>: <reason>" on
+#                                 stderr, naming that file; never a crash
+#   bad_files.sh sounds GULPO   - every sound missing, then garbage, then a
+#                                 lying header, then a folder: a warning naming
+#                                 each file, the game still running a second
+#                                 later, and a clean end (status 0) on SIGTERM
+#
+# SDL's dummy video and audio drivers: no display and no sound card needed,
+# and GULPO_NO_MESSAGE_BOX=1 keeps a message box from ever blocking.
+set -u
+
+mode=${1:?mode: pictures or sounds}
+gulpo=${2:?path to the gulpo executable}
+bindir=$(dirname "$gulpo")
+work=$(mktemp -d)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  [ -s "$work/err" ] && { echo "--- gulpo's stderr:"; head -n 20 "$work/err"; }
+  failures=$((failures + 1))
+}
+
+[ -x "$gulpo" ] || { echo "FAIL: $gulpo is not built"; exit 1; }
+[ -f "$bindir/level1.bmp" ] || { echo "FAIL: the assets are not in $bindir"; exit 1; }
+
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1
+
+pictures=(gulpopics.bmp gulpopicsold.bmp level1.bmp levelold.bmp title.bmp)
+sounds=(eatpill.wav fruiteat.wav ghosteat.wav killed.wav extralife.wav startMusic.wav startMusicold.wav)
+
+# A fresh copy of the game's folder, as an installed game's would look.
+fresh_copy() {
+  rm -rf "$work/bin"
+  mkdir -p "$work/bin"
+  cp "$gulpo" "$work/bin/gulpo"
+  find "$bindir" -maxdepth 1 -type f \( -iname '*.bmp' -o -iname '*.wav' \) -exec cp {} "$work/bin/" \;
+}
+
+# A 24-bit BMP of 2 x 2 pixels: a good picture, far too small for any sheet or maze.
+tiny_bmp() {
+  printf 'BM\106\000\000\000\000\000\000\000\066\000\000\000\050\000\000\000'
+  printf '\002\000\000\000\002\000\000\000\001\000\030\000\000\000\000\000'
+  printf '\020\000\000\000\023\013\000\000\023\013\000\000\000\000\000\000\000\000\000\000'
+  printf '\377\000\000\000\377\000\000\000\000\000\377\000\377\377\377\000'
+}
+
+# A RIFF/WAVE header whose data chunk claims two gigabytes after a few bytes.
+lying_wav() {
+  printf 'RIFF\044\000\000\200WAVEfmt \020\000\000\000\001\000\001\000\104\254\000\000'
+  printf '\210\130\001\000\002\000\020\000data\377\377\377\177\000\000\001\000'
+}
+
+break_file() {  # break_file NAME HOW
+  local path="$work/bin/$1"
+  case "$2" in
+    missing) rm -f "$path" ;;
+    empty) : >"$path" ;;
+    cut) head -c 300 "$bindir/$1" >"$path" ;;
+    notbmp) printf '\211PNG\r\n\032\n\000\000\000\015IHDR' >"$path" ;;
+    small) tiny_bmp >"$path" ;;
+    garbage) printf 'this is not a sound at all\n' >"$path" ;;
+    lying) lying_wav >"$path" ;;
+    folder) rm -f "$path" && mkdir "$path" ;;
+  esac
+}
+
+crashed() { grep -Eqi 'terminate called|segmentation|aborted|core dumped|AddressSanitizer|runtime error' "$work/err"; }
+
+picture_case() {  # picture_case FILE HOW REASON
+  fresh_copy
+  break_file "$1" "$2"
+  local rc=0
+  timeout 20 "$work/bin/gulpo" >"$work/out" 2>"$work/err" || rc=$?
+  if [ "$rc" -eq 124 ]; then fail "$1 $2: gulpo did not end within 20 s"; return; fi
+  if crashed; then fail "$1 $2: gulpo crashed (status $rc)"; return; fi
+  if [ "$rc" -ne 1 ]; then fail "$1 $2: status $rc, not 1"; return; fi
+  if ! grep -qF "gulpo: $work/bin/$1: $3" "$work/err"; then
+    fail "$1 $2: no message 'gulpo: $work/bin/$1: $3...'"
+    return
+  fi
+  echo "ok: $1 $2 -> $(head -n 1 "$work/err" | sed "s|$work/bin/||")"
+}
+
+sound_case() {  # sound_case HOW
+  fresh_copy
+  for s in "${sounds[@]}"; do break_file "$s" "$1"; done
+  "$work/bin/gulpo" >"$work/out" 2>"$work/err" &
+  pid=$!
+  sleep 1
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid"
+    fail "sounds $1: gulpo ended by itself with status $? within a second"
+    pid=""
+    return
+  fi
+  kill -TERM "$pid"
+  local rc=0 waited=0
+  while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 50 ]; do sleep 0.1; waited=$((waited + 1)); done
+  if kill -0 "$pid" 2>/dev/null; then fail "sounds $1: gulpo did not end within 5 s of SIGTERM"; return; fi
+  wait "$pid" || rc=$?
+  pid=""
+  if crashed; then fail "sounds $1: gulpo crashed (status $rc)"; return; fi
+  [ "$rc" -eq 0 ] || { fail "sounds $1: status $rc after SIGTERM, not 0"; return; }
+  if [ "$1" != lying ]; then  # a lying header may still decode as far as it goes
+    for s in "${sounds[@]}"; do
+      grep -qF "gulpo: warning: $work/bin/$s: " "$work/err" || { fail "sounds $1: no warning naming $s"; return; }
+    done
+  fi
+  echo "ok: every sound $1 -> still running after 1 s, status 0 on SIGTERM; e.g. $(head -n 1 "$work/err" | sed "s|$work/bin/||")"
+}
+
+case "$mode" in
+pictures)
+  for f in "${pictures[@]}"; do
+    picture_case "$f" missing "missing"
+    picture_case "$f" empty "the file is empty"
+    picture_case "$f" cut "the file is truncated"
+    picture_case "$f" notbmp "not a BMP picture"
+    picture_case "$f" folder "a folder"
+    # The title may be any size; the sheets and mazes have a least size.
+    [ "$f" = title.bmp ] || picture_case "$f" small "the picture is 2 x 2 pixels, smaller than"
+  done
+  ;;
+sounds)
+  for how in missing garbage lying folder; do sound_case "$how"; done
+  ;;
+*)
+  echo "FAIL: unknown mode $mode"
+  exit 1
+  ;;
+esac
+
+[ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
+echo "PASS: $mode"

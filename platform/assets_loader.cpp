@@ -78,6 +78,39 @@ std::string ProgramFolder() {
   return exeDir.string();
 }
 
+bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::string& why) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    why = "a folder, not a file";
+    return false;
+  }
+  // Read without exceptions, and refuse what no picture or sound of the game
+  // could need before reading it into memory.
+  const auto size = fs::file_size(path, ec);
+  if (!ec && size > kMaxFileBytes) {
+    why = "too large (" + std::to_string(size / (1024 * 1024)) + " MiB; at most " +
+          std::to_string(kMaxFileBytes / (1024 * 1024)) + " MiB)";
+    return false;
+  }
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    why = "missing or unreadable";
+    return false;
+  }
+  char chunk[1 << 16];
+  std::size_t got = 0;
+  bool tooLarge = false;
+  while (!tooLarge && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    tooLarge = bytes.size() > kMaxFileBytes;  // grew while being read
+  }
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (tooLarge) why = "too large";
+  if (failed) why = "cannot be read";
+  return !failed && !tooLarge;
+}
+
 std::string FindFileNoCase(const std::string& folder, const std::string& name) {
   std::error_code ec;
   const fs::path exact = fs::path(folder) / name;
@@ -150,32 +183,12 @@ namespace {
 
 // Reads a whole file without exceptions: a read error (a folder where the
 // file should be, a failing disk) is a reason, not a crash.
-bool ReadWholeFile(const fs::path& path, std::vector<char>& bytes, std::string& why) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) {
-    why = "a folder, not a picture";
-    return false;
-  }
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) {
-    why = "missing or unreadable";
-    return false;
-  }
-  char chunk[1 << 16];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  const bool failed = std::ferror(in) != 0;
-  std::fclose(in);
-  if (failed) why = "cannot be read";
-  return !failed;
-}
-
 bool LoadOne(const std::string& folder, const char* name, int minW, int minH, Picture& out,
              std::string& error) {
   const fs::path path = fs::path(folder) / name;
   std::vector<char> bytes;
   std::string why;
-  if (!ReadWholeFile(path, bytes, why)) {
+  if (!ReadWholeFile(path.string(), bytes, why)) {
     error = path.string() + ": " + why;
     return false;
   }

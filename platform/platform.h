@@ -3,7 +3,9 @@
 // program's files, and rendering text. The rest lives in headless.h (tests
 // and the simulator) and sdl_app.h (the real window).
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "view/assets.h"
 
@@ -21,6 +23,12 @@ bool LoadAssets(const std::string& folder, Assets& out, std::string& error);
 // picture-loading fuzzer). `minW` x `minH` is the least size the game needs.
 bool DecodeBmp(const void* data, std::size_t size, int minW, int minH, Picture& out,
                std::string& error);
+
+// Reads a whole file of at most kMaxFileBytes, without exceptions. On
+// failure, `why` says what is wrong (a folder, missing, too large, a read
+// error).
+inline constexpr std::size_t kMaxFileBytes = 64u * 1024 * 1024;
+bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::string& why);
 
 // Finds a file in `folder` whose name matches `name` without regard to case.
 // Returns the full path, or an empty string.

@@ -191,6 +191,9 @@ int RunGame() {
   std::string error;
   if (!LoadAssets(folder, assets, error)) return Fail(error);
 
+  // Without a session bus, SDL's D-Bus library would start one of its own
+  // (dbus-launch --autolaunch) and leave it running after the game ends.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", /*overwrite=*/0);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return NoWindow(SDL_GetError());
   // Pads are a comfort: without them the keyboard plays as ever.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {

@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/platform.h"
 #include "view/assets.h"
@@ -207,14 +205,13 @@ bool SdlAudio::Load(const std::string& folder, Sound& s, const std::string& name
     warn("missing");
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    warn("unreadable");
+  std::vector<char> bytes;
+  std::string why;
+  if (!ReadWholeFile(path, bytes, why)) {
+    warn(why);
     return false;
   }
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   WavInfo info;
-  std::string why;
   if (!ReadWavInfo(bytes.data(), bytes.size(), info, why)) {
     warn(why);
     return false;

@@ -60,7 +60,7 @@ constexpr File kFiles[] = {
     {kTitleFile, 139, 120, 0, 0},  // any size will do for the title
 };
 
-enum class Problem { Missing, Empty, Truncated, NotBmp, TooSmall, Folder };
+enum class Problem { Missing, Empty, Truncated, NotBmp, TooSmall, Folder, Huge };
 
 struct Breakage {
   Problem problem;
@@ -75,6 +75,7 @@ constexpr Breakage kBreakages[] = {
     {Problem::NotBmp, "a PNG under a BMP name", "not a BMP picture"},
     {Problem::TooSmall, "one pixel too small", "smaller than the"},
     {Problem::Folder, "a folder in its place", "a folder"},
+    {Problem::Huge, "far larger than any picture", "too large"},
 };
 
 class BadPictures : public ::testing::Test {
@@ -109,6 +110,9 @@ class BadPictures : public ::testing::Test {
       case Problem::Folder:
         fs::remove(path);
         fs::create_directory(path);
+        break;
+      case Problem::Huge:  // a sparse file: refused by its size before it is read
+        fs::resize_file(path, kMaxFileBytes + 1);
         break;
     }
   }

@@ -50,8 +50,7 @@ struct MazeTest : ::testing::Test {
   Rig rig;
   Cabinet& g = rig.g();
   void SetUp() override {
-    g.frm.pctTiles.SetPicture(&rig.assets.sheetEnhanced);
-    BuildMaze(g);
+    rig.BuildPlayField();
   }
   int CountPills() {
     int n = 0;

@@ -2,6 +2,7 @@
 
 #include "frontend/attract.h"
 #include "model/layout.h"
+#include "model/maze.h"
 
 namespace gulpo::testing {
 
@@ -80,6 +81,11 @@ Assets MakeTestAssets() {
 }
 
 Rig::Rig() : assets(MakeTestAssets()), program(std::make_unique<HeadlessProgram>(assets)) {}
+
+void Rig::BuildPlayField() {
+  g().frm.pctTiles.SetPicture(&assets.sheetEnhanced);
+  BuildMaze(g());
+}
 
 void Rig::StartPlaying(int players) {
   for (int i = 0; i < players; ++i) program->Key(kKeyI);

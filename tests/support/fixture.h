@@ -30,6 +30,9 @@ struct Rig {
   Cabinet& g() { return program->game(); }
   HeadlessMachine& machine() { return program->machine(); }
 
+  // The sprite sheet loaded and the maze built and drawn, as a game start
+  // does, without starting a game.
+  void BuildPlayField();
   // Inserts a coin and starts a game for `players`, then waits out the intro
   // so that the game tick runs.
   void StartPlaying(int players = 1);

@@ -15,8 +15,7 @@ struct DrawingTest : ::testing::Test {
   Rig rig;
   Cabinet& g = rig.g();
   void SetUp() override {
-    g.frm.pctTiles.SetPicture(&rig.assets.sheetEnhanced);
-    BuildMaze(g);
+    rig.BuildPlayField();
   }
   std::vector<Pixel> Screen() const { return g.frm.pctScreen.image; }
 };

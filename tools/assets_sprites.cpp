@@ -96,11 +96,11 @@ Rgb Lit(Style style, const Rgb& base, const Normal& n, double shine) {
     return base;
   }
   const double diff = Clamp(n.x * kLight.x + n.y * kLight.y + n.z * kLight.z, 0.0, 1.0);
-  const double spec = PowInt(Clamp(nh, 0.0, 1.0), 28) * shine;
+  const double highlight = PowInt(Clamp(nh, 0.0, 1.0), 28) * shine;
   // Shadows go deeper and warmer rather than grey, so a yellow stays golden.
   const Rgb shadow{base.r * 0.78, base.g * 0.5, base.b * 0.6};
   Rgb c = MixRgb(shadow, base, Clamp(0.3 + 0.95 * diff, 0.0, 1.0));
-  return MixRgb(c, kWhite, Clamp(spec, 0.0, 1.0));
+  return MixRgb(c, kWhite, Clamp(highlight, 0.0, 1.0));
 }
 
 Hit In(const Rgb& c) { return {true, c}; }

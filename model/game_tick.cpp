@@ -100,8 +100,6 @@ void StartGame(Cabinet& g) {
   p.Ticks = 0;
   w.lblHiscore.caption = std::to_string(g.Game.HiScore);
   w.lblScore.caption = std::to_string(p.Score);
-  w.lblHiscore.Refresh();
-  w.lblScore.Refresh();
   p.FreshStart = kTrue;
   w.pctTiles.SetPicture(&g.assets->Sheet(g.Game.Enhanced == kTrue));
   BuildMaze(g);
@@ -192,7 +190,6 @@ void ReadyTick(Cabinet& g) {
   if (w.ReadyCount == (g.Player.FreshStart == kTrue ? 9 : 6)) {
     w.lblReady.caption.clear();
     w.lblPlayer.caption.clear();
-    w.lblReady.Refresh();
     w.ReadyCount = 0;
     w.tmrReady.Stop();
     g.StartTimer(w.tmrKeyBoard);
@@ -204,7 +201,6 @@ void ReadyTick(Cabinet& g) {
     w.lblReady.caption.clear();
     w.lblPlayer.caption.clear();
   }
-  w.lblReady.Refresh();
 }
 
 }  // namespace gulpo

@@ -34,10 +34,10 @@ struct Label {
   float points;              // Tahoma size at 96 dots per inch
   bool visible = true;
   const Surface* parent;     // the surface it lies in, or the window
-  int refreshes = 0;
 
+  // A label shows its caption and colour as soon as the handler that set them
+  // ends (the window composes after every event), so it needs no refresh.
   void SetColor(std::uint32_t bgr) { colorBGR = bgr; }
-  void Refresh() { ++refreshes; }
   Rect WindowRect() const;
 };
 

@@ -254,6 +254,14 @@ TEST_F(GameFlow, EatingTheFruitScoresAndWipesIt) {
   EXPECT_NE(std::find(sounds.begin(), sounds.end(), "Fruiteat"), sounds.end());
 }
 
+TEST_F(GameFlow, EachTickOfPlayShowsThePlayFieldOnce) {
+  rig.StartPlaying();
+  const int before = g.frm.pctScreen.refreshes;
+  p.Wait(100);
+  EXPECT_EQ(g.frm.pctScreen.refreshes - before, 10);
+  EXPECT_TRUE(Play()) << "ten ticks of plain play";
+}
+
 TEST_F(GameFlow, CabinetKeys) {
   for (int i = 0; i < 120; ++i) p.Key(kKeyI);
   EXPECT_EQ(g.Game.Credits, 99);

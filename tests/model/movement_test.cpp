@@ -43,6 +43,16 @@ struct MoveTest : ::testing::Test {
       g.Ghosts[i].Speed = 1;
     }
   }
+  // A roaming ghost on the centre of tile (col, row), heading `dir`.
+  GhostInfo& RoamingGhostAt(std::size_t i, int col, int row, Integer dir) {
+    GhostInfo& ghost = g.Ghosts[i];
+    ghost.Roaming = kTrue;
+    ghost.X = static_cast<Integer>(16 * col + 8);
+    ghost.Y = static_cast<Integer>(16 * row + 8);
+    ghost.Dir = dir;
+    ghost.Offset = 0;
+    return ghost;
+  }
   void Hold(int vk) { rig.program->Press(vk); }
   void Tap(int vk) {
     rig.program->Press(vk);
@@ -269,12 +279,7 @@ TEST_F(MoveTest, AmbushTargetsLieAheadOfGulpo) {
   for (const Case& k : cases) {
     ParkGhosts();
     PlaceGulpo(Centre(21), Centre(5), k.gulpoDir, 4);
-    GhostInfo& ghost = g.Ghosts[k.ghost];
-    ghost.Roaming = kTrue;
-    ghost.X = static_cast<Integer>(Centre(k.ghostCol));
-    ghost.Y = static_cast<Integer>(Centre(5));
-    ghost.Dir = k.ghostDir;
-    ghost.Offset = 0;
+    GhostInfo& ghost = RoamingGhostAt(k.ghost, k.ghostCol, 5, k.ghostDir);
     MoveGhosts(g);
     EXPECT_EQ(ghost.Dir, k.expect) << "ghost " << k.ghost << ": " << k.why;
   }
@@ -284,11 +289,7 @@ TEST_F(MoveTest, AGhostNeverReversesByItsOwnChoice) {
   // Target straight behind: it takes a side way instead.
   ParkGhosts();
   PlaceGulpo(Centre(1), Centre(5), kLeft);
-  GhostInfo& ghost = g.Ghosts[1];
-  ghost.Roaming = kTrue;
-  ghost.X = static_cast<Integer>(Centre(6));
-  ghost.Y = static_cast<Integer>(Centre(5));
-  ghost.Dir = kRight;
+  GhostInfo& ghost = RoamingGhostAt(1, 6, 5, kRight);
   MoveGhosts(g);
   EXPECT_NE(ghost.Dir, kLeft);
   EXPECT_TRUE(ghost.Dir == kUp || ghost.Dir == kDown);
@@ -306,11 +307,7 @@ TEST_F(MoveTest, OnItsTargetTileASideWayOverridesUpOrDown) {
   // tile run: up is chosen first, then right overrides it.
   ParkGhosts();
   PlaceGulpo(Centre(6) + 3, Centre(5), kRight, 3);
-  GhostInfo& ghost = g.Ghosts[1];
-  ghost.Roaming = kTrue;
-  ghost.X = static_cast<Integer>(Centre(6));
-  ghost.Y = static_cast<Integer>(Centre(5));
-  ghost.Dir = kUp;
+  GhostInfo& ghost = RoamingGhostAt(1, 6, 5, kUp);
   MoveGhosts(g);
   EXPECT_EQ(ghost.Dir, kRight);
 }
@@ -318,11 +315,7 @@ TEST_F(MoveTest, OnItsTargetTileASideWayOverridesUpOrDown) {
 TEST_F(MoveTest, AFrightenedGhostFleesAtHalfSpeed) {
   ParkGhosts();
   PlaceGulpo(Centre(21), Centre(5), kLeft);
-  GhostInfo& ghost = g.Ghosts[1];
-  ghost.Roaming = kTrue;
-  ghost.X = static_cast<Integer>(Centre(6));
-  ghost.Y = static_cast<Integer>(Centre(5));
-  ghost.Dir = kLeft;
+  GhostInfo& ghost = RoamingGhostAt(1, 6, 5, kLeft);
   ghost.Scared = 100;
   int moves = 0;
   Integer lastX = ghost.X;

@@ -57,7 +57,7 @@ soak-short: soak-build
 
 fuzz: deps
 	@bash tools/install-deps.sh fuzz
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DGULPO_FUZZ=ON -DGULPO_TESTS=OFF \
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DGULPO_FUZZ=ON -DBUILD_TESTING=OFF \
 	  -DGULPO_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_script fuzz_picture
 	@bash tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

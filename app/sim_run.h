@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/sim_script.h"
-#include "view/assets.h"
+#include "game/assets.h"
 
 namespace gulpo::sim {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/cabinet.h"
+#include "game/cabinet.h"
 
 namespace gulpo::sim {
 

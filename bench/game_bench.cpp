@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_game.h"
-#include "model/game.h"
-#include "model/movement.h"
+#include "game/game.h"
+#include "game/movement.h"
 
 namespace gulpo::bench {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "model/arith.h"
-#include "model/game.h"
+#include "game/arith.h"
+#include "game/game.h"
 
 namespace gulpo {
 

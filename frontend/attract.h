@@ -1,7 +1,7 @@
 #pragma once
 // The attract screen between games and the cabinet's key commands.
 
-#include "model/cabinet.h"
+#include "game/cabinet.h"
 
 namespace gulpo {
 

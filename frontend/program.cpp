@@ -1,7 +1,7 @@
 #include "frontend/program.h"
 
 #include "frontend/attract.h"
-#include "model/game.h"
+#include "game/game.h"
 
 namespace gulpo {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "model/cabinet.h"
+#include "game/cabinet.h"
 
 namespace gulpo {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frontend/program.h"
-#include "model/cabinet.h"
+#include "game/cabinet.h"
 #include "view/compose.h"
 #include "view/keys.h"
 #include "view/services.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "view/assets.h"
+#include "game/assets.h"
 
 namespace gulpo {
 

@@ -10,7 +10,7 @@
 
 #include "frontend/attract.h"
 #include "frontend/program.h"
-#include "model/cabinet.h"
+#include "game/cabinet.h"
 #include "platform/platform.h"
 #include "platform/sdl_audio.h"
 #include "platform/sdl_gamepad.h"

@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "platform/platform.h"
-#include "view/assets.h"
+#include "game/assets.h"
 #include "view/services.h"
 
 namespace gulpo {

@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 #include "platform/sdl_scale.h"
-#include "view/assets.h"
+#include "game/assets.h"
 #include "view/window.h"
 
 namespace gulpo {

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "model/layout.h"
+#include "game/layout.h"
 #include "tools/assets_art.h"
 
 namespace gulpo::assets {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "frontend/attract.h"
-#include "model/game.h"
-#include "model/movement.h"
+#include "game/game.h"
+#include "game/movement.h"
 #include "tests/support/fixture.h"
-#include "view/drawing.h"
+#include "game/drawing.h"
 
 namespace gulpo {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/sim_script.h"
 #include "platform/platform.h"
-#include "view/assets.h"
+#include "game/assets.h"
 #include "view/services.h"
 #include "view/surface.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "frontend/attract.h"
-#include "model/cabinet.h"
+#include "game/cabinet.h"
 #include "platform/sdl_gamepad.h"
 #include "tests/support/fixture.h"
 #include "view/keys.h"

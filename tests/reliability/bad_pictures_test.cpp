@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "view/assets.h"
+#include "game/assets.h"
 
 namespace gulpo {
 namespace {

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "view/assets.h"
+#include "game/assets.h"
 
 namespace gulpo::soak {
 namespace {

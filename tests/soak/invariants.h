@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/cabinet.h"
+#include "game/cabinet.h"
 
 namespace gulpo::soak {
 

@@ -1,8 +1,8 @@
 #include "tests/support/fixture.h"
 
 #include "frontend/attract.h"
-#include "model/layout.h"
-#include "model/maze.h"
+#include "game/layout.h"
+#include "game/maze.h"
 
 namespace gulpo::testing {
 

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "model/cabinet.h"
+#include "game/cabinet.h"
 #include "platform/headless.h"
-#include "view/assets.h"
+#include "game/assets.h"
 
 namespace gulpo::testing {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "model/layout.h"
+#include "game/layout.h"
 #include "tests/tools/asset_readers.h"
 
 namespace gulpo::testing {

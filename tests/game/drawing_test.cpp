@@ -1,9 +1,9 @@
 // Sprites and the status bar, checked on the real pixels of the surfaces.
 #include <gtest/gtest.h>
 
-#include "model/maze.h"
+#include "game/maze.h"
 #include "tests/support/fixture.h"
-#include "view/drawing.h"
+#include "game/drawing.h"
 
 namespace gulpo {
 namespace {

@@ -6,7 +6,7 @@
 // of pctBack (0 Gulpo, 1 to 4 the ghosts, 5 the fruit), and erasing copies it
 // back; saving 0 to 4 and restoring 4 down to 0 leaves no trace of overlaps.
 
-#include "model/cabinet.h"
+#include "game/cabinet.h"
 
 namespace gulpo {
 

@@ -1,8 +1,8 @@
 #include <cstdlib>
 
-#include "model/movement.h"
-#include "model/scoring.h"
-#include "view/drawing.h"
+#include "game/movement.h"
+#include "game/scoring.h"
+#include "game/drawing.h"
 
 namespace gulpo {
 namespace {

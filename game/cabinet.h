@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "model/records.h"
-#include "view/assets.h"
+#include "game/records.h"
+#include "game/assets.h"
 #include "view/services.h"
 #include "view/window.h"
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "model/game.h"
-#include "model/maze.h"
-#include "model/movement.h"
+#include "game/game.h"
+#include "game/maze.h"
+#include "game/movement.h"
 #include "tests/support/fixture.h"
-#include "view/drawing.h"
+#include "game/drawing.h"
 
 namespace gulpo {
 namespace {

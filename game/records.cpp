@@ -1,4 +1,4 @@
-#include "model/cabinet.h"
+#include "game/cabinet.h"
 
 namespace gulpo {
 

@@ -1,6 +1,6 @@
-#include "model/arith.h"
-#include "model/movement.h"
-#include "model/scoring.h"
+#include "game/arith.h"
+#include "game/movement.h"
+#include "game/scoring.h"
 
 namespace gulpo {
 namespace {

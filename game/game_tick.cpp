@@ -1,11 +1,11 @@
 #include <string>
 
-#include "model/arith.h"
-#include "model/game.h"
-#include "model/maze.h"
-#include "model/movement.h"
-#include "model/scoring.h"
-#include "view/drawing.h"
+#include "game/arith.h"
+#include "game/game.h"
+#include "game/maze.h"
+#include "game/movement.h"
+#include "game/scoring.h"
+#include "game/drawing.h"
 
 namespace gulpo {
 namespace {

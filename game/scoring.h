@@ -1,5 +1,5 @@
 #pragma once
-#include "model/cabinet.h"
+#include "game/cabinet.h"
 
 namespace gulpo {
 

@@ -3,7 +3,7 @@
 // around it that start a game, reset the actors, handle a lost life or a
 // turn change, and run the READY! intro.
 
-#include "model/cabinet.h"
+#include "game/cabinet.h"
 
 namespace gulpo {
 

@@ -1,8 +1,8 @@
-#include "model/maze.h"
+#include "game/maze.h"
 
 #include <utility>
 
-#include "model/layout.h"
+#include "game/layout.h"
 
 namespace gulpo {
 

@@ -1,7 +1,7 @@
 #include <cstdlib>
 
-#include "model/arith.h"
-#include "model/movement.h"
+#include "game/arith.h"
+#include "game/movement.h"
 
 namespace gulpo {
 namespace {

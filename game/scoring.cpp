@@ -1,8 +1,8 @@
-#include "model/scoring.h"
+#include "game/scoring.h"
 
 #include <string>
 
-#include "view/drawing.h"
+#include "game/drawing.h"
 
 namespace gulpo {
 

@@ -2,7 +2,7 @@
 // The three model steps of a game tick: Gulpo, the ghosts, and what happens
 // when they meet.
 
-#include "model/cabinet.h"
+#include "game/cabinet.h"
 
 namespace gulpo {
 

@@ -1,8 +1,8 @@
 // Start-up defaults, the random generator, the maze grid and scoring.
 #include <gtest/gtest.h>
 
-#include "model/maze.h"
-#include "model/scoring.h"
+#include "game/maze.h"
+#include "game/scoring.h"
 #include "tests/support/fixture.h"
 
 namespace gulpo {

@@ -1,4 +1,4 @@
-#include "view/drawing.h"
+#include "game/drawing.h"
 
 namespace gulpo {
 

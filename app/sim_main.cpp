@@ -7,7 +7,8 @@
 
 #include "app/sim_run.h"
 #include "app/sim_script.h"
-#include "platform/platform.h"
+#include "game/assets.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
   if (!script.Ok()) return Fail(2, shownName + ", " + script.error);
 
   gulpo::Assets assets;
-  if (!gulpo::LoadAssets(gulpo::ProgramFolder(), assets, error)) {
+  gulpo::FolderPictures pictures(gulpo::ProgramFolder());
+  if (!gulpo::LoadAssets(pictures, assets, error)) {
     return Fail(1, "cannot load the pictures: " + error);
   }
 

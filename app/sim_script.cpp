@@ -5,8 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "frontend/attract.h"
-#include "view/services.h"
+#include "platform/host.h"
 
 namespace gulpo::sim {
 namespace {

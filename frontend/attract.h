@@ -12,7 +12,4 @@ void QuitGame(Cabinet& g);
 // The window's key-down event, given the key's virtual-key code.
 void KeyDown(Cabinet& g, int keyCode);
 
-// Key codes of the cabinet's commands.
-inline constexpr int kKeyE = 69, kKeyS = 83, kKeyI = 73, kKey1 = 49, kKey2 = 50;
-
 }  // namespace gulpo

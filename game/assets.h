@@ -3,7 +3,9 @@
 // bad file is found before the attract screen shows and nothing is decoded
 // during play.
 
-#include "view/surface.h"
+#include <string>
+
+#include "platform/host.h"
 
 namespace gulpo {
 
@@ -29,6 +31,11 @@ inline constexpr const char* kIconFile = "icon.bmp";
 // Smallest sizes the drawing relies on.
 inline constexpr int kSheetWidth = 256, kSheetHeight = 352;
 inline constexpr int kMazeWidth = 448, kMazeHeight = 496;
+
+// Loads and checks every picture of both graphics sets and Image1's, in
+// that order, through the host. On failure, `error` names the file and the
+// problem, and `out` is left as it was.
+bool LoadAssets(PictureLoader& pictures, Assets& out, std::string& error);
 
 inline constexpr const char* kSoundNames[] = {"eatpill", "fruiteat",   "ghosteat",     "killed",
                                               "extralife", "startMusic", "startMusicold"};

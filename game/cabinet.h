@@ -5,16 +5,15 @@
 
 #include <array>
 
-#include "game/records.h"
 #include "game/assets.h"
-#include "view/services.h"
+#include "game/records.h"
+#include "platform/host.h"
 #include "view/window.h"
 
 namespace gulpo {
 
 struct Cabinet {
-  Cabinet(Services& services, Clock& time, const Assets& pictures)
-      : svc(&services), clock(&time), assets(&pictures) {}
+  Cabinet(Host& machine, const Assets& pictures) : host(&machine), assets(&pictures) {}
 
   GameInfo Game;
   PlayerInfo Player;
@@ -30,12 +29,11 @@ struct Cabinet {
   Random rnd;
   Window frm;
 
-  Services* svc;
-  Clock* clock;
+  Host* host;
   const Assets* assets;
 
   MazeCell& Cell(int col, int row) { return Maze[col][row]; }
-  void StartTimer(Timer& t) { t.Start(clock->NowMs()); }
+  void StartTimer(Timer& t) { t.Start(host->NowMs()); }
   float Rnd() { return rnd.Next(); }
 };
 

@@ -181,7 +181,7 @@ void PlayIntro(Cabinet& g) {
 }
 
 void PlayStartMusic(Cabinet& g) {
-  g.svc->PlaySound(g.Game.Enhanced ? "startMusic" : "startMusicold", SND_ASYNC);
+  g.host->PlaySound(g.Game.Enhanced ? "startMusic" : "startMusicold", SND_ASYNC);
 }
 
 void ReadyTick(Cabinet& g) {

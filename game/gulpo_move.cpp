@@ -21,7 +21,7 @@ void Steer(Cabinet& g) {
                            {Round(fx - 1), row},
                            {Round(fx + 1), row}};
   for (Integer d = 0; d < 4; ++d) {
-    if (g.svc->GetAsyncKeyState(kDirectionKeys[d]) == 0) continue;
+    if (g.host->GetAsyncKeyState(kDirectionKeys[d]) == 0) continue;
     if (p.Offset == 0 && g.Cell(ahead[d][0], ahead[d][1]).Content != kWall) p.Dir = d;
   }
 }
@@ -50,7 +50,7 @@ bool EatAhead(Cabinet& g) {
     case kPill:
       --p.PillsLeft;
       cell.Content = kEmpty;
-      g.svc->PlaySound("eatpill", SND_ASYNC);
+      g.host->PlaySound("eatpill", SND_ASYNC);
       p.AtePill = kTrue;
       AddScore(g, 10);
       break;
@@ -58,7 +58,7 @@ bool EatAhead(Cabinet& g) {
       p.GhostChain = 0;
       --p.PillsLeft;
       cell.Content = kEmpty;
-      g.svc->PlaySound("fruiteat", SND_ASYNC);
+      g.host->PlaySound("fruiteat", SND_ASYNC);
       p.AtePill = kTrue;
       AddScore(g, 10);
       FrightenGhosts(g);

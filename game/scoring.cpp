@@ -20,7 +20,7 @@ void AddScore(Cabinet& g, Long points) {
 
 void AwardExtraLife(Cabinet& g) {
   ++g.Player.Lives;
-  g.svc->PlaySound("extralife", SND_ASYNC);
+  g.host->PlaySound("extralife", SND_ASYNC);
   ShowStatus(g);
 }
 

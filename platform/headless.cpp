@@ -6,7 +6,7 @@
 namespace gulpo {
 
 HeadlessProgram::HeadlessProgram(const Assets& assets)
-    : game_(std::make_unique<Cabinet>(machine_, machine_, assets)) {
+    : game_(std::make_unique<Cabinet>(machine_, assets)) {
   Load(*game_);
   machine_.now = 0;
 }

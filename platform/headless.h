@@ -11,13 +11,12 @@
 
 #include "frontend/program.h"
 #include "game/cabinet.h"
+#include "platform/host.h"
 #include "view/compose.h"
-#include "view/keys.h"
-#include "view/services.h"
 
 namespace gulpo {
 
-class HeadlessMachine final : public Services, public Clock {
+class HeadlessMachine final : public Host {
  public:
   std::int64_t NowMs() const override { return now; }
   void PlaySound(std::string_view name, int /*flag*/) override { sounds.emplace_back(name); }

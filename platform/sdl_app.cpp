@@ -11,7 +11,7 @@
 #include "frontend/attract.h"
 #include "frontend/program.h"
 #include "game/cabinet.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "platform/sdl_audio.h"
 #include "platform/sdl_gamepad.h"
 #include "platform/sdl_keys.h"
@@ -129,7 +129,7 @@ int RunWindow(const std::string& folder, const Assets& assets) {
   Composer composer(text);
   Frame frame;
   SdlMachine machine(audio);
-  Cabinet game(machine, machine, assets);
+  Cabinet game(machine, assets);
 
   // The load event: the window shows and paints, then the game's defaults.
   screen.Show();
@@ -189,7 +189,8 @@ int RunGame() {
   const std::string folder = ProgramFolder();
   Assets assets;
   std::string error;
-  if (!LoadAssets(folder, assets, error)) return Fail(error);
+  FolderPictures pictures(folder);
+  if (!LoadAssets(pictures, assets, error)) return Fail(error);
 
   // Without a session bus, SDL's D-Bus library would start one of its own
   // (dbus-launch --autolaunch) and leave it running after the game ends.

@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "view/keys.h"
-#include "view/services.h"
+#include "platform/host.h"
 
 namespace gulpo {
 
@@ -16,7 +15,7 @@ class SdlAudio;
 // What the game asks of the real machine: the sounds, the arrow keys as the
 // player holds them (fed from the window's key events) and a monotonic clock
 // that reads 0 right after the load event.
-class SdlMachine final : public Services, public Clock {
+class SdlMachine final : public Host {
  public:
   explicit SdlMachine(SdlAudio& audio) : audio_(&audio) {}
 

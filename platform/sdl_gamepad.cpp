@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "frontend/attract.h"
+#include "platform/host.h"
 #include "platform/sdl_keys.h"
 
 namespace gulpo {

@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "view/keys.h"
+#include "platform/host.h"
 
 namespace gulpo {
 

@@ -3,11 +3,11 @@
 namespace gulpo {
 namespace {
 
-// Windows virtual-key codes beyond letters and digits.
+// Windows virtual-key codes beyond letters, digits and the game's own keys.
 enum : int {
   kVkBack = 8, kVkTab = 9, kVkReturn = 13, kVkShift = 16, kVkControl = 17, kVkMenu = 18,
-  kVkPause = 19, kVkCapital = 20, kVkEscape = 27, kVkSpace = 32, kVkPrior = 33, kVkNext = 34,
-  kVkEnd = 35, kVkHome = 36, kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40,
+  kVkPause = 19, kVkCapital = 20, kVkSpace = 32, kVkPrior = 33, kVkNext = 34,
+  kVkEnd = 35, kVkHome = 36,
   kVkSnapshot = 44, kVkInsert = 45, kVkDelete = 46, kVkClear = 12, kVkLWin = 91, kVkRWin = 92,
   kVkApps = 93, kVkNumpad0 = 96, kVkMultiply = 106, kVkAdd = 107, kVkSeparator = 108,
   kVkSubtract = 109, kVkDecimal = 110, kVkDivide = 111, kVkF1 = 112, kVkF13 = 124,
@@ -31,13 +31,13 @@ int KeypadKey(SDL_Keycode key, bool numLock) {
   switch (key) {
     case SDLK_KP_0: return numLock ? kVkNumpad0 + 0 : kVkInsert;
     case SDLK_KP_1: return numLock ? kVkNumpad0 + 1 : kVkEnd;
-    case SDLK_KP_2: return numLock ? kVkNumpad0 + 2 : kVkDown;
+    case SDLK_KP_2: return numLock ? kVkNumpad0 + 2 : VK_DOWN;
     case SDLK_KP_3: return numLock ? kVkNumpad0 + 3 : kVkNext;
-    case SDLK_KP_4: return numLock ? kVkNumpad0 + 4 : kVkLeft;
+    case SDLK_KP_4: return numLock ? kVkNumpad0 + 4 : VK_LEFT;
     case SDLK_KP_5: return numLock ? kVkNumpad0 + 5 : kVkClear;
-    case SDLK_KP_6: return numLock ? kVkNumpad0 + 6 : kVkRight;
+    case SDLK_KP_6: return numLock ? kVkNumpad0 + 6 : VK_RIGHT;
     case SDLK_KP_7: return numLock ? kVkNumpad0 + 7 : kVkHome;
-    case SDLK_KP_8: return numLock ? kVkNumpad0 + 8 : kVkUp;
+    case SDLK_KP_8: return numLock ? kVkNumpad0 + 8 : VK_UP;
     case SDLK_KP_9: return numLock ? kVkNumpad0 + 9 : kVkPrior;
     case SDLK_KP_PERIOD: return numLock ? kVkDecimal : kVkDelete;
     case SDLK_KP_DIVIDE: return kVkDivide;
@@ -54,15 +54,15 @@ int SpecialKey(SDL_Keycode key) {
   if (key >= SDLK_F1 && key <= SDLK_F12) return kVkF1 + static_cast<int>(key - SDLK_F1);
   if (key >= SDLK_F13 && key <= SDLK_F24) return kVkF13 + static_cast<int>(key - SDLK_F13);
   switch (key) {
-    case SDLK_ESCAPE: return kVkEscape;
+    case SDLK_ESCAPE: return VK_ESCAPE;
     case SDLK_RETURN: case SDLK_RETURN2: return kVkReturn;
     case SDLK_SPACE: return kVkSpace;
     case SDLK_TAB: return kVkTab;
     case SDLK_BACKSPACE: return kVkBack;
-    case SDLK_LEFT: return kVkLeft;
-    case SDLK_UP: return kVkUp;
-    case SDLK_RIGHT: return kVkRight;
-    case SDLK_DOWN: return kVkDown;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
     case SDLK_INSERT: return kVkInsert;
     case SDLK_DELETE: return kVkDelete;
     case SDLK_HOME: return kVkHome;

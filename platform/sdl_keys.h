@@ -4,6 +4,8 @@
 
 #include <SDL_keyboard.h>
 
+#include "platform/host.h"
+
 namespace gulpo {
 
 // The virtual-key code of a key, or 0 when the key has none (the event is
@@ -12,9 +14,6 @@ namespace gulpo {
 // keyboard, whose unshifted top row types symbols); keypad digits are
 // VK_NUMPAD0..9 while Num Lock is on and the navigation keys otherwise.
 int VirtualKeyFor(SDL_Keycode key, SDL_Scancode scan, Uint16 mod);
-
-// The arrow keys the game polls (VK_LEFT..VK_DOWN).
-inline bool IsArrowKey(int vk) { return vk >= 37 && vk <= 40; }
 
 // The window's own keys, taken before the game sees a key: the cabinet had
 // none of them, and none of the game's keys is among them.

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "platform/sdl_scale.h"
 #include "game/assets.h"
 #include "view/window.h"

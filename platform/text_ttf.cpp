@@ -88,6 +88,8 @@ const TextImage& TtfText::Render(const std::string& text, float points) {
   Entry& e = cache_[key];
   e.lastUse = uses_;
   e.image.width = argb->w;
+  e.image.inkWidth = argb->w;
+  e.image.left = 0;
   e.image.height = argb->h;
   e.image.coverage.resize(static_cast<std::size_t>(argb->w) * argb->h);
   SDL_LockSurface(argb);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "view/text.h"
+#include "platform/host.h"
 
 struct _TTF_Font;
 

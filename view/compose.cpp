@@ -99,15 +99,18 @@ void Composer::DrawLabel(const Label& l, Frame& frame, const Rect& clip, bool ba
   if (background && l.opaque) Fill(frame, box, 0);
   if (!text || l.caption.empty()) return;
 
+  // The caption starts where its alignment puts its advance; its ink may
+  // reach a little either side, as far as the label's box.
   const TextImage& img = text_->Render(l.caption, l.points);
   const Rect lr = l.WindowRect();
-  int x0 = lr.x;
-  if (l.align == Align::Center) x0 = lr.x + (lr.w - img.width) / 2;
-  if (l.align == Align::Right) x0 = lr.x + lr.w - img.width;
-  const Rect ink = Intersect({x0, lr.y, img.width, img.height}, box);
+  int start = lr.x;
+  if (l.align == Align::Center) start = lr.x + (lr.w - img.width) / 2;
+  if (l.align == Align::Right) start = lr.x + lr.w - img.width;
+  const int x0 = start + img.left;
+  const Rect ink = Intersect({x0, lr.y, img.inkWidth, img.height}, box);
   const Pixel color = FromBGR(l.colorBGR);
   for (int y = ink.y; y < ink.y + ink.h; ++y) {
-    const std::uint8_t* cov = img.coverage.data() + static_cast<std::size_t>(y - lr.y) * img.width;
+    const std::uint8_t* cov = img.coverage.data() + static_cast<std::size_t>(y - lr.y) * img.inkWidth;
     Pixel* out = frame.pixels.data() + static_cast<std::size_t>(y) * frame.width;
     for (int x = ink.x; x < ink.x + ink.w; ++x) out[x] = Blend(out[x], color, cov[x - x0]);
   }

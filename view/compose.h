@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "view/text.h"
+#include "platform/host.h"
 #include "view/window.h"
 
 namespace gulpo {

@@ -10,10 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace gulpo {
+#include "platform/host.h"
 
-// 0x00RRGGBB, one per pixel.
-using Pixel = std::uint32_t;
+namespace gulpo {
 
 // The game names its colours as 0x00BBGGRR; the surfaces hold 0x00RRGGBB.
 constexpr Pixel FromBGR(std::uint32_t bgr) {
@@ -28,14 +27,6 @@ struct Rect {
 };
 
 Rect Intersect(const Rect& a, const Rect& b);
-
-// A decoded picture, immutable once loaded.
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<Pixel> pixels;  // width * height, row by row from the top
-  Pixel At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
 
 // Regions of a surface changed since the window last looked, so that the
 // window moves only what changed. Too many small regions become "all".

@@ -52,9 +52,9 @@ struct GameFlow : ::testing::Test {
   }
   // Measures an intro: ms from now until the game tick runs again.
   std::int64_t IntroLength() {
-    const std::int64_t start = g.clock->NowMs();
+    const std::int64_t start = g.host->NowMs();
     EXPECT_TRUE(RunUntil([&] { return Play(); }));
-    return g.clock->NowMs() - start;
+    return g.host->NowMs() - start;
   }
 };
 

@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "app/sim_script.h"
-#include "platform/platform.h"
+#include "platform/bmp_decode.h"
 #include "game/assets.h"
-#include "view/services.h"
+#include "platform/host.h"
 #include "view/surface.h"
 
 namespace gulpo::fuzz {

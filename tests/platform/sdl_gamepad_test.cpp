@@ -15,8 +15,7 @@
 #include "game/cabinet.h"
 #include "platform/sdl_gamepad.h"
 #include "tests/support/fixture.h"
-#include "view/keys.h"
-#include "view/services.h"
+#include "platform/host.h"
 
 namespace gulpo {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "game/assets.h"
+#include "platform/files.h"
 
 namespace gulpo {
 namespace {
@@ -124,8 +124,9 @@ class BadPictures : public ::testing::Test {
 TEST_F(BadPictures, AGoodSetLoads) {
   WriteGoodSet();
   Assets assets;
+  FolderPictures pictures(Dir());
   std::string error;
-  ASSERT_TRUE(LoadAssets(Dir(), assets, error)) << error;
+  ASSERT_TRUE(LoadAssets(pictures, assets, error)) << error;
   EXPECT_EQ(assets.mazeOld.width, kMazeWidth);
   EXPECT_EQ(assets.sheetEnhanced.height, kSheetHeight);
   EXPECT_EQ(assets.title.pixels.size(), 139u * 120u);
@@ -140,9 +141,10 @@ TEST_F(BadPictures, EachFileEachProblemStopsWithItsNameAndReason) {
       WriteGoodSet();
       Break(f, b.problem);
       Assets assets;
+      FolderPictures pictures(Dir());
       assets.title.width = 7;  // what was there before must stay untouched
       std::string error;
-      EXPECT_FALSE(LoadAssets(Dir(), assets, error));
+      EXPECT_FALSE(LoadAssets(pictures, assets, error));
       const std::string path = (dir_ / f.name).string();
       EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << "the message starts with the path: " << error;
       EXPECT_GT(error.size(), path.size() + 2) << "a reason follows the path";
@@ -159,8 +161,9 @@ TEST_F(BadPictures, TheFirstBrokenFileIsTheOneNamed) {
   Break(kFiles[2], Problem::Empty);
   Break(kFiles[4], Problem::NotBmp);
   Assets assets;
+  FolderPictures pictures(Dir());
   std::string error;
-  ASSERT_FALSE(LoadAssets(Dir(), assets, error));
+  ASSERT_FALSE(LoadAssets(pictures, assets, error));
   EXPECT_NE(error.find(kMazeEnhancedFile), std::string::npos) << error;
   EXPECT_EQ(error.find(kTitleFile), std::string::npos) << error;
 }
@@ -176,8 +179,9 @@ TEST_F(BadPictures, AHeaderThatPromisesMoreThanTheFileHoldsIsRefused) {
   }
   Write(kMazeOldFile, b);
   Assets assets;
+  FolderPictures pictures(Dir());
   std::string error;
-  EXPECT_FALSE(LoadAssets(Dir(), assets, error));
+  EXPECT_FALSE(LoadAssets(pictures, assets, error));
   EXPECT_NE(error.find(kMazeOldFile), std::string::npos) << error;
   EXPECT_NE(error.find("30000 x 30000"), std::string::npos) << error;
 }

@@ -8,7 +8,7 @@
 
 #include "app/sim_script.h"
 #include "frontend/attract.h"
-#include "view/services.h"
+#include "platform/host.h"
 
 namespace gulpo::sim {
 namespace {

@@ -12,7 +12,7 @@
 #include "app/sim_run.h"
 #include "app/sim_script.h"
 #include "frontend/attract.h"
-#include "platform/platform.h"
+#include "platform/bmp_decode.h"
 #include "platform/text_ttf.h"
 #include "tests/support/fixture.h"
 #include "view/compose.h"

@@ -18,7 +18,7 @@
 #include "frontend/attract.h"
 #include "frontend/program.h"
 #include "platform/headless.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "tests/soak/invariants.h"
 #include "tests/support/fixture.h"
 
@@ -302,7 +302,7 @@ int Soak(const Options& o, const Assets& assets) {
     if (failure.empty()) failure = CheckSounds(program);
     if (!failure.empty()) {
       std::fprintf(stderr, "gulpo-soak: FAILED at step %lld (clock %lld ms, seed %llu): %s\n",
-                   static_cast<long long>(step), static_cast<long long>(g.clock->NowMs()),
+                   static_cast<long long>(step), static_cast<long long>(g.host->NowMs()),
                    static_cast<unsigned long long>(o.seed), failure.c_str());
       DescribeState(g);
       return 1;
@@ -328,7 +328,7 @@ int main(int argc, char** argv) {
   Assets assets;
   if (options.assets.empty()) {
     assets = testing::MakeTestAssets();
-  } else if (!LoadAssets(options.assets, assets, error)) {
+  } else if (FolderPictures pictures(options.assets); !LoadAssets(pictures, assets, error)) {
     std::fprintf(stderr, "gulpo-soak: %s\n", error.c_str());
     return 2;
   }

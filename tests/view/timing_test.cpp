@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "view/keys.h"
+#include "platform/host.h"
 #include "view/scheduler.h"
 
 namespace gulpo {

@@ -1,0 +1,21 @@
+#pragma once
+// BMP pictures held in memory, decoded without any library: the header
+// forms Windows writes (core, info and its later versions), 1, 2, 4 and 8
+// bits with a palette, 16 and 32 bits with or without bit fields, 24 bits,
+// and the two run-length encodings, stored bottom-up or top-down.
+
+#include <cstddef>
+#include <string>
+
+#include "platform/host.h"
+
+namespace gulpo {
+
+// Decodes the BMP of `size` bytes at `data` into `out` (0x00RRGGBB).
+// `minW` x `minH` is the least size the caller needs. On failure `error`
+// says why and `out` is left as it was. Never reads past `size`, and
+// refuses a header that claims a picture larger than the file could hold.
+bool DecodeBmp(const void* data, std::size_t size, int minW, int minH, Picture& out,
+               std::string& error);
+
+}  // namespace gulpo

@@ -1,0 +1,130 @@
+#pragma once
+// Everything the game asks of the machine beneath it, in one place: play a
+// sound, query an arrow key, read the clock, load a picture, rasterise a
+// caption, and the key codes all of these speak in. The real window, the
+// headless host of the tests and gulpo-sim, and any host to come implement
+// these; nothing above this header knows which one it runs on.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gulpo {
+
+// ---- Key codes -------------------------------------------------------------
+
+// Virtual-key codes: the cabinet's commands and the arrows the game polls.
+inline constexpr int VK_ESCAPE = 27;
+inline constexpr int VK_LEFT = 37;
+inline constexpr int VK_UP = 38;
+inline constexpr int VK_RIGHT = 39;
+inline constexpr int VK_DOWN = 40;
+inline constexpr int kKeyE = 69, kKeyS = 83, kKeyI = 73, kKey1 = 49, kKey2 = 50;
+
+inline constexpr bool IsArrowKey(int vk) { return vk >= VK_LEFT && vk <= VK_DOWN; }
+
+// ---- Sounds ----------------------------------------------------------------
+
+// Arguments of PlaySound's second parameter.
+inline constexpr int SND_SYNC = 0;   // return when the sound has finished
+inline constexpr int SND_ASYNC = 1;  // start it and return at once
+
+// ---- Pictures --------------------------------------------------------------
+
+// 0x00RRGGBB, one per pixel.
+using Pixel = std::uint32_t;
+
+// A decoded picture, immutable once loaded.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<Pixel> pixels;  // width * height, row by row from the top
+  Pixel At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+class PictureLoader {
+ public:
+  virtual ~PictureLoader() = default;
+  // Loads the picture the program keeps under `file` (letter case as given).
+  // It must be at least `minW` x `minH`. On failure `error` names the file
+  // and the problem, and `out` is left as it was.
+  virtual bool LoadPicture(std::string_view file, int minW, int minH, Picture& out,
+                           std::string& error) = 0;
+};
+
+// ---- Text ------------------------------------------------------------------
+
+// A caption as coverage, one byte of ink per pixel (0 none to 255 full),
+// coloured when composed, so a label that only changes colour costs no new
+// rendering. Row 0 is the label's top line.
+struct TextImage {
+  int width = 0;   // the caption's advance: what alignment centres or right-aligns
+  int height = 0;  // rows of coverage
+  int left = 0;    // where coverage column 0 lies, from the caption's start (ink may overhang)
+  int inkWidth = 0;
+  std::vector<std::uint8_t> coverage;  // inkWidth * height
+};
+
+class TextRenderer {
+ public:
+  virtual ~TextRenderer() = default;
+  // The caption in the window's typeface at `points` (96 dots per inch).
+  // The reference stays valid until the next call.
+  virtual const TextImage& Render(const std::string& text, float points) = 0;
+};
+
+// ---- Keys ------------------------------------------------------------------
+
+// The arrow keys as the game polls them: each key has a "down" state and a
+// "pressed since the last query" latch, so a tap between two game ticks still
+// counts once. Hosts feed it from their key events.
+class KeyLatch {
+ public:
+  void Press(int vk) {
+    if (auto* k = Find(vk)) k->down = k->latched = true;
+  }
+  void Release(int vk) {
+    if (auto* k = Find(vk)) k->down = false;
+  }
+  void ReleaseAll() {
+    for (auto& k : keys_) k.down = false;
+  }
+  bool Down(int vk) const {
+    return IsArrowKey(vk) && keys_[static_cast<std::size_t>(vk - VK_LEFT)].down;
+  }
+  // Reading clears the latch, as the asynchronous key query does.
+  std::int16_t Query(int vk) {
+    auto* k = Find(vk);
+    if (k == nullptr) return 0;
+    const bool pressed = k->down || k->latched;
+    k->latched = false;
+    return pressed ? static_cast<std::int16_t>(-32767) : 0;
+  }
+
+ private:
+  struct Key {
+    bool down = false;
+    bool latched = false;
+  };
+  Key* Find(int vk) { return IsArrowKey(vk) ? &keys_[static_cast<std::size_t>(vk - VK_LEFT)] : nullptr; }
+  std::array<Key, 4> keys_{};
+};
+
+// ---- The host --------------------------------------------------------------
+
+// What the running game calls while it plays.
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Plays "<name>.wav" from the program's files; names ignore letter case.
+  virtual void PlaySound(std::string_view name, int flag) = 0;
+  // Non-zero when the key is down now or was pressed since the last query.
+  virtual std::int16_t GetAsyncKeyState(int vk) = 0;
+  // Milliseconds on the game's clock, 0 right after the load event.
+  virtual std::int64_t NowMs() const = 0;
+};
+
+}  // namespace gulpo

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The layers only point down: each folder may include its own headers and
+# those of the layers beneath it, nothing above; only platform/ sees SDL or
+# FreeType. The build already refuses most wrong-way includes (each library
+# sees only what it links); this names the rule and catches what slips past,
+# such as a relative path.
+#
+#   app/  ->  platform/ hosts  ->  frontend/  ->  game/  ->  view/  ->  platform/host.h
+#   (the hosts' shared pieces in platform/ sit on the host contract alone)
+set -u
+root=${1:?usage: check_layers.sh SOURCE_ROOT}
+cd "$root" || exit 2
+
+# The project headers a file may include, as extended regular expressions
+# over the quoted path.
+allowed_for() {
+  case $1 in
+    platform/host.h)                     echo '^$' ;;
+    view/*)                              echo '^(view/|platform/host\.h$)' ;;
+    game/*)                              echo '^(game/|view/|platform/host\.h$)' ;;
+    frontend/*)                          echo '^(frontend/|game/|view/|platform/host\.h$)' ;;
+    platform/sdl_*|platform/headless*)   echo '^(platform/|frontend/|game/|view/)' ;;
+    platform/*)                          echo '^platform/(host|files|bmp_decode|wav_info|text_[a-z_]+|glyph[a-z_]*|freetype[a-z_]*)\.h$' ;;
+    app/*)                               echo '^(app/|platform/|frontend/|game/|view/)' ;;
+  esac
+}
+
+status=0
+complain() {
+  echo "$1" >&2
+  status=1
+}
+
+while IFS= read -r file; do
+  allowed=$(allowed_for "$file")
+  while IFS= read -r line; do
+    [ -n "$line" ] || continue
+    num=${line%%:*}
+    path=$(sed -E 's/^[^"]*"([^"]*)".*/\1/' <<<"${line#*:}")
+    if [[ $path == *..* ]] || ! [[ $path =~ $allowed ]]; then
+      complain "$file:$num: includes \"$path\", which is not beneath its layer"
+    fi
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
+  if [[ $file != platform/* ]]; then
+    while IFS= read -r line; do
+      [ -n "$line" ] && complain "$file:${line%%:*}: only platform/ may include SDL or FreeType"
+    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(SDL|ft2build|freetype)' "$file")
+  fi
+done < <(find app platform frontend game view -name '*.h' -o -name '*.cpp' | sort)
+
+[ $status -eq 0 ] && echo "every include points down its layers"
+exit $status

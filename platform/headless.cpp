@@ -1,7 +1,7 @@
 #include "platform/headless.h"
 
 #include "frontend/attract.h"
-#include "platform/text_ttf.h"
+#include "platform/freetype_glyphs.h"
 
 namespace gulpo {
 
@@ -24,7 +24,8 @@ void HeadlessProgram::KeyDown(int code) { gulpo::KeyDown(*game_, code); }
 
 const Frame& HeadlessProgram::Shot() {
   if (!text_) {
-    text_ = std::make_unique<TtfText>();
+    glyphs_ = std::make_unique<FreeTypeGlyphs>();
+    text_ = std::make_unique<LabelText>(*glyphs_);
     composer_ = std::make_unique<Composer>(*text_);
   }
   composer_->Update(game_->frm, frame_);

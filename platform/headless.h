@@ -27,7 +27,8 @@ class HeadlessMachine final : public Host {
   std::vector<std::string> sounds;  // names in the order they were asked for
 };
 
-class TtfText;
+class FreeTypeGlyphs;
+class LabelText;
 
 class HeadlessProgram {
  public:
@@ -56,7 +57,8 @@ class HeadlessProgram {
  private:
   HeadlessMachine machine_;
   std::unique_ptr<Cabinet> game_;
-  std::unique_ptr<TtfText> text_;
+  std::unique_ptr<FreeTypeGlyphs> glyphs_;  // made at the first shot: a run without one opens no font
+  std::unique_ptr<LabelText> text_;
   std::unique_ptr<Composer> composer_;
   Frame frame_;
 };

@@ -12,11 +12,11 @@
 #include "frontend/program.h"
 #include "game/cabinet.h"
 #include "platform/files.h"
+#include "platform/freetype_glyphs.h"
 #include "platform/sdl_audio.h"
 #include "platform/sdl_gamepad.h"
 #include "platform/sdl_keys.h"
 #include "platform/sdl_screen.h"
-#include "platform/text_ttf.h"
 #include "view/compose.h"
 #include "view/scheduler.h"
 
@@ -125,7 +125,8 @@ int RunWindow(const std::string& folder, const Assets& assets) {
   SdlAudio audio;
   audio.Open();
   audio.LoadAll(folder);
-  TtfText text;
+  FreeTypeGlyphs glyphs;
+  LabelText text(glyphs);
   Composer composer(text);
   Frame frame;
   SdlMachine machine(audio);

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev
+  libsdl2-dev libsdl2-mixer-dev libfreetype-dev
   fonts-wine
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils strace

@@ -13,7 +13,7 @@
 #include "app/sim_script.h"
 #include "frontend/attract.h"
 #include "platform/bmp_decode.h"
-#include "platform/text_ttf.h"
+#include "platform/freetype_glyphs.h"
 #include "tests/support/fixture.h"
 #include "view/compose.h"
 
@@ -55,7 +55,8 @@ class Shot : public ::testing::Test {
 
   // The window composed from scratch by a composer of its own.
   static Frame ComposeAfresh(Window& w) {
-    TtfText text;
+    FreeTypeGlyphs glyphs;
+    LabelText text(glyphs);
     Composer composer(text);
     Frame frame;
     composer.Update(w, frame);

@@ -2,7 +2,7 @@
 
 #include "game/movement.h"
 #include "game/scoring.h"
-#include "game/drawing.h"
+#include "game/sprites.h"
 
 namespace gulpo {
 namespace {

@@ -9,6 +9,10 @@ namespace gulpo {
 
 void GameTick(Cabinet& g);      // tmrKeyBoard's tick
 void StartGame(Cabinet& g);
+// How every level starts, a new game's first and each one after a cleared
+// level: the maze filled and drawn, the actors home, the status bar, the
+// start music and the READY! intro.
+void StartLevel(Cabinet& g);
 void ResetActors(Cabinet& g);
 void GulpoDied(Cabinet& g);
 void PlayIntro(Cabinet& g);

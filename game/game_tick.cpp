@@ -5,7 +5,8 @@
 #include "game/maze.h"
 #include "game/movement.h"
 #include "game/scoring.h"
-#include "game/drawing.h"
+#include "game/sprites.h"
+#include "game/status_bar.h"
 
 namespace gulpo {
 namespace {
@@ -39,8 +40,8 @@ void PlayOn(Cabinet& g) {
     p.FruitShown = kTrue;
     p.FruitGone = kFalse;
   }
+  // The window shows the play field as drawn once the tick ends.
   DrawSprites(g);
-  w.pctScreen.Refresh();
 }
 
 void ClearLevel(Cabinet& g) {
@@ -50,11 +51,7 @@ void ClearLevel(Cabinet& g) {
   p.FreshStart = kTrue;
   if (p.Level > 8) p.Level = 8;
   AddScore(g, 1000);
-  ShowStatus(g);
-  BuildMaze(g);
-  ResetActors(g);
-  PlayStartMusic(g);
-  PlayIntro(g);
+  StartLevel(g);
 }
 
 void GameOver(Cabinet& g) {
@@ -102,6 +99,10 @@ void StartGame(Cabinet& g) {
   w.lblScore.caption = std::to_string(p.Score);
   p.FreshStart = kTrue;
   w.pctTiles.SetPicture(&g.assets->Sheet(g.Game.Enhanced == kTrue));
+  StartLevel(g);
+}
+
+void StartLevel(Cabinet& g) {
   BuildMaze(g);
   ResetActors(g);
   ShowStatus(g);
@@ -145,7 +146,6 @@ void ResetActors(Cabinet& g) {
   DrawSprite(g, 176, 208, 32, 0, 2);
   DrawSprite(g, 208, 224, 64, 32, 3);
   DrawSprite(g, 240, 208, 96, 0, 4);
-  g.frm.pctScreen.Refresh();
 }
 
 void GulpoDied(Cabinet& g) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "game/drawing.h"
+#include "game/status_bar.h"
 
 namespace gulpo {
 

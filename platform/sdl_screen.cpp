@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "game/assets.h"
 #include "platform/files.h"
 #include "platform/sdl_scale.h"
-#include "game/assets.h"
 #include "view/window.h"
 
 namespace gulpo {

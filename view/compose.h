@@ -51,8 +51,8 @@ class Composer {
   std::vector<Rect> changed_;
 };
 
-// Every label of the window, bottom to top; the first `kWindowLabels` lie in
-// the window itself, the rest in a surface.
+// Every label of the window, bottom to top: those of the window itself
+// first, then those that lie in a surface (their `parent`).
 std::vector<const Label*> AllLabels(const Window& w);
 
 }  // namespace gulpo

@@ -98,6 +98,37 @@ void TransferBetween(Surface& dst, const Rect& d, const Surface& src, const Rect
   }
 }
 
+// Within one surface the source and the destination may overlap: go in the
+// order that never reads a pixel already overwritten.
+void TransferWithin(Surface& s, const Rect& d, const Rect& from, RasterOp op) {
+  const bool upwards = d.y > from.y;
+  const bool leftwards = d.y == from.y && d.x > from.x;
+  for (int i = 0; i < d.h; ++i) {
+    const int row = upwards ? d.h - 1 - i : i;
+    const Pixel* src = s.Row(from.y + row) + from.x;
+    Pixel* to = s.Row(d.y + row) + d.x;
+    switch (op) {
+      case RasterOp::SRCCOPY:
+        std::memmove(to, src, static_cast<std::size_t>(d.w) * sizeof(Pixel));
+        break;
+      case RasterOp::SRCAND:
+        if (leftwards) {
+          for (int x = d.w - 1; x >= 0; --x) to[x] &= src[x];
+        } else {
+          for (int x = 0; x < d.w; ++x) to[x] &= src[x];
+        }
+        break;
+      case RasterOp::SRCPAINT:
+        if (leftwards) {
+          for (int x = d.w - 1; x >= 0; --x) to[x] |= src[x];
+        } else {
+          for (int x = 0; x < d.w; ++x) to[x] |= src[x];
+        }
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 Rect BitBlt(Surface& dst, int dx, int dy, int w, int h, const Surface& src, int sx, int sy,
@@ -121,39 +152,10 @@ Rect BitBlt(Surface& dst, int dx, int dy, int w, int h, const Surface& src, int 
   s.y += dc.y - d.y;
   d = dc;
 
-  if (&src != &dst) {
+  if (&src == &dst) {
+    TransferWithin(dst, d, s, op);
+  } else {
     TransferBetween(dst, d, src, s, op);
-    dst.damage.Add(d);
-    return d;
-  }
-
-  // Within one surface, go in the order that never reads a pixel already
-  // overwritten.
-  const bool upwards = d.y > s.y;
-  const bool leftwards = d.y == s.y && d.x > s.x;
-  for (int i = 0; i < d.h; ++i) {
-    const int row = upwards ? d.h - 1 - i : i;
-    const Pixel* from = src.Row(s.y + row) + s.x;
-    Pixel* to = dst.Row(d.y + row) + d.x;
-    switch (op) {
-      case RasterOp::SRCCOPY:
-        std::memmove(to, from, static_cast<std::size_t>(d.w) * sizeof(Pixel));
-        break;
-      case RasterOp::SRCAND:
-        if (leftwards) {
-          for (int x = d.w - 1; x >= 0; --x) to[x] &= from[x];
-        } else {
-          for (int x = 0; x < d.w; ++x) to[x] &= from[x];
-        }
-        break;
-      case RasterOp::SRCPAINT:
-        if (leftwards) {
-          for (int x = d.w - 1; x >= 0; --x) to[x] |= from[x];
-        } else {
-          for (int x = 0; x < d.w; ++x) to[x] |= from[x];
-        }
-        break;
-    }
   }
   dst.damage.Add(d);
   return d;

@@ -3,7 +3,8 @@
 //
 // A surface keeps a persistent image in memory: everything drawn on it stays
 // there, shown or hidden, until it is cleared or given a new background
-// picture. Block transfers move pixels between any two surfaces with the three
+// picture. The window shows what changed after every event, so a surface
+// needs no asking to be refreshed. Block transfers move pixels between any two surfaces with the three
 // raster operations the game draws with, clipped at the edges of both.
 
 #include <array>
@@ -54,7 +55,6 @@ struct Surface {
   const Picture* picture = nullptr;
   std::vector<Pixel> image;  // the persistent image
   Damage damage;
-  int refreshes = 0;      // how often the game asked for the image to be shown
   // Transfers into this surface that had to be clipped at an edge of it or of
   // their source. The game's own drawing always lies inside both, so a
   // nonzero count during play shows a drawing place gone wrong.
@@ -68,7 +68,6 @@ struct Surface {
   void SetPicture(const Picture* p);
   // Back to the background colour with the background picture over it.
   void Clear();
-  void Refresh() { ++refreshes; }
   void Show() { visible = true; }
   void Hide() { visible = false; }
   void SetLeft(int x) { left = x; }

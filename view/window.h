@@ -72,39 +72,39 @@ struct Window {
   Window& operator=(const Window&) = delete;
 
   // Timers, in the order their ticks fire when due at the same moment.
-  Timer tmrReady{500};
-  Timer tmrLink{100, true};
-  Timer tmrFlash{500, true};
-  Timer tmrKeyBoard{10};
+  Timer tmrReady{500};     // the READY! intro: blinks the caption, then starts play
+  Timer tmrLink{100, true};   // the attract screen: the web address in a new colour
+  Timer tmrFlash{500, true};  // the attract screen: "INSERT COINS" on and off
+  Timer tmrKeyBoard{10};   // the game tick while playing
 
   // Surfaces, from the bottom of the stack to the top.
-  Surface pctBack;
-  Surface pctTiles;
-  Surface pctScreen;
-  Surface pctpicture;
-  Surface pctStats;
+  Surface pctBack;     // hidden: what lies beneath each sprite, one 32 x 32 slot each
+  Surface pctTiles;    // hidden: the sprite sheet of the graphics set
+  Surface pctScreen;   // the play field: the maze, its pills and the sprites
+  Surface pctpicture;  // hidden: the maze without pills, to wipe an eaten pill
+  Surface pctStats;    // the status bar: lives left, the level's fruits, the key help
 
   // Labels of the play field and the status bar.
-  Label lblPlayer;
-  Label lblReady;
-  Label lblKeys;
+  Label lblPlayer;  // "PLAYER 1" or "PLAYER 2" during a two-player intro
+  Label lblReady;   // "READY!" during the intro
+  Label lblKeys;    // the cabinet's keys, between games
 
-  ImageElement Image1;
+  ImageElement Image1;  // the title picture at the top of the attract screen
 
   // Labels of the attract screen and the score lines.
-  Label lblSpeed;
-  Label lblPlayers;
-  Label lblCoins;
-  Label lblLink;
-  Label lblTitle;
-  Label lblInsert;
-  Label Label3;
-  Label lblScore;
-  Label lblHiscore;
-  Label Label1;
+  Label lblSpeed;    // the chosen speed
+  Label lblPlayers;  // how many may play on the credits inserted
+  Label lblCoins;    // the credits
+  Label lblLink;     // the web address in changing colours
+  Label lblTitle;    // which graphics set is chosen
+  Label lblInsert;   // "INSERT COINS", flashing
+  Label Label3;      // "SCORE"
+  Label lblScore;    // the current player's score
+  Label lblHiscore;  // the run's hi score
+  Label Label1;      // "HI SCORE"
 
-  std::int16_t FlashOn = 0;
-  std::int32_t ReadyCount = 0;
+  std::int16_t FlashOn = 0;    // tmrFlash's phase: "INSERT COINS" hidden while set
+  std::int32_t ReadyCount = 0;  // tmrReady's ticks in the running intro
   bool unloaded = false;  // QuitGame ran: the program ends
 
   Timer& TimerFor(TimerId id);

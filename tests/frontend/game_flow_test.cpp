@@ -10,8 +10,8 @@
 #include "frontend/attract.h"
 #include "game/game.h"
 #include "game/movement.h"
+#include "game/sprites.h"
 #include "tests/support/fixture.h"
-#include "game/drawing.h"
 
 namespace gulpo {
 namespace {
@@ -252,14 +252,6 @@ TEST_F(GameFlow, EatingTheFruitScoresAndWipesIt) {
   EXPECT_EQ(g.Player.FruitGone, kTrue);
   const auto sounds = p.TakeSounds();
   EXPECT_NE(std::find(sounds.begin(), sounds.end(), "Fruiteat"), sounds.end());
-}
-
-TEST_F(GameFlow, EachTickOfPlayShowsThePlayFieldOnce) {
-  rig.StartPlaying();
-  const int before = g.frm.pctScreen.refreshes;
-  p.Wait(100);
-  EXPECT_EQ(g.frm.pctScreen.refreshes - before, 10);
-  EXPECT_TRUE(Play()) << "ten ticks of plain play";
 }
 
 TEST_F(GameFlow, CabinetKeys) {

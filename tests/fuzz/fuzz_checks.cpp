@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "app/sim_script.h"
-#include "platform/bmp_decode.h"
 #include "game/assets.h"
+#include "platform/bmp_decode.h"
 #include "platform/host.h"
 #include "view/surface.h"
 

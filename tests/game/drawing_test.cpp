@@ -2,8 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "game/maze.h"
+#include "game/sprites.h"
+#include "game/status_bar.h"
 #include "tests/support/fixture.h"
-#include "game/drawing.h"
 
 namespace gulpo {
 namespace {

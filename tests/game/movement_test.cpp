@@ -7,8 +7,8 @@
 #include "game/game.h"
 #include "game/maze.h"
 #include "game/movement.h"
+#include "game/sprites.h"
 #include "tests/support/fixture.h"
-#include "game/drawing.h"
 
 namespace gulpo {
 namespace {

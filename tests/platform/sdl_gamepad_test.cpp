@@ -13,9 +13,9 @@
 
 #include "frontend/attract.h"
 #include "game/cabinet.h"
+#include "platform/host.h"
 #include "platform/sdl_gamepad.h"
 #include "tests/support/fixture.h"
-#include "platform/host.h"
 
 namespace gulpo {
 namespace {

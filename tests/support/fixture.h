@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "game/assets.h"
 #include "game/cabinet.h"
 #include "platform/headless.h"
-#include "game/assets.h"
 
 namespace gulpo::testing {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Sprites and the status bar, drawn from the sprite sheet in pctTiles.
+// Sprites, drawn from the sprite sheet in pctTiles.
 //
 // A sprite is drawn in two transfers over the maze in pctScreen: its mask
 // ANDed, then its picture ORed. The block beneath it is saved first in a slot
@@ -14,13 +14,12 @@ void DrawSprite(Cabinet& g, int x, int y, int srcX, int srcY, int slot);
 void RestoreBackground(Cabinet& g, int x, int y, int slot);
 void EraseSprites(Cabinet& g);
 void DrawSprites(Cabinet& g);
-void ShowStatus(Cabinet& g);
 
 // Places in the sprite sheet.
 inline constexpr int kBlueGhostX = 128;
 inline constexpr int kEyesX = 160;
 inline constexpr int kBodyMaskX = 192;
 inline constexpr int kEyesMaskX = 224;
-inline constexpr int kLifeIconX = 96, kLifeIconY = 224;
+inline constexpr int kLifeIconX = 96, kLifeIconY = 224;  // the status bar's spare lives
 
 }  // namespace gulpo

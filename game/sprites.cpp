@@ -1,4 +1,4 @@
-#include "game/drawing.h"
+#include "game/sprites.h"
 
 namespace gulpo {
 
@@ -37,20 +37,6 @@ void DrawSprites(Cabinet& g) {
     }
     DrawSprite(g, sp.X, sp.Y, sp.SrcX, sp.SrcY, static_cast<int>(i));
   }
-}
-
-void ShowStatus(Cabinet& g) {
-  Window& w = g.frm;
-  w.pctStats.Clear();
-  for (int i = 1; i <= g.Player.Lives - 1; ++i) {
-    BitBlt(w.pctStats, 32 * (i - 1), 0, 32, 32, w.pctTiles, kLifeIconX, kLifeIconY,
-           RasterOp::SRCCOPY);
-  }
-  for (int i = 0; i <= g.Player.Level - 1; ++i) {
-    BitBlt(w.pctStats, 416 - 32 * i, 0, 32, 32, w.pctTiles, 32 * (i % 4), 256 + 32 * (i / 4),
-           RasterOp::SRCCOPY);
-  }
-  w.pctStats.Refresh();
 }
 
 }  // namespace gulpo

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/sim_trace.h"
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "view/bmp_writer.h"
 
@@ -73,9 +74,10 @@ class Session final : public TickObserver {
 
   bool Shoot(const Step& step) {
     std::string why;
-    if (WriteBmp24(program_.Shot(), step.path, why)) return true;
+    const std::vector<std::uint8_t> bmp = EncodeBmp24(program_.Shot());
+    if (WriteWholeFile(step.path, bmp.data(), bmp.size(), why)) return true;
     result_.exitCode = 1;
-    result_.error = "line " + std::to_string(step.line) + ": shot: " + why;
+    result_.error = "line " + std::to_string(step.line) + ": shot: " + step.path + ": " + why;
     return false;
   }
 

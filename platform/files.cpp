@@ -1,6 +1,11 @@
 #include "platform/files.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/bmp_decode.h"
@@ -71,6 +76,46 @@ bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::strin
   if (tooLarge) why = "too large";
   if (failed) why = "cannot be read";
   return !failed && !tooLarge;
+}
+
+bool WriteWholeFile(const std::string& path, const void* bytes, std::size_t size, std::string& why) {
+  std::string temp = path + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    why = "cannot open for writing: " + std::string(std::strerror(errno));
+    return false;
+  }
+  const auto* p = static_cast<const char*>(bytes);
+  std::size_t done = 0;
+  bool ok = true;
+  while (ok && done < size) {
+    const ssize_t n = ::write(fd, p + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  if (!ok) why = "write failed: " + std::string(std::strerror(errno));
+  if (ok && ::fsync(fd) != 0) {
+    why = "cannot flush to the disk: " + std::string(std::strerror(errno));
+    ok = false;
+  }
+  // mkstemp makes the file for its owner alone; give it the permissions a
+  // newly created file gets.
+  if (ok) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
+  if (::close(fd) != 0 && ok) {
+    why = "write failed: " + std::string(std::strerror(errno));
+    ok = false;
+  }
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+    why = "cannot replace the file: " + std::string(std::strerror(errno));
+    ok = false;
+  }
+  if (!ok) std::remove(temp.c_str());
+  return ok;
 }
 
 std::string FindFileNoCase(const std::string& folder, const std::string& name) {

@@ -22,6 +22,11 @@ std::string ProgramFolder();
 inline constexpr std::size_t kMaxFileBytes = 64u * 1024 * 1024;
 bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::string& why);
 
+// Writes `bytes` as the whole of the file at `path`, or leaves whatever was
+// there untouched: the bytes go to a temporary file beside it, reach the
+// disk, and only then take its name. On failure `why` says what went wrong.
+bool WriteWholeFile(const std::string& path, const void* bytes, std::size_t size, std::string& why);
+
 // Finds a file in `folder` whose name matches `name` without regard to the
 // case of its ASCII letters. Returns the full path, or an empty string.
 std::string FindFileNoCase(const std::string& folder, const std::string& name);

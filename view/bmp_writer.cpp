@@ -1,11 +1,5 @@
 #include "view/bmp_writer.h"
 
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <vector>
-
 namespace gulpo {
 namespace {
 void Put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
@@ -18,7 +12,7 @@ void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
 }
 }  // namespace
 
-bool WriteBmp24(const Frame& frame, const std::string& path, std::string& error) {
+std::vector<std::uint8_t> EncodeBmp24(const Frame& frame) {
   const std::uint32_t stride = (static_cast<std::uint32_t>(frame.width) * 3 + 3) & ~3u;
   const std::uint32_t dataSize = stride * static_cast<std::uint32_t>(frame.height);
   std::vector<std::uint8_t> b;
@@ -48,17 +42,7 @@ bool WriteBmp24(const Frame& frame, const std::string& path, std::string& error)
     }
     for (std::uint32_t pad = static_cast<std::uint32_t>(frame.width) * 3; pad < stride; ++pad) b.push_back(0);
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    error = path + ": cannot open for writing: " + std::strerror(errno);
-    return false;
-  }
-  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-  if (!out) {
-    error = path + ": write failed";
-    return false;
-  }
-  return true;
+  return b;
 }
 
 }  // namespace gulpo

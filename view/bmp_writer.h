@@ -1,11 +1,14 @@
 #pragma once
-#include <string>
+// The composed window as a 24-bit BMP file's bytes, bottom row first as the
+// format stores it. Writing them to a file is the host's business.
+
+#include <cstdint>
+#include <vector>
 
 #include "view/compose.h"
 
 namespace gulpo {
 
-// Writes the frame as a 24-bit BMP. Returns false with a reason on failure.
-bool WriteBmp24(const Frame& frame, const std::string& path, std::string& error);
+std::vector<std::uint8_t> EncodeBmp24(const Frame& frame);
 
 }  // namespace gulpo

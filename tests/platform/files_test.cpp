@@ -1,0 +1,73 @@
+// Writing a file whole or not at all.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/files.h"
+
+namespace gulpo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WholeFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "gulpo-files-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  int Entries() const { return static_cast<int>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator())); }
+
+  fs::path dir_;
+};
+
+TEST_F(WholeFile, ReplacesAFileWholeAndLeavesNothingElseBehind) {
+  const fs::path path = dir_ / "shot.bmp";
+  {
+    std::ofstream old(path);
+    old << "an older and much longer picture that must not show through";
+  }
+  std::string why;
+  const std::string bytes = "BM new";
+  ASSERT_TRUE(WriteWholeFile(path.string(), bytes.data(), bytes.size(), why)) << why;
+  EXPECT_EQ(Read(path), bytes);
+  EXPECT_EQ(Entries(), 1) << "no temporary file left beside it";
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IROTH, 0u) << "readable like any new file (umask permitting)";
+}
+
+TEST_F(WholeFile, AFailedWriteSaysWhyAndChangesNothing) {
+  struct Case {
+    const char* name;
+    fs::path path;
+  };
+  fs::create_directory(dir_ / "a folder");
+  const Case cases[] = {
+      {"a missing folder", dir_ / "nowhere" / "shot.bmp"},
+      {"a folder in the file's place", dir_ / "a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    EXPECT_FALSE(WriteWholeFile(c.path.string(), "BM", 2, why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(Entries(), 1) << "nothing left behind";
+    EXPECT_TRUE(fs::is_directory(dir_ / "a folder"));
+  }
+}
+
+}  // namespace
+}  // namespace gulpo

@@ -2,110 +2,27 @@
 
 #include <cstdio>
 
-#include "platform/host.h"
-#include "platform/sdl_keys.h"
-
 namespace gulpo {
-namespace {
 
-std::size_t ArrowIndex(int vk) { return static_cast<std::size_t>(vk - VK_LEFT); }
-
-int DpadArrow(SDL_GameControllerButton button) {
+PadButton PadButtonFor(SDL_GameControllerButton button) {
   switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return VK_LEFT;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return VK_UP;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return VK_RIGHT;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return VK_DOWN;
-    default: return 0;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::kDpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::kDpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::kDpadRight;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::kDpadDown;
+    case SDL_CONTROLLER_BUTTON_BACK: return PadButton::kBack;
+    case SDL_CONTROLLER_BUTTON_START: return PadButton::kStart;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::kLeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::kRightShoulder;
+    default: return PadButton::kOther;
   }
 }
 
-// The cabinet's buttons: the coin slot and the two start buttons.
-int CabinetKey(SDL_GameControllerButton button) {
-  switch (button) {
-    case SDL_CONTROLLER_BUTTON_BACK: return kKeyI;
-    case SDL_CONTROLLER_BUTTON_START: return kKey1;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return kKey2;
-    default: return 0;
-  }
-}
-
-}  // namespace
-
-int StickDirection(int previous, int value) {
-  if (value >= GamepadMapper::kPressAt) return 1;
-  if (value <= -GamepadMapper::kPressAt) return -1;
-  if (previous > 0 && value >= GamepadMapper::kReleaseBelow) return 1;
-  if (previous < 0 && value <= -GamepadMapper::kReleaseBelow) return -1;
-  return 0;
-}
-
-std::vector<PadKey> GamepadMapper::Button(SDL_GameControllerButton button, bool down) {
-  if (const int arrow = DpadArrow(button)) {
-    const Arrows before = Held();
-    dpad_[ArrowIndex(arrow)] = down;
-    return ChangesFrom(before);
-  }
-  if (const int key = CabinetKey(button)) return {{key, down}};
-  return {};
-}
-
-std::vector<PadKey> GamepadMapper::Axis(SDL_GameControllerAxis axis, int value) {
-  const Arrows before = Held();
-  if (axis == SDL_CONTROLLER_AXIS_LEFTX) stickX_ = StickDirection(stickX_, value);
-  else if (axis == SDL_CONTROLLER_AXIS_LEFTY) stickY_ = StickDirection(stickY_, value);
-  else return {};
-  return ChangesFrom(before);
-}
-
-std::vector<PadKey> GamepadMapper::ReleaseAll() {
-  const Arrows before = Held();
-  dpad_ = {};
-  stickX_ = stickY_ = 0;
-  return ChangesFrom(before);
-}
-
-GamepadMapper::Arrows GamepadMapper::Held() const {
-  Arrows held = dpad_;
-  if (stickX_ < 0) held[ArrowIndex(VK_LEFT)] = true;
-  if (stickX_ > 0) held[ArrowIndex(VK_RIGHT)] = true;
-  if (stickY_ < 0) held[ArrowIndex(VK_UP)] = true;  // SDL's y axis points down
-  if (stickY_ > 0) held[ArrowIndex(VK_DOWN)] = true;
-  return held;
-}
-
-std::vector<PadKey> GamepadMapper::ChangesFrom(const Arrows& before) const {
-  const Arrows after = Held();
-  std::vector<PadKey> keys;
-  for (std::size_t i = 0; i < after.size(); ++i) {
-    if (after[i] != before[i]) keys.push_back({VK_LEFT + static_cast<int>(i), after[i]});
-  }
-  return keys;
-}
-
-std::set<int>* ArrowHolds::Find(int vk) {
-  return IsArrowKey(vk) ? &holders_[ArrowIndex(vk)] : nullptr;
-}
-
-void ArrowHolds::Press(int holder, int vk) {
-  if (auto* holders = Find(vk)) {
-    holders->insert(holder);
-    latch_->Press(vk);  // again while held too: a key repeat latches as it always did
-  }
-}
-
-void ArrowHolds::Release(int holder, int vk) {
-  if (auto* holders = Find(vk)) {
-    holders->erase(holder);
-    if (holders->empty()) latch_->Release(vk);
-  }
-}
-
-void ArrowHolds::ReleaseHolder(int holder) {
-  for (int vk = VK_LEFT; vk <= VK_DOWN; ++vk) {
-    auto* holders = Find(vk);
-    if (holders->erase(holder) != 0 && holders->empty()) latch_->Release(vk);
+PadAxis PadAxisFor(SDL_GameControllerAxis axis) {
+  switch (axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX: return PadAxis::kLeftX;
+    case SDL_CONTROLLER_AXIS_LEFTY: return PadAxis::kLeftY;
+    default: return PadAxis::kOther;
   }
 }
 
@@ -131,7 +48,8 @@ bool Gamepads::Handle(const SDL_Event& ev, ArrowHolds& holds, const KeyDownFn& k
       const auto it = pads_.find(ev.cbutton.which);
       if (it != pads_.end()) {
         const auto button = static_cast<SDL_GameControllerButton>(ev.cbutton.button);
-        Apply(it->first, it->second.mapper.Button(button, ev.type == SDL_CONTROLLERBUTTONDOWN), holds, keyDown);
+        const bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
+        ApplyPadKeys(it->first, it->second.mapper.Button(PadButtonFor(button), down), holds, keyDown);
       }
       return true;
     }
@@ -139,7 +57,7 @@ bool Gamepads::Handle(const SDL_Event& ev, ArrowHolds& holds, const KeyDownFn& k
       const auto it = pads_.find(ev.caxis.which);
       if (it != pads_.end()) {
         const auto axis = static_cast<SDL_GameControllerAxis>(ev.caxis.axis);
-        Apply(it->first, it->second.mapper.Axis(axis, ev.caxis.value), holds, keyDown);
+        ApplyPadKeys(it->first, it->second.mapper.Axis(PadAxisFor(axis), ev.caxis.value), holds, keyDown);
       }
       return true;
     }
@@ -166,21 +84,9 @@ void Gamepads::Open(int deviceIndex) {
 void Gamepads::Close(SDL_JoystickID id, ArrowHolds& holds, const KeyDownFn& keyDown) {
   const auto it = pads_.find(id);
   if (it == pads_.end()) return;
-  Apply(id, it->second.mapper.ReleaseAll(), holds, keyDown);
+  ApplyPadKeys(id, it->second.mapper.ReleaseAll(), holds, keyDown);
   SDL_GameControllerClose(it->second.controller);
   pads_.erase(it);
-}
-
-void Gamepads::Apply(SDL_JoystickID id, const std::vector<PadKey>& keys, ArrowHolds& holds,
-                     const KeyDownFn& keyDown) {
-  for (const PadKey& key : keys) {
-    if (IsArrowKey(key.vk)) {
-      if (key.down) holds.Press(id, key.vk);
-      else holds.Release(id, key.vk);
-    }
-    // As from the keyboard: every key-down reaches the game, arrows too.
-    if (key.down) keyDown(key.vk);
-  }
 }
 
 }  // namespace gulpo

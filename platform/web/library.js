@@ -1,0 +1,10 @@
+// What web_main.cpp calls in the page (page.js holds the state).
+mergeInto(LibraryManager.library, {
+  gulpo_page_present: function (pixels, x, y, w, h) { Module.gulpoPage.present(pixels, x, y, w, h); },
+  gulpo_page_play: function (name) { Module.gulpoPage.play(UTF8ToString(name)); },
+  gulpo_page_unlock_audio: function () { Module.gulpoPage.unlockAudio(); },
+  gulpo_page_pause_audio: function (paused) { Module.gulpoPage.pauseAudio(paused !== 0); },
+  gulpo_page_fail: function (message) { Module.gulpoPage.fail(UTF8ToString(message)); },
+  gulpo_page_ready: function (program) { Module.gulpoPage.ready(program); },
+  gulpo_page_focused: function () { return document.hasFocus() ? 1 : 0; },
+});

@@ -1,0 +1,293 @@
+// The game in a web page: the browser's keyboard, pads, focus, visibility
+// and animation frames handed to PageGame, its frames drawn into the canvas
+// and its sounds played by the page (page.js, library.js). Built only for
+// the browser; the page fetches the game's files into kFolder first.
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/sim_run.h"
+#include "app/sim_script.h"
+#include "platform/page_game.h"
+#include "platform/pad_keys.h"
+#include "platform/platform.h"
+#include "platform/web_keys.h"
+
+extern "C" {
+void gulpo_page_present(const std::uint8_t* rgba, int x, int y, int w, int h);
+void gulpo_page_play(const char* name);
+void gulpo_page_unlock_audio();
+void gulpo_page_pause_audio(int paused);
+void gulpo_page_fail(const char* message);
+void gulpo_page_ready(void* program);
+int gulpo_page_focused();
+}
+
+namespace gulpo {
+namespace {
+
+constexpr const char* kFolder = "/gulpo";
+
+class WebSpeaker final : public PageSpeaker {
+ public:
+  void Start(std::string_view name) override { gulpo_page_play(std::string(name).c_str()); }
+};
+
+// One pad as the Gamepad API shows it in its standard layout.
+struct PadReading {
+  bool connected = false;
+  std::array<bool, 8> buttons{};  // as kStandardButtons
+  int x = 0, y = 0;               // the left stick, -32767 to 32767
+};
+
+constexpr std::array<std::pair<int, PadButton>, 8> kStandardButtons{{
+    {14, PadButton::kDpadLeft}, {12, PadButton::kDpadUp}, {15, PadButton::kDpadRight},
+    {13, PadButton::kDpadDown}, {8, PadButton::kBack}, {9, PadButton::kStart},
+    {4, PadButton::kLeftShoulder}, {5, PadButton::kRightShoulder}}};
+
+int StickValue(double axis) {
+  return static_cast<int>(std::lround(std::fmax(-1.0, std::fmin(1.0, axis)) * 32767.0));
+}
+
+PadReading Read(const EmscriptenGamepadEvent& e) {
+  PadReading r;
+  r.connected = e.connected != 0;
+  for (std::size_t i = 0; i < kStandardButtons.size(); ++i) {
+    const int index = kStandardButtons[i].first;
+    r.buttons[i] = index < e.numButtons && e.digitalButton[index] != 0;
+  }
+  if (e.numAxes >= 2) {
+    r.x = StickValue(e.axis[0]);
+    r.y = StickValue(e.axis[1]);
+  }
+  return r;
+}
+
+// Everything the page keeps between the browser's events. It lives as long
+// as the page does.
+struct WebProgram {
+  WebProgram(Assets loaded, std::map<std::string, std::int64_t> soundMs)
+      : assets(std::move(loaded)),
+        game(assets, text, speaker, [] { return emscripten_get_now(); }, std::move(soundMs)) {}
+
+  Assets assets;
+  GlyphText text;
+  WebSpeaker speaker;
+  PageGame game;
+  std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(static_cast<std::size_t>(Frame::width) * Frame::height * 4);
+  std::array<PadReading, 4> pads{};
+  std::array<GamepadMapper, 4> mappers{};
+  bool focused = true;
+  std::string state;  // the last answer to gulpo_web_state
+};
+
+// A pad's changes since the last frame. While the page has no focus a pad
+// presses nothing, but lets go as the player does.
+void PollPad(WebProgram& p, int index, const PadReading& now) {
+  PadReading& was = p.pads[static_cast<std::size_t>(index)];
+  GamepadMapper& mapper = p.mappers[static_cast<std::size_t>(index)];
+  std::vector<PadKey> keys;
+  const auto add = [&keys](const std::vector<PadKey>& more) { keys.insert(keys.end(), more.begin(), more.end()); };
+  if (!now.connected) {
+    if (was.connected) add(mapper.ReleaseAll());
+    was = PadReading{};
+  } else {
+    for (std::size_t i = 0; i < kStandardButtons.size(); ++i) {
+      if (now.buttons[i] == was.buttons[i] || (now.buttons[i] && !p.focused)) continue;
+      add(mapper.Button(kStandardButtons[i].second, now.buttons[i]));
+      was.buttons[i] = now.buttons[i];
+    }
+    const auto moved = [&](PadAxis axis, int& old, int value) {
+      if (value == old || (std::abs(value) > std::abs(old) && !p.focused)) return;
+      add(mapper.Axis(axis, value));
+      old = value;
+    };
+    moved(PadAxis::kLeftX, was.x, now.x);
+    moved(PadAxis::kLeftY, was.y, now.y);
+    was.connected = true;
+  }
+  if (!keys.empty()) p.game.PadKeys(index, keys);
+}
+
+void PollPads(WebProgram& p) {
+  if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
+  const int count = std::min<int>(emscripten_get_num_gamepads(), static_cast<int>(p.pads.size()));
+  for (int i = 0; i < static_cast<int>(p.pads.size()); ++i) {
+    EmscriptenGamepadEvent e{};
+    const bool read = i < count && emscripten_get_gamepad_status(i, &e) == EMSCRIPTEN_RESULT_SUCCESS;
+    const bool standard = read && std::strcmp(e.mapping, "standard") == 0;
+    PollPad(p, i, standard ? Read(e) : PadReading{});
+  }
+}
+
+void OnAnimationFrame(void* arg) {
+  auto& p = *static_cast<WebProgram*>(arg);
+  PollPads(p);
+  for (const Rect& r : p.game.AnimationFrame()) {
+    CopyToRgba(p.game.Picture(), r, p.rgba.data());
+    gulpo_page_present(p.rgba.data(), r.x, r.y, r.w, r.h);
+  }
+}
+
+DomKey ToDomKey(const EmscriptenKeyboardEvent& e) {
+  return {e.key, e.code, e.ctrlKey != 0, e.altKey != 0, e.metaKey != 0};
+}
+
+// Returning true keeps the browser from acting on the key too (arrows would
+// scroll the page).
+EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* arg) {
+  gulpo_page_unlock_audio();  // any key is the gesture that allows sound
+  const int vk = VirtualKeyForDom(ToDomKey(*e));
+  if (vk == 0) return EM_FALSE;
+  static_cast<WebProgram*>(arg)->game.KeyDown(vk);
+  return EM_TRUE;
+}
+
+EM_BOOL OnKeyUp(int, const EmscriptenKeyboardEvent* e, void* arg) {
+  const int vk = VirtualKeyForDom(ToDomKey(*e));
+  if (vk == 0) return EM_FALSE;
+  static_cast<WebProgram*>(arg)->game.KeyUp(vk);
+  return EM_TRUE;
+}
+
+EM_BOOL OnPointer(int, const EmscriptenMouseEvent*, void*) {
+  gulpo_page_unlock_audio();
+  return EM_FALSE;
+}
+
+EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void* arg) {
+  auto& p = *static_cast<WebProgram*>(arg);
+  p.focused = false;
+  p.game.Blur();
+  return EM_FALSE;
+}
+
+EM_BOOL OnFocus(int, const EmscriptenFocusEvent*, void* arg) {
+  static_cast<WebProgram*>(arg)->focused = true;
+  return EM_FALSE;
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* arg) {
+  auto& p = *static_cast<WebProgram*>(arg);
+  if (e->hidden != 0) {
+    p.game.Hide();
+    p.game.Blur();  // the keys' releases go elsewhere now
+  } else {
+    p.game.Show();
+  }
+  gulpo_page_pause_audio(e->hidden);
+  return EM_FALSE;
+}
+
+void Listen(WebProgram& p) {
+  const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+  emscripten_set_keydown_callback(window, &p, EM_TRUE, OnKeyDown);
+  emscripten_set_keyup_callback(window, &p, EM_TRUE, OnKeyUp);
+  emscripten_set_mousedown_callback(window, &p, EM_TRUE, OnPointer);
+  emscripten_set_blur_callback(window, &p, EM_TRUE, OnBlur);
+  emscripten_set_focus_callback(window, &p, EM_TRUE, OnFocus);
+  emscripten_set_visibilitychange_callback(&p, EM_TRUE, OnVisibility);
+}
+
+// Each sound's length, from its file; a missing or broken one stays silent
+// with a warning, as on the desktop.
+std::map<std::string, std::int64_t> SoundLengths() {
+  std::map<std::string, std::int64_t> lengths;
+  for (const char* name : kSoundNames) {
+    const std::string path = std::string(kFolder) + "/" + name + ".wav";
+    std::vector<char> bytes;
+    std::string why;
+    WavInfo info;
+    if (!ReadWholeFile(path, bytes, why) || !ReadWavInfo(bytes.data(), bytes.size(), info, why)) {
+      std::fprintf(stderr, "gulpo: warning: %s: %s; that sound stays silent\n", path.c_str(), why.c_str());
+      continue;
+    }
+    std::string key(name);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    lengths[key] = info.durationMs;
+  }
+  return lengths;
+}
+
+// A gulpo-sim run on the page, for the browser test.
+struct SimRun {
+  std::string trace;
+  std::string error;
+};
+
+}  // namespace
+}  // namespace gulpo
+
+using gulpo::WebProgram;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE double gulpo_web_game_ticks(WebProgram* p) {
+  return static_cast<double>(p->game.GameTicks());
+}
+
+// A few of the game's records as JSON, for the browser test to follow play.
+EMSCRIPTEN_KEEPALIVE const char* gulpo_web_state(WebProgram* p) {
+  const gulpo::Cabinet& g = p->game.game();
+  p->state = "{\"playing\":" + std::string(g.Game.Playing != 0 ? "true" : "false") + ",\"credits\":" + std::to_string(g.Game.Credits) +
+             ",\"score\":" + std::to_string(g.Player.Score) + ",\"lives\":" + std::to_string(g.Player.Lives) +
+             ",\"x\":" + std::to_string(g.Player.X) + ",\"y\":" + std::to_string(g.Player.Y) + "}";
+  return p->state.c_str();
+}
+
+// Runs a gulpo-sim script over the page's own pictures; the trace is the one
+// gulpo-sim writes for it.
+EMSCRIPTEN_KEEPALIVE gulpo::SimRun* gulpo_web_sim_run(WebProgram* p, const char* script) {
+  auto* run = new gulpo::SimRun;
+  const gulpo::sim::ParsedScript parsed = gulpo::sim::ParseScript(script);
+  if (!parsed.Ok()) {
+    run->error = "the script, " + parsed.error;
+    return run;
+  }
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  if (out == nullptr) {
+    run->error = "no memory for the trace";
+    return run;
+  }
+  const gulpo::sim::RunResult result = gulpo::sim::RunScript(parsed.steps, p->assets, out);
+  std::fclose(out);
+  run->trace.assign(text, size);
+  std::free(text);
+  if (result.exitCode != 0) run->error = result.error;
+  return run;
+}
+EMSCRIPTEN_KEEPALIVE const char* gulpo_web_sim_trace(const gulpo::SimRun* run) { return run->trace.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* gulpo_web_sim_error(const gulpo::SimRun* run) { return run->error.c_str(); }
+EMSCRIPTEN_KEEPALIVE void gulpo_web_sim_free(gulpo::SimRun* run) { delete run; }
+
+}  // extern "C"
+
+int main() {
+  gulpo::Assets assets;
+  std::string error;
+  if (!gulpo::LoadAssets(gulpo::kFolder, assets, error)) {
+    std::fprintf(stderr, "gulpo: %s\n", error.c_str());
+    gulpo_page_fail(error.c_str());
+    return 1;
+  }
+  // The page's program lives until the page goes away.
+  auto* program = new WebProgram(std::move(assets), gulpo::SoundLengths());
+  program->focused = gulpo_page_focused() != 0;
+  gulpo::Listen(*program);
+  gulpo_page_ready(program);
+  gulpo::OnAnimationFrame(program);  // the first picture at once
+  emscripten_set_main_loop_arg(gulpo::OnAnimationFrame, program, 0, EM_FALSE);
+  return 0;
+}

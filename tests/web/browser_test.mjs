@@ -1,0 +1,286 @@
+// The web page in a real browser: headless Chromium loads build-web/ from a
+// local static server and is played with real key events. It checks the
+// attract screen against the desktop's own pictures (gulpo-sim's shots),
+// a coin and a start, steering and scoring, that Esc and a stall change
+// nothing they should not, that a hidden page stands still, and that the
+// page's scripted runs give gulpo-sim's traces byte for byte.
+//
+//   node browser_test.mjs --web DIR --sim GULPO_SIM --cases DIR --out DIR [--chromium PATH]
+
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { parseArgs } from 'node:util';
+
+import { Browser } from './cdp.mjs';
+
+const { values: opt } = parseArgs({
+  options: {
+    web: { type: 'string' }, sim: { type: 'string' }, cases: { type: 'string' },
+    out: { type: 'string' }, chromium: { type: 'string', default: '/usr/bin/chromium' },
+  },
+});
+for (const name of ['web', 'sim', 'cases', 'out']) {
+  if (!opt[name]) throw new Error(`--${name} is required`);
+}
+mkdirSync(opt.out, { recursive: true });
+
+const kWidth = 455, kHeight = 553;
+const kMaxPageBytes = 2 * 1024 * 1024;
+
+// ---- helpers -------------------------------------------------------------
+
+// python3's static server on a free port of 127.0.0.1, as `make web-serve`.
+async function serve(folder) {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', folder],
+                       { stdio: ['ignore', 'pipe', 'pipe'] });
+  const port = await new Promise((resolve, reject) => {
+    let seen = '';
+    const timer = setTimeout(() => reject(new Error(`the server did not start:\n${seen}`)), 10000);
+    const look = (d) => {
+      seen += d;
+      const m = /port (\d+)/.exec(seen);
+      if (m) { clearTimeout(timer); resolve(Number(m[1])); }
+    };
+    server.stdout.on('data', look);
+    server.stderr.on('data', (d) => { seen += d; });
+    server.on('exit', (code) => reject(new Error(`the server ended (${code}):\n${seen}`)));
+  });
+  return { url: `http://127.0.0.1:${port}/`, stop: () => server.kill() };
+}
+
+// A 24-bit BMP as gulpo-sim's shot writes it, as 0xRRGGBB per pixel.
+function readBmp(path) {
+  const b = readFileSync(path);
+  const width = b.readInt32LE(18), height = b.readInt32LE(22), offset = b.readUInt32LE(10);
+  assert.equal(b.readUInt16LE(28), 24, `${path}: not a 24-bit picture`);
+  const stride = (width * 3 + 3) & ~3;
+  const pixels = new Uint32Array(width * height);
+  for (let y = 0; y < height; ++y) {
+    const row = offset + (height - 1 - y) * stride;
+    for (let x = 0; x < width; ++x) {
+      const p = row + 3 * x;
+      pixels[y * width + x] = (b[p + 2] << 16) | (b[p + 1] << 8) | b[p];
+    }
+  }
+  return { width, height, pixels };
+}
+
+// The desktop's attract screen at every 100 ms of its first seconds: the web
+// address changes colour every 100 ms and "INSERT COINS" flashes every 500.
+function desktopAttractShots(seconds) {
+  const folder = join(opt.out, 'desktop');
+  rmSync(folder, { recursive: true, force: true });
+  mkdirSync(folder, { recursive: true });
+  const lines = [];
+  for (let t = 0; t <= seconds * 1000; t += 100) lines.push(`shot ${join(folder, `${t}.bmp`)}`, 'wait 100');
+  const script = join(folder, 'attract.script');
+  writeFileSync(script, lines.join('\n') + '\n');
+  execFileSync(opt.sim, [script], { stdio: ['ignore', 'ignore', 'inherit'] });
+  return readdirSync(folder).filter((f) => f.endsWith('.bmp'))
+    .map((f) => ({ at: Number(f.slice(0, -4)), ...readBmp(join(folder, f)) }))
+    .sort((a, b) => a.at - b.at);
+}
+
+// The canvas's own pixels (its 455 x 553, whatever its shown size), as
+// 0xRRGGBB.
+async function canvasPixels(page) {
+  const bytes = await page.evaluate(`(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+    return btoa(s);
+  })()`);
+  const raw = Buffer.from(bytes, 'base64');
+  const pixels = new Uint32Array(kWidth * kHeight);
+  for (let i = 0; i < pixels.length; ++i) pixels[i] = (raw[3 * i] << 16) | (raw[3 * i + 1] << 8) | raw[3 * i + 2];
+  return pixels;
+}
+
+function differingPixels(a, b, region = { x: 0, y: 0, w: kWidth, h: kHeight }) {
+  let n = 0;
+  for (let y = region.y; y < region.y + region.h; ++y) {
+    for (let x = region.x; x < region.x + region.w; ++x) if (a[y * kWidth + x] !== b[y * kWidth + x]) ++n;
+  }
+  return n;
+}
+
+const state = (page) => page.evaluate('gulpoTest.state()');
+const ticks = (page) => page.evaluate('gulpoTest.gameTicks()');
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const frames = (page, n) => page.evaluate(`new Promise((done) => {
+  let left = ${n};
+  const next = () => (--left <= 0 ? done(true) : requestAnimationFrame(next));
+  requestAnimationFrame(next);
+})`);
+
+// ---- the checks ----------------------------------------------------------
+
+const results = [];
+async function check(name, body) {
+  const started = Date.now();
+  try {
+    await body();
+    results.push({ name, ok: true });
+    console.log(`ok - ${name} (${Date.now() - started} ms)`);
+  } catch (error) {
+    results.push({ name, ok: false });
+    console.log(`not ok - ${name}\n  ${String(error.stack ?? error).split('\n').join('\n  ')}`);
+  }
+}
+
+const desktop = desktopAttractShots(3);
+const server = await serve(opt.web);
+const browser = await Browser.launch(opt.chromium, { width: 1400, height: 1200 });
+let page;
+try {
+  page = await browser.newPage();
+  await page.send('Network.enable');
+  await page.goto(`${server.url}index.html?test`);
+  await page.waitFor(`typeof gulpoTest !== 'undefined' && gulpoTest.firstFrameMs() !== undefined`,
+                     'the first frame');
+
+  await check('the page loads in at most 2 MB and shows its first frame', async () => {
+    const firstFrameMs = await page.evaluate('gulpoTest.firstFrameMs()');
+    const loaded = await page.evaluate(`performance.getEntriesByType('navigation')
+      .concat(performance.getEntriesByType('resource'))
+      .map((e) => ({ name: e.name.replace(location.origin, ''), bytes: e.transferSize }))`);
+    const total = loaded.reduce((sum, e) => sum + e.bytes, 0);
+    console.log(`  first frame ${firstFrameMs.toFixed(0)} ms after the page was asked for; ` +
+                `${loaded.length} files, ${total} bytes transferred`);
+    for (const e of loaded) console.log(`    ${e.name} ${e.bytes}`);
+    assert.ok(total <= kMaxPageBytes, `the page transferred ${total} bytes`);
+  });
+
+  await check('the canvas shows the picture in whole steps, centred on black', async () => {
+    const placed = async () => page.evaluate(`(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return { w: r.width, h: r.height, left: r.left, top: r.top, vw: innerWidth, vh: innerHeight,
+               ratio: devicePixelRatio, rendering: getComputedStyle(document.getElementById('screen')).imageRendering,
+               background: getComputedStyle(document.body).backgroundColor };
+    })()`);
+    for (const [vw, vh, steps] of [[1400, 1200, 2], [900, 700, 1], [1500, 1700, 3], [300, 300, 1]]) {
+      await page.send('Emulation.setDeviceMetricsOverride', { width: vw, height: vh, deviceScaleFactor: 1, mobile: false });
+      await frames(page, 2);
+      const p = await placed();
+      assert.deepEqual([p.w, p.h], [kWidth * steps, kHeight * steps], `a ${vw} x ${vh} window`);
+      if (steps > 1 || (vw >= kWidth && vh >= kHeight)) {
+        assert.equal(p.left, (vw - p.w) / 2, `a ${vw} x ${vh} window: not centred`);
+        assert.equal(p.top, (vh - p.h) / 2, `a ${vw} x ${vh} window: not centred`);
+      }
+      assert.equal(p.rendering, 'pixelated');
+      assert.equal(p.background, 'rgb(0, 0, 0)');
+    }
+    await page.send('Emulation.clearDeviceMetricsOverride');
+  });
+
+  await check('the attract screen is the desktop\'s, pixel for pixel', async () => {
+    const shown = await canvasPixels(page);
+    const best = desktop.map((d) => ({ at: d.at, differ: differingPixels(shown, d.pixels) }))
+      .sort((a, b) => a.differ - b.differ)[0];
+    writeFileSync(join(opt.out, 'attract.png'), await page.screenshot());
+    assert.equal(best.differ, 0,
+                 `the closest desktop picture (at ${best.at} ms) differs in ${best.differ} pixels; see ${opt.out}`);
+  });
+
+  await check('Esc does nothing on the page', async () => {
+    const before = await ticks(page);
+    await page.press('Escape');
+    await sleep(100);
+    const shownBefore = await canvasPixels(page);
+    await sleep(600);
+    assert.ok(differingPixels(shownBefore, await canvasPixels(page)) > 0, 'the attract screen stopped');
+    assert.equal(await ticks(page), before, 'no game runs, so no game tick either');
+  });
+
+  await check('a coin and the 1 key start a game', async () => {
+    const before = await canvasPixels(page);
+    await page.press('i');
+    await page.waitFor('gulpoTest.state().credits === 1', 'the credit');
+    await frames(page, 2);
+    assert.ok(differingPixels(before, await canvasPixels(page)) > 0, 'the credit does not show');
+    await page.press('1');
+    await page.waitFor('gulpoTest.state().playing', 'the game to start');
+    assert.equal((await state(page)).credits, 0);
+    // The intro's tune, then READY!, then the game tick.
+    await page.waitFor('gulpoTest.gameTicks() > 10', 'the game tick', 8000);
+  });
+
+  await check('a held arrow moves Gulpo and the score goes up', async () => {
+    const before = await state(page);
+    const shownBefore = await canvasPixels(page);
+    await page.keyDown('ArrowLeft');
+    await page.waitFor(`gulpoTest.state().score >= ${before.score + 30}`, 'pills eaten', 5000);
+    await page.keyUp('ArrowLeft');
+    const after = await state(page);
+    assert.ok(after.x < before.x, `Gulpo went from x ${before.x} to ${after.x}`);
+    await frames(page, 2);
+    const shown = await canvasPixels(page);
+    writeFileSync(join(opt.out, 'playing.png'), await page.screenshot());
+    // The score (top left) and the play field both changed.
+    assert.ok(differingPixels(shownBefore, shown, { x: 0, y: 0, w: 150, h: 40 }) > 0, 'the score on screen did not change');
+    assert.ok(differingPixels(shownBefore, shown, { x: 0, y: 40, w: kWidth, h: 500 }) > 0, 'the play field did not change');
+  });
+
+  await check('after a stall the game ticks once, never in a burst', async () => {
+    const burst = await page.evaluate(`(() => {
+      const before = gulpoTest.gameTicks();
+      const until = performance.now() + 400;
+      while (performance.now() < until) {}  // the page is busy: no frame runs
+      return new Promise((done) => requestAnimationFrame(() => done(gulpoTest.gameTicks() - before)));
+    })()`);
+    assert.ok(burst >= 1 && burst <= 2, `${burst} game ticks in the frame after a 400 ms stall`);
+  });
+
+  await check('a hidden page stands still and then goes on', async () => {
+    const hide = (hidden) => page.evaluate(`(() => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => ${hidden} });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => '${hidden ? 'hidden' : 'visible'}' });
+      document.dispatchEvent(new Event('visibilitychange'));
+      return true;
+    })()`);
+    await hide(true);
+    const before = await ticks(page);
+    await sleep(500);
+    assert.equal(await ticks(page), before, 'the game ticked while the page was hidden');
+    await hide(false);
+    await sleep(300);
+    const after = await ticks(page);
+    assert.ok(after - before >= 10, `only ${after - before} ticks in 300 ms after showing again`);
+    assert.ok(after - before <= 40, `${after - before} ticks in 300 ms after showing again: it caught up`);
+  });
+
+  const scripts = readdirSync(opt.cases).filter((f) => f.endsWith('.script')).sort();
+  for (const name of scripts) {
+    await check(`a scripted run on the page gives gulpo-sim's trace: ${name}`, async () => {
+      const script = readFileSync(join(opt.cases, name), 'utf8');
+      const expected = execFileSync(opt.sim, [join(opt.cases, name)], { maxBuffer: 1 << 28 }).toString('utf8');
+      const trace = await page.evaluate(`gulpoTest.simTrace(${JSON.stringify(script)})`);
+      if (trace !== expected) {
+        writeFileSync(join(opt.out, name.replace('.script', '.web-trace')), trace);
+        const a = expected.split('\n'), b = trace.split('\n');
+        const line = a.findIndex((l, i) => l !== b[i]);
+        assert.fail(`the traces part at line ${line + 1}:\n  gulpo-sim: ${a[line]?.slice(0, 300)}\n  page:      ${b[line]?.slice(0, 300)}`);
+      }
+    });
+  }
+
+  await check('a script with a mistake gets gulpo-sim\'s message', async () => {
+    const error = await page.evaluate(`(() => { try { gulpoTest.simTrace('key I\\nwait soon\\n'); return ''; }
+                                                catch (e) { return e.message; } })()`);
+    assert.match(error, /line 2/);
+  });
+
+  await check('nothing went wrong in the page', async () => {
+    assert.deepEqual(page.errors, []);
+  });
+} finally {
+  await browser.close();
+  server.stop();
+}
+
+const failed = results.filter((r) => !r.ok).length;
+console.log(`${results.length - failed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);

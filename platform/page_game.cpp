@@ -36,6 +36,21 @@ void PageClock::Show(double realMs) {
   origin_ += std::max(0.0, realMs - hiddenSince_);
 }
 
+void CopyToRgba(const Frame& frame, const Rect& r, std::uint8_t* rgba) {
+  const Rect c = Intersect(r, {0, 0, Frame::width, Frame::height});
+  for (int y = c.y; y < c.y + c.h; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * Frame::width;
+    for (int x = c.x; x < c.x + c.w; ++x) {
+      const Pixel p = frame.pixels[row + static_cast<std::size_t>(x)];
+      std::uint8_t* out = rgba + 4 * (row + static_cast<std::size_t>(x));
+      out[0] = static_cast<std::uint8_t>(p >> 16);
+      out[1] = static_cast<std::uint8_t>(p >> 8);
+      out[2] = static_cast<std::uint8_t>(p);
+      out[3] = 0xFF;
+    }
+  }
+}
+
 PageMachine::PageMachine(RealClock real, PageSpeaker& speaker, std::map<std::string, std::int64_t> soundMs)
     : real_(std::move(real)), clock_(real_()), speaker_(&speaker), soundMs_(std::move(soundMs)) {}
 

@@ -78,6 +78,10 @@ class PageMachine final : public Host {
   std::int64_t holdUntil_ = 0;
 };
 
+// Copies the region `r` of `frame` into `rgba`, a whole frame of red, green,
+// blue and alpha bytes (as a canvas holds them), opaque.
+void CopyToRgba(const Frame& frame, const Rect& r, std::uint8_t* rgba);
+
 class PageGame {
  public:
   // Runs the load event. `assets` and `text` must outlive it. `soundMs` gives

@@ -88,6 +88,25 @@ TEST(WebKeys, KeysMapAsOnTheDesktopOrStayTheBrowsers) {
   for (const KeyCase& c : kKeyCases) EXPECT_EQ(VirtualKeyForDom(c.key), c.vk) << c.what;
 }
 
+TEST(CopyToRgba, CopiesOnlyTheRegionAsOpaqueCanvasBytes) {
+  Frame frame;
+  frame.pixels[static_cast<std::size_t>(10) * Frame::width + 20] = 0x123456;
+  frame.pixels[static_cast<std::size_t>(552) * Frame::width + 454] = 0xABCDEF;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(Frame::width) * Frame::height * 4, 7);
+  const auto at = [&](int x, int y) {
+    const std::size_t i = 4 * (static_cast<std::size_t>(y) * Frame::width + x);
+    return std::vector<int>{rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+  };
+  CopyToRgba(frame, {20, 10, 1, 1}, rgba.data());
+  EXPECT_EQ(at(20, 10), (std::vector<int>{0x12, 0x34, 0x56, 0xFF}));
+  EXPECT_EQ(at(21, 10), (std::vector<int>{7, 7, 7, 7})) << "outside the region";
+  EXPECT_EQ(at(20, 11), (std::vector<int>{7, 7, 7, 7})) << "outside the region";
+  // A region that reaches past the frame is cut to it.
+  CopyToRgba(frame, {450, 550, 100, 100}, rgba.data());
+  EXPECT_EQ(at(454, 552), (std::vector<int>{0xAB, 0xCD, 0xEF, 0xFF}));
+  EXPECT_EQ(at(450, 550), (std::vector<int>{0, 0, 0, 0xFF}));
+}
+
 // The sounds started, by name.
 class Speaker final : public PageSpeaker {
  public:

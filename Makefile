@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test bench soak fuzz install clean assets
+.PHONY: all deps configure build run test bench soak fuzz install clean assets web web-serve
 
 all: build
 
@@ -22,9 +22,30 @@ build: configure
 run: build
 	$(BUILD)/bin/gulpo
 
-test: build
+test: build web
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory soak-short
+
+# The game as a web page: build-web/ holds everything a static web server
+# needs (index.html, gulpo.js, gulpo.wasm and the game's files, packed).
+# The labels' glyphs are drawn at build time by the desktop's own text
+# renderer (a small native tool), so the page's text is the desktop's.
+WEB_OUT    ?= build-web
+WASM_BUILD ?= build-wasm
+WEB_PORT   ?= 8000
+# Debian's Emscripten runs its JavaScript optimiser on Debian's node-acorn.
+EMSDK_ENV  := NODE_PATH=/usr/share/nodejs
+
+web: configure
+	@bash tools/install-deps.sh web
+	@cmake --build $(BUILD) -j $(JOBS) --target gulpo-glyphs
+	@$(EMSDK_ENV) emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  -DGULPO_WEB_OUT=$(abspath $(WEB_OUT)) -DGULPO_GLYPHS_TOOL=$(abspath $(BUILD))/bin/gulpo-glyphs >/dev/null
+	@$(EMSDK_ENV) cmake --build $(WASM_BUILD) -j $(JOBS) --target gulpo-web
+
+web-serve: web
+	@echo "Gulpo is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_OUT)
 
 # Speed figures: a game tick with its drawing, the model steps, and
 # gulpo-sim's ticks a second. Best run on an otherwise idle machine.

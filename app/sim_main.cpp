@@ -9,6 +9,7 @@
 #include "app/sim_script.h"
 #include "game/assets.h"
 #include "platform/files.h"
+#include "platform/freetype_glyphs.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ int main(int argc, char** argv) {
 
   // The trace is written in large blocks; each line is whole before it goes.
   std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
-  const gulpo::sim::RunResult result = gulpo::sim::RunScript(script.steps, assets, stdout);
+  const gulpo::sim::RunResult result = gulpo::sim::RunScript(
+      script.steps, assets, stdout, [] { return std::make_unique<gulpo::FreeTypeGlyphs>(); });
   if (result.exitCode != 0) return Fail(result.exitCode, result.error);
   return 0;
 }

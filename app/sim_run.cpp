@@ -13,7 +13,8 @@ namespace {
 
 class Session final : public TickObserver {
  public:
-  Session(const Assets& assets, std::FILE* out) : program_(assets), out_(out) {
+  Session(const Assets& assets, std::FILE* out, GlyphsMaker glyphs)
+      : program_(assets, std::move(glyphs)), out_(out) {
     line_.reserve(8192);
     Sounds().clear();  // the load event's, if it ever asks for any: no line carries them
   }
@@ -89,8 +90,8 @@ class Session final : public TickObserver {
 
 }  // namespace
 
-RunResult RunScript(const std::vector<Step>& steps, const Assets& assets, std::FILE* out) {
-  Session session(assets, out);
+RunResult RunScript(const std::vector<Step>& steps, const Assets& assets, std::FILE* out, GlyphsMaker glyphs) {
+  Session session(assets, out, std::move(glyphs));
   for (const Step& step : steps) {
     if (!session.Run(step)) break;
   }

@@ -8,6 +8,7 @@
 
 #include "app/sim_script.h"
 #include "game/assets.h"
+#include "platform/headless.h"
 
 namespace gulpo::sim {
 
@@ -17,7 +18,8 @@ struct RunResult {
   std::int64_t gameTicks = 0;  // tick lines written
 };
 
-// `assets` must outlive the call. Lines go to `out` as they happen.
-RunResult RunScript(const std::vector<Step>& steps, const Assets& assets, std::FILE* out);
+// `assets` must outlive the call. Lines go to `out` as they happen; a shot's
+// captions are drawn with the glyphs `glyphs` makes.
+RunResult RunScript(const std::vector<Step>& steps, const Assets& assets, std::FILE* out, GlyphsMaker glyphs);
 
 }  // namespace gulpo::sim

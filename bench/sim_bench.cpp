@@ -42,7 +42,7 @@ void BM_SimLongGame(benchmark::State& state) {
   }
   std::int64_t ticks = 0;
   for (auto _ : state) {
-    const sim::RunResult result = sim::RunScript(script.steps, assets, sink);
+    const sim::RunResult result = sim::RunScript(script.steps, assets, sink, {});
     if (result.exitCode != 0) {
       state.SkipWithError(result.error.c_str());
       break;

@@ -1,12 +1,22 @@
 #include "platform/headless.h"
 
 #include "frontend/attract.h"
-#include "platform/freetype_glyphs.h"
 
 namespace gulpo {
+namespace {
 
-HeadlessProgram::HeadlessProgram(const Assets& assets)
-    : game_(std::make_unique<Cabinet>(machine_, assets)) {
+// No font at all: captions stay blank.
+class NoGlyphs final : public GlyphSource {
+ public:
+  bool Metrics(int, FontMetrics&) override { return false; }
+  const Glyph* GlyphFor(char32_t, int) override { return nullptr; }
+  int Kerning(char32_t, char32_t, int) override { return 0; }
+};
+
+}  // namespace
+
+HeadlessProgram::HeadlessProgram(const Assets& assets, GlyphsMaker glyphs)
+    : game_(std::make_unique<Cabinet>(machine_, assets)), makeGlyphs_(std::move(glyphs)) {
   Load(*game_);
   machine_.now = 0;
 }
@@ -24,7 +34,8 @@ void HeadlessProgram::KeyDown(int code) { gulpo::KeyDown(*game_, code); }
 
 const Frame& HeadlessProgram::Shot() {
   if (!text_) {
-    glyphs_ = std::make_unique<FreeTypeGlyphs>();
+    if (makeGlyphs_) glyphs_ = makeGlyphs_();
+    if (!glyphs_) glyphs_ = std::make_unique<NoGlyphs>();
     text_ = std::make_unique<LabelText>(*glyphs_);
     composer_ = std::make_unique<Composer>(*text_);
   }

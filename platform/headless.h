@@ -5,6 +5,7 @@
 // over it as the game does over the real window.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "frontend/program.h"
 #include "game/cabinet.h"
 #include "platform/host.h"
+#include "platform/text_layout.h"
 #include "view/compose.h"
 
 namespace gulpo {
@@ -27,13 +29,14 @@ class HeadlessMachine final : public Host {
   std::vector<std::string> sounds;  // names in the order they were asked for
 };
 
-class FreeTypeGlyphs;
-class LabelText;
+// Makes the glyphs a shot's captions are drawn with: FreeType's for
+// gulpo-sim, the baked ones in the browser. Empty: shots show no captions.
+using GlyphsMaker = std::function<std::unique_ptr<GlyphSource>()>;
 
 class HeadlessProgram {
  public:
   // Runs the load event; the clock then reads 0. `assets` must outlive this.
-  explicit HeadlessProgram(const Assets& assets);
+  explicit HeadlessProgram(const Assets& assets, GlyphsMaker glyphs = {});
   ~HeadlessProgram();
 
   Cabinet& game() { return *game_; }
@@ -57,7 +60,8 @@ class HeadlessProgram {
  private:
   HeadlessMachine machine_;
   std::unique_ptr<Cabinet> game_;
-  std::unique_ptr<FreeTypeGlyphs> glyphs_;  // made at the first shot: a run without one opens no font
+  GlyphsMaker makeGlyphs_;
+  std::unique_ptr<GlyphSource> glyphs_;  // made at the first shot: a run without one opens no font
   std::unique_ptr<LabelText> text_;
   std::unique_ptr<Composer> composer_;
   Frame frame_;

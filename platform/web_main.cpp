@@ -18,9 +18,13 @@
 
 #include "app/sim_run.h"
 #include "app/sim_script.h"
-#include "platform/page_game.h"
+#include "game/assets.h"
+#include "platform/baked_glyphs.h"
+#include "platform/files.h"
 #include "platform/pad_keys.h"
-#include "platform/platform.h"
+#include "platform/page_game.h"
+#include "platform/text_layout.h"
+#include "platform/wav_info.h"
 #include "platform/web_keys.h"
 
 extern "C" {
@@ -37,6 +41,7 @@ namespace gulpo {
 namespace {
 
 constexpr const char* kFolder = "/gulpo";
+constexpr const char* kGlyphsFile = "tahoma.glyphs";
 
 class WebSpeaker final : public PageSpeaker {
  public:
@@ -76,12 +81,14 @@ PadReading Read(const EmscriptenGamepadEvent& e) {
 // Everything the page keeps between the browser's events. It lives as long
 // as the page does.
 struct WebProgram {
-  WebProgram(Assets loaded, std::map<std::string, std::int64_t> soundMs)
+  WebProgram(Assets loaded, BakedGlyphs baked, std::map<std::string, std::int64_t> soundMs)
       : assets(std::move(loaded)),
+        glyphs(std::move(baked)),
         game(assets, text, speaker, [] { return emscripten_get_now(); }, std::move(soundMs)) {}
 
   Assets assets;
-  GlyphText text;
+  BakedGlyphs glyphs;
+  LabelText text{glyphs};
   WebSpeaker speaker;
   PageGame game;
   std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(static_cast<std::size_t>(Frame::width) * Frame::height * 4);
@@ -219,6 +226,19 @@ std::map<std::string, std::int64_t> SoundLengths() {
   return lengths;
 }
 
+// The labels' glyphs, baked by the desktop's FreeType at build time. Without
+// them the game still plays, its labels blank, as on a desktop with no font.
+BakedGlyphs LoadGlyphs() {
+  BakedGlyphs glyphs;
+  const std::string path = std::string(kFolder) + "/" + kGlyphsFile;
+  std::vector<char> bytes;
+  std::string why;
+  if (!ReadWholeFile(path, bytes, why) || !glyphs.Read(bytes.data(), bytes.size(), why)) {
+    std::fprintf(stderr, "gulpo: warning: %s: %s; labels stay blank\n", path.c_str(), why.c_str());
+  }
+  return glyphs;
+}
+
 // A gulpo-sim run on the page, for the browser test.
 struct SimRun {
   std::string trace;
@@ -261,7 +281,8 @@ EMSCRIPTEN_KEEPALIVE gulpo::SimRun* gulpo_web_sim_run(WebProgram* p, const char*
     run->error = "no memory for the trace";
     return run;
   }
-  const gulpo::sim::RunResult result = gulpo::sim::RunScript(parsed.steps, p->assets, out);
+  const gulpo::sim::RunResult result = gulpo::sim::RunScript(
+      parsed.steps, p->assets, out, [p] { return std::make_unique<gulpo::BakedGlyphs>(p->glyphs); });
   std::fclose(out);
   run->trace.assign(text, size);
   std::free(text);
@@ -277,13 +298,14 @@ EMSCRIPTEN_KEEPALIVE void gulpo_web_sim_free(gulpo::SimRun* run) { delete run; }
 int main() {
   gulpo::Assets assets;
   std::string error;
-  if (!gulpo::LoadAssets(gulpo::kFolder, assets, error)) {
+  gulpo::FolderPictures pictures(gulpo::kFolder);
+  if (!gulpo::LoadAssets(pictures, assets, error)) {
     std::fprintf(stderr, "gulpo: %s\n", error.c_str());
     gulpo_page_fail(error.c_str());
     return 1;
   }
   // The page's program lives until the page goes away.
-  auto* program = new WebProgram(std::move(assets), gulpo::SoundLengths());
+  auto* program = new WebProgram(std::move(assets), gulpo::LoadGlyphs(), gulpo::SoundLengths());
   program->focused = gulpo_page_focused() != 0;
   gulpo::Listen(*program);
   gulpo_page_ready(program);

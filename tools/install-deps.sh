@@ -17,6 +17,12 @@ packages=(
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-dev)
 fi
+# `install-deps.sh web`: also the WebAssembly compiler (its JavaScript
+# optimiser needs node-acorn), gzip for the page's files, and the browser,
+# Node and Python that the browser test and `make web-serve` use.
+if [ "${1:-}" = web ]; then
+  packages+=(emscripten node-acorn gzip chromium nodejs python3)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

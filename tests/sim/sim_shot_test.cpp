@@ -38,7 +38,8 @@ class Shot : public ::testing::Test {
     const ParsedScript parsed = ParseScript(script);
     EXPECT_TRUE(parsed.Ok()) << parsed.error;
     std::FILE* sink = std::fopen("/dev/null", "w");
-    const RunResult result = RunScript(parsed.steps, assets_, sink);
+    const RunResult result =
+        RunScript(parsed.steps, assets_, sink, [] { return std::make_unique<FreeTypeGlyphs>(); });
     std::fclose(sink);
     return result;
   }

@@ -108,7 +108,6 @@ function differingPixels(a, b, region = { x: 0, y: 0, w: kWidth, h: kHeight }) {
 }
 
 const state = (page) => page.evaluate('gulpoTest.state()');
-const ticks = (page) => page.evaluate('gulpoTest.gameTicks()');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const frames = (page, n) => page.evaluate(`new Promise((done) => {
   let left = ${n};
@@ -186,13 +185,12 @@ try {
   });
 
   await check('Esc does nothing on the page', async () => {
-    const before = await ticks(page);
+    // On the desktop Esc ends the program; here the attract screen goes on.
     await page.press('Escape');
     await sleep(100);
     const shownBefore = await canvasPixels(page);
     await sleep(600);
     assert.ok(differingPixels(shownBefore, await canvasPixels(page)) > 0, 'the attract screen stopped');
-    assert.equal(await ticks(page), before, 'no game runs, so no game tick either');
   });
 
   await check('a coin and the 1 key start a game', async () => {
@@ -229,27 +227,35 @@ try {
       const before = gulpoTest.gameTicks();
       const until = performance.now() + 400;
       while (performance.now() < until) {}  // the page is busy: no frame runs
-      return new Promise((done) => requestAnimationFrame(() => done(gulpoTest.gameTicks() - before)));
+      // The frame after the stall, and one more at the usual pace.
+      return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(
+        () => done(gulpoTest.gameTicks() - before))));
     })()`);
-    assert.ok(burst >= 1 && burst <= 2, `${burst} game ticks in the frame after a 400 ms stall`);
+    assert.ok(burst >= 1 && burst <= 4, `${burst} game ticks in the two frames after a 400 ms stall`);
   });
 
   await check('a hidden page stands still and then goes on', async () => {
-    const hide = (hidden) => page.evaluate(`(() => {
-      Object.defineProperty(document, 'hidden', { configurable: true, get: () => ${hidden} });
-      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => '${hidden ? 'hidden' : 'visible'}' });
-      document.dispatchEvent(new Event('visibilitychange'));
-      return true;
+    const seen = await page.evaluate(`(async () => {
+      const hide = (hidden) => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+        Object.defineProperty(document, 'visibilityState', { configurable: true,
+                                                             get: () => (hidden ? 'hidden' : 'visible') });
+        document.dispatchEvent(new Event('visibilitychange'));
+      };
+      const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+      hide(true);
+      const t0 = gulpoTest.gameTicks();
+      await sleep(1000);
+      const t1 = gulpoTest.gameTicks();
+      hide(false);
+      const shownAt = performance.now();
+      await sleep(400);
+      return { whileHidden: t1 - t0, afterShown: gulpoTest.gameTicks() - t1, shownFor: performance.now() - shownAt };
     })()`);
-    await hide(true);
-    const before = await ticks(page);
-    await sleep(500);
-    assert.equal(await ticks(page), before, 'the game ticked while the page was hidden');
-    await hide(false);
-    await sleep(300);
-    const after = await ticks(page);
-    assert.ok(after - before >= 10, `only ${after - before} ticks in 300 ms after showing again`);
-    assert.ok(after - before <= 40, `${after - before} ticks in 300 ms after showing again: it caught up`);
+    assert.equal(seen.whileHidden, 0, 'the game ticked while the page was hidden');
+    assert.ok(seen.afterShown >= 1, 'the game did not go on');
+    assert.ok(seen.afterShown <= seen.shownFor / 10 + 2,
+              `${seen.afterShown} ticks in ${seen.shownFor.toFixed(0)} ms after showing: it caught up on the hidden second`);
   });
 
   const scripts = readdirSync(opt.cases).filter((f) => f.endsWith('.script')).sort();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/files.h"
+
 namespace gulpo {
 namespace {
 
@@ -143,6 +145,11 @@ int BakedGlyphs::Kerning(char32_t left, char32_t right, int pixels) {
   if (size == sizes_.end()) return 0;
   const auto it = size->second.kerning.find({left, right});
   return it == size->second.kerning.end() ? 0 : it->second;
+}
+
+bool ReadBakedGlyphs(const std::string& path, BakedGlyphs& out, std::string& error) {
+  std::vector<char> bytes;
+  return ReadWholeFile(path, bytes, error) && out.Read(bytes.data(), bytes.size(), error);
 }
 
 bool BakeGlyphs(GlyphSource& source, const std::vector<int>& pixelSizes, const std::u32string& codes,

@@ -36,6 +36,10 @@ class BakedGlyphs final : public GlyphSource {
   std::map<int, Size> sizes_;
 };
 
+// Reads the glyph file at `path`. On failure `error` says why and `out` is
+// left as it was.
+bool ReadBakedGlyphs(const std::string& path, BakedGlyphs& out, std::string& error);
+
 // Draws every character of `codes` at each of `pixelSizes` with `source`, and
 // the kerning between every two of them, as a glyph file. Returns false with
 // a reason when the source has no font for a size.

@@ -21,9 +21,9 @@ Module.gulpoPage = (function () {
     context: null,
     image: null,         // the frame in the program's memory, as an ImageData over it
     audio: null,         // the AudioContext, once sound is allowed
-    soundBytes: new Map(),
     soundBuffers: new Map(),
     playing: new Map(),  // the source playing each sound, so a sound asked for again restarts
+    played: [],          // the sounds started, by name (the test hooks read it)
     firstFrameMs: undefined,
     program: 0,          // the program's page object, for the test hooks
   };
@@ -63,8 +63,19 @@ Module.gulpoPage = (function () {
     names.forEach((name, i) => {
       if (files[i] === null) return;
       FS.writeFile(kFolder + '/' + name, files[i]);
-      if (name.endsWith('.wav')) page.soundBytes.set(name.slice(0, -4).toLowerCase(), files[i]);
+      if (name.endsWith('.wav')) decodeSound(name.slice(0, -4).toLowerCase(), files[i]);
     });
+  }
+
+  // Sounds are decoded at once, without the player's leave (an offline
+  // context plays nothing), so the very first key's sound is ready. A buffer
+  // plays in any context.
+  function decodeSound(name, bytes) {
+    const Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
+    if (!Offline) return;  // no Web Audio: the game plays silently
+    // The program already warns about a file it cannot read.
+    new Offline(1, 1, 44100).decodeAudioData(bytes.slice().buffer)
+      .then((buffer) => page.soundBuffers.set(name, buffer), () => {});
   }
 
   page.start = function () {
@@ -99,11 +110,6 @@ Module.gulpoPage = (function () {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;  // no Web Audio: the game plays silently
     page.audio = new Context();
-    // (No destructuring here: Emscripten's optimiser cannot parse it.)
-    page.soundBytes.forEach((bytes, name) => {
-      // The program already warned about a file it cannot read.
-      page.audio.decodeAudioData(bytes.slice().buffer).then((b) => page.soundBuffers.set(name, b), () => {});
-    });
     page.audio.resume();
   };
 
@@ -118,6 +124,7 @@ Module.gulpoPage = (function () {
     source.onended = () => { if (page.playing.get(name) === source) page.playing.delete(name); };
     source.start();
     page.playing.set(name, source);
+    page.played.push(name);
   };
 
   page.pauseAudio = function (paused) {
@@ -137,12 +144,14 @@ Module.gulpoPage = (function () {
   function installTestHooks() {
     window.gulpoTest = {
       firstFrameMs: () => page.firstFrameMs,
+      audio: () => ({ state: page.audio === null ? 'none' : page.audio.state, decoded: page.soundBuffers.size,
+                      played: page.played.slice() }),
       gameTicks: () => Module._gulpo_web_game_ticks(page.program),
       state: () => JSON.parse(UTF8ToString(Module._gulpo_web_state(page.program))),
       // Runs a gulpo-sim script on the page's own files; returns its trace,
       // or throws with the simulator's message.
       simTrace: (script) => {
-        const run = ccall('gulpo_web_sim_run', 'number', ['number', 'string'], [page.program, script]);
+        const run = ccall('gulpo_web_sim_run', 'number', ['string'], [script]);
         try {
           const error = UTF8ToString(Module._gulpo_web_sim_error(run));
           if (error !== '') throw new Error(error);

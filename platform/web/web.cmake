@@ -11,13 +11,17 @@ endif()
 
 set(web ${PROJECT_SOURCE_DIR}/platform/web)
 
-add_executable(gulpo-web platform/web_main.cpp)
+add_library(gulpo_web_page STATIC platform/web_page.cpp)
+gulpo_expose(gulpo_web_page platform/web_page.h)
+target_link_libraries(gulpo_web_page PUBLIC gulpo_baked PRIVATE gulpo_page gulpo_files)
+
+add_executable(gulpo-web app/web_main.cpp)
 set_target_properties(gulpo-web PROPERTIES OUTPUT_NAME gulpo SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${GULPO_WEB_OUT})
-target_link_libraries(gulpo-web PRIVATE gulpo_page gulpo_sim gulpo_baked gulpo_files gulpo_options)
+target_link_libraries(gulpo-web PRIVATE gulpo_web_page gulpo_sim gulpo_files gulpo_options)
 target_link_options(gulpo-web PRIVATE
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
-  -sEXPORTED_FUNCTIONS=_main,_free
+  -sEXPORTED_FUNCTIONS=_main,_free,_gulpo_web_sim_run,_gulpo_web_sim_trace,_gulpo_web_sim_error,_gulpo_web_sim_free
   --pre-js ${web}/page.js
   --js-library ${web}/library.js)
 set_property(TARGET gulpo-web APPEND PROPERTY LINK_DEPENDS ${web}/page.js ${web}/library.js)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The layers only point down: each folder may include its own headers and
-# those of the layers beneath it, nothing above; only platform/ sees SDL or
-# FreeType. The build already refuses most wrong-way includes (each library
-# sees only what it links); this names the rule and catches what slips past,
-# such as a relative path.
+# those of the layers beneath it, nothing above; only platform/ sees SDL,
+# FreeType or the browser's Emscripten. The build already refuses most
+# wrong-way includes (each library sees only what it links); this names the
+# rule and catches what slips past, such as a relative path.
 #
 #   app/  ->  platform/ hosts  ->  frontend/  ->  game/  ->  view/  ->  platform/host.h
 #   (the hosts' shared pieces in platform/ sit on the host contract alone)
@@ -19,8 +19,9 @@ allowed_for() {
     view/*)                              echo '^(view/|platform/host\.h$)' ;;
     game/*)                              echo '^(game/|view/|platform/host\.h$)' ;;
     frontend/*)                          echo '^(frontend/|game/|view/|platform/host\.h$)' ;;
-    platform/sdl_*|platform/headless*)   echo '^(platform/|frontend/|game/|view/)' ;;
-    platform/*)                          echo '^platform/(host|files|bmp_decode|wav_info|text_[a-z_]+|glyph[a-z_]*|freetype[a-z_]*)\.h$' ;;
+    platform/sdl_*|platform/headless*|platform/page_*|platform/web_page*)
+                                         echo '^(platform/|frontend/|game/|view/)' ;;
+    platform/*)                          echo '^platform/(host|files|bmp_decode|wav_info|text_[a-z_]+|glyph[a-z_]*|freetype[a-z_]*|baked_glyphs|pad_keys|web_keys)\.h$' ;;
     app/*)                               echo '^(app/|platform/|frontend/|game/|view/)' ;;
   esac
 }
@@ -43,8 +44,8 @@ while IFS= read -r file; do
   done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
   if [[ $file != platform/* ]]; then
     while IFS= read -r line; do
-      [ -n "$line" ] && complain "$file:${line%%:*}: only platform/ may include SDL or FreeType"
-    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(SDL|ft2build|freetype)' "$file")
+      [ -n "$line" ] && complain "$file:${line%%:*}: only platform/ may include SDL, FreeType or Emscripten"
+    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(SDL|ft2build|freetype|emscripten)' "$file")
   fi
 done < <(find app platform frontend game view -name '*.h' -o -name '*.cpp' | sort)
 

@@ -137,6 +137,8 @@ let page;
 try {
   page = await browser.newPage();
   await page.send('Network.enable');
+  // The page has the keyboard's focus, as a player's tab has.
+  await page.send('Emulation.setFocusEmulationEnabled', { enabled: true });
   await page.goto(`${server.url}index.html?test`);
   await page.waitFor(`typeof gulpoTest !== 'undefined' && gulpoTest.firstFrameMs() !== undefined`,
                      'the first frame');
@@ -184,6 +186,16 @@ try {
                  `the closest desktop picture (at ${best.at} ms) differs in ${best.differ} pixels; see ${opt.out}`);
   });
 
+  await check('sound starts with the first key, through Web Audio', async () => {
+    await page.waitFor('gulpoTest.audio().decoded === 7', 'the sounds to be decoded');
+    assert.equal((await page.evaluate('gulpoTest.audio()')).state, 'none', 'sound before any key or click');
+    // The first key is the coin, whose sound plays at once.
+    await page.press('i');
+    const audio = await page.waitFor(`(() => { const a = gulpoTest.audio(); return a.state === 'running' && a; })()`,
+                                     'sound to be allowed');
+    assert.deepEqual(audio.played, ['fruiteat']);
+  });
+
   await check('Esc does nothing on the page', async () => {
     // On the desktop Esc ends the program; here the attract screen goes on.
     await page.press('Escape');
@@ -193,15 +205,16 @@ try {
     assert.ok(differingPixels(shownBefore, await canvasPixels(page)) > 0, 'the attract screen stopped');
   });
 
-  await check('a coin and the 1 key start a game', async () => {
+  await check('coins and the 1 key start a game', async () => {
     const before = await canvasPixels(page);
     await page.press('i');
-    await page.waitFor('gulpoTest.state().credits === 1', 'the credit');
+    await page.waitFor('gulpoTest.state().credits === 2', 'the second credit');
     await frames(page, 2);
     assert.ok(differingPixels(before, await canvasPixels(page)) > 0, 'the credit does not show');
     await page.press('1');
     await page.waitFor('gulpoTest.state().playing', 'the game to start');
-    assert.equal((await state(page)).credits, 0);
+    assert.equal((await state(page)).credits, 1);
+    assert.deepEqual((await page.evaluate('gulpoTest.audio()')).played.slice(-1), ['startmusic'], 'the start tune');
     // The intro's tune, then READY!, then the game tick.
     await page.waitFor('gulpoTest.gameTicks() > 10', 'the game tick', 8000);
   });
@@ -220,6 +233,30 @@ try {
     // The score (top left) and the play field both changed.
     assert.ok(differingPixels(shownBefore, shown, { x: 0, y: 0, w: 150, h: 40 }) > 0, 'the score on screen did not change');
     assert.ok(differingPixels(shownBefore, shown, { x: 0, y: 40, w: kWidth, h: 500 }) > 0, 'the play field did not change');
+  });
+
+  await check('a game controller plays through the Gamepad API', async () => {
+    // A pad in the browser's standard layout, moved by hand.
+    await page.evaluate(`(() => {
+      const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+      window.testPad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+                         axes: [0, 0, 0, 0], buttons };
+      navigator.getGamepads = () => [window.testPad, null, null, null];
+      window.setPad = (button, pressed) => { buttons[button].pressed = pressed; buttons[button].value = pressed ? 1 : 0; };
+      return true;
+    })()`);
+    const credits = (await state(page)).credits;
+    await page.evaluate('setPad(8, true)');  // Back: a coin
+    await page.waitFor(`gulpoTest.state().credits === ${credits + 1}`, 'the coin from Back');
+    await page.evaluate('setPad(8, false)');
+    await page.evaluate('testPad.axes[0] = -0.9');  // the stick leans left
+    await page.waitFor(`gulpoTest.state().arrows.join() === '37'`, 'the stick to hold Left');
+    await page.evaluate('testPad.axes[0] = -0.2');  // back inside the dead zone
+    await page.waitFor(`gulpoTest.state().arrows.length === 0`, 'the stick to let go');
+    await page.evaluate('setPad(12, true)');  // the d-pad's up
+    await page.waitFor(`gulpoTest.state().arrows.join() === '38'`, 'the d-pad to hold Up');
+    await page.evaluate('navigator.getGamepads = () => [null, null, null, null]');  // unplugged
+    await page.waitFor(`gulpoTest.state().arrows.length === 0`, 'an unplugged pad to let go');
   });
 
   await check('after a stall the game ticks once, never in a burst', async () => {

@@ -1,7 +1,4 @@
-// The game in a web page: the browser's keyboard, pads, focus, visibility
-// and animation frames handed to PageGame, its frames drawn into the canvas
-// and its sounds played by the page (page.js, library.js). Built only for
-// the browser; the page fetches the game's files into kFolder first.
+#include "platform/web_page.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -16,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/sim_run.h"
-#include "app/sim_script.h"
 #include "game/assets.h"
 #include "platform/baked_glyphs.h"
 #include "platform/files.h"
@@ -40,8 +35,6 @@ int gulpo_page_focused();
 namespace gulpo {
 namespace {
 
-constexpr const char* kFolder = "/gulpo";
-constexpr const char* kGlyphsFile = "tahoma.glyphs";
 
 class WebSpeaker final : public PageSpeaker {
  public:
@@ -211,7 +204,7 @@ void Listen(WebProgram& p) {
 std::map<std::string, std::int64_t> SoundLengths() {
   std::map<std::string, std::int64_t> lengths;
   for (const char* name : kSoundNames) {
-    const std::string path = std::string(kFolder) + "/" + name + ".wav";
+    const std::string path = std::string(kPageFolder) + "/" + name + ".wav";
     std::vector<char> bytes;
     std::string why;
     WavInfo info;
@@ -226,26 +219,37 @@ std::map<std::string, std::int64_t> SoundLengths() {
   return lengths;
 }
 
-// The labels' glyphs, baked by the desktop's FreeType at build time. Without
-// them the game still plays, its labels blank, as on a desktop with no font.
-BakedGlyphs LoadGlyphs() {
+}  // namespace
+
+BakedGlyphs PageGlyphs() {
   BakedGlyphs glyphs;
-  const std::string path = std::string(kFolder) + "/" + kGlyphsFile;
-  std::vector<char> bytes;
+  const std::string path = std::string(kPageFolder) + "/" + kPageGlyphsFile;
   std::string why;
-  if (!ReadWholeFile(path, bytes, why) || !glyphs.Read(bytes.data(), bytes.size(), why)) {
+  if (!ReadBakedGlyphs(path, glyphs, why)) {
     std::fprintf(stderr, "gulpo: warning: %s: %s; labels stay blank\n", path.c_str(), why.c_str());
   }
   return glyphs;
 }
 
-// A gulpo-sim run on the page, for the browser test.
-struct SimRun {
-  std::string trace;
+bool StartWebPage() {
+  Assets assets;
   std::string error;
-};
+  FolderPictures pictures(kPageFolder);
+  if (!LoadAssets(pictures, assets, error)) {
+    std::fprintf(stderr, "gulpo: %s\n", error.c_str());
+    gulpo_page_fail(error.c_str());
+    return false;
+  }
+  // The page's program lives until the page goes away.
+  auto* program = new WebProgram(std::move(assets), PageGlyphs(), SoundLengths());
+  program->focused = gulpo_page_focused() != 0;
+  Listen(*program);
+  gulpo_page_ready(program);
+  OnAnimationFrame(program);  // the first picture at once
+  emscripten_set_main_loop_arg(OnAnimationFrame, program, 0, EM_FALSE);
+  return true;
+}
 
-}  // namespace
 }  // namespace gulpo
 
 using gulpo::WebProgram;
@@ -256,60 +260,22 @@ EMSCRIPTEN_KEEPALIVE double gulpo_web_game_ticks(WebProgram* p) {
   return static_cast<double>(p->game.GameTicks());
 }
 
+// The page's test hooks (page.js offers them with "?test").
+
 // A few of the game's records as JSON, for the browser test to follow play.
 EMSCRIPTEN_KEEPALIVE const char* gulpo_web_state(WebProgram* p) {
   const gulpo::Cabinet& g = p->game.game();
   p->state = "{\"playing\":" + std::string(g.Game.Playing != 0 ? "true" : "false") + ",\"credits\":" + std::to_string(g.Game.Credits) +
              ",\"score\":" + std::to_string(g.Player.Score) + ",\"lives\":" + std::to_string(g.Player.Lives) +
-             ",\"x\":" + std::to_string(g.Player.X) + ",\"y\":" + std::to_string(g.Player.Y) + "}";
+             ",\"x\":" + std::to_string(g.Player.X) + ",\"y\":" + std::to_string(g.Player.Y) + ",\"arrows\":[";
+  const char* separator = "";
+  for (int vk = gulpo::VK_LEFT; vk <= gulpo::VK_DOWN; ++vk) {
+    if (!p->game.machine().keys.Down(vk)) continue;
+    p->state += separator + std::to_string(vk);
+    separator = ",";
+  }
+  p->state += "]}";
   return p->state.c_str();
 }
 
-// Runs a gulpo-sim script over the page's own pictures; the trace is the one
-// gulpo-sim writes for it.
-EMSCRIPTEN_KEEPALIVE gulpo::SimRun* gulpo_web_sim_run(WebProgram* p, const char* script) {
-  auto* run = new gulpo::SimRun;
-  const gulpo::sim::ParsedScript parsed = gulpo::sim::ParseScript(script);
-  if (!parsed.Ok()) {
-    run->error = "the script, " + parsed.error;
-    return run;
-  }
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
-  if (out == nullptr) {
-    run->error = "no memory for the trace";
-    return run;
-  }
-  const gulpo::sim::RunResult result = gulpo::sim::RunScript(
-      parsed.steps, p->assets, out, [p] { return std::make_unique<gulpo::BakedGlyphs>(p->glyphs); });
-  std::fclose(out);
-  run->trace.assign(text, size);
-  std::free(text);
-  if (result.exitCode != 0) run->error = result.error;
-  return run;
-}
-EMSCRIPTEN_KEEPALIVE const char* gulpo_web_sim_trace(const gulpo::SimRun* run) { return run->trace.c_str(); }
-EMSCRIPTEN_KEEPALIVE const char* gulpo_web_sim_error(const gulpo::SimRun* run) { return run->error.c_str(); }
-EMSCRIPTEN_KEEPALIVE void gulpo_web_sim_free(gulpo::SimRun* run) { delete run; }
-
 }  // extern "C"
-
-int main() {
-  gulpo::Assets assets;
-  std::string error;
-  gulpo::FolderPictures pictures(gulpo::kFolder);
-  if (!gulpo::LoadAssets(pictures, assets, error)) {
-    std::fprintf(stderr, "gulpo: %s\n", error.c_str());
-    gulpo_page_fail(error.c_str());
-    return 1;
-  }
-  // The page's program lives until the page goes away.
-  auto* program = new WebProgram(std::move(assets), gulpo::LoadGlyphs(), gulpo::SoundLengths());
-  program->focused = gulpo_page_focused() != 0;
-  gulpo::Listen(*program);
-  gulpo_page_ready(program);
-  gulpo::OnAnimationFrame(program);  // the first picture at once
-  emscripten_set_main_loop_arg(gulpo::OnAnimationFrame, program, 0, EM_FALSE);
-  return 0;
-}

@@ -316,6 +316,21 @@ try {
     assert.match(error, /line 2/);
   });
 
+  await check('a missing picture stops the page with a message naming it', async () => {
+    const broken = await browser.newPage();
+    // The server answers "not found" for the maze picture.
+    await broken.send('Fetch.enable', { patterns: [{ urlPattern: '*level1.bmp.gz' }] });
+    browser.on(broken.sessionId, 'Fetch.requestPaused', (e) => {
+      broken.send('Fetch.fulfillRequest', { requestId: e.requestId, responseCode: 404, body: '' }).catch(() => {});
+    });
+    await broken.goto(`${server.url}index.html`);
+    const message = await broken.waitFor(`(() => { const m = document.getElementById('message');
+                                                    return !m.hidden && m.textContent; })()`, 'the message');
+    writeFileSync(join(opt.out, 'missing-picture.png'), await broken.screenshot());
+    assert.match(message, /^Gulpo cannot start: .*level1\.bmp/);
+    assert.deepEqual(broken.errors.filter((e) => !/level1\.bmp/.test(e)), [], 'more went wrong than the picture');
+  });
+
   await check('nothing went wrong in the page', async () => {
     assert.deepEqual(page.errors, []);
   });

@@ -1,5 +1,7 @@
 #include "platform/pad_keys.h"
 
+#include <cstdlib>
+
 namespace gulpo {
 namespace {
 
@@ -76,6 +78,32 @@ std::vector<PadKey> GamepadMapper::ChangesFrom(const Arrows& before) const {
   for (std::size_t i = 0; i < after.size(); ++i) {
     if (after[i] != before[i]) keys.push_back({VK_LEFT + static_cast<int>(i), after[i]});
   }
+  return keys;
+}
+
+std::vector<PadKey> PolledPad::Poll(const PadReading& now, bool focused) {
+  std::vector<PadKey> keys;
+  const auto add = [&keys](const std::vector<PadKey>& more) { keys.insert(keys.end(), more.begin(), more.end()); };
+  if (!now.connected) {
+    if (was_.connected) add(mapper_.ReleaseAll());
+    was_ = PadReading{};
+    return keys;
+  }
+  for (std::size_t i = 0; i < now.buttons.size(); ++i) {
+    const bool down = now.buttons[i];
+    if (down == was_.buttons[i] || (down && !focused)) continue;
+    add(mapper_.Button(static_cast<PadButton>(i + 1), down));
+    was_.buttons[i] = down;
+  }
+  // A stick leaning further is a press; coming back, a release.
+  const auto lean = [&](PadAxis axis, int& old, int value) {
+    if (value == old || (std::abs(value) > std::abs(old) && !focused)) return;
+    add(mapper_.Axis(axis, value));
+    old = value;
+  };
+  lean(PadAxis::kLeftX, was_.x, now.x);
+  lean(PadAxis::kLeftY, was_.y, now.y);
+  was_.connected = true;
   return keys;
 }
 

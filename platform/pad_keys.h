@@ -56,6 +56,29 @@ class GamepadMapper {
 // direction it had (-1, 0, +1): GamepadMapper's dead zone and hysteresis.
 int StickDirection(int previous, int value);
 
+// A pad read whole at every frame, as the browser's Gamepad API gives it.
+struct PadReading {
+  static constexpr int kButtons = 8;  // kDpadLeft .. kRightShoulder
+  bool connected = false;
+  std::array<bool, kButtons> buttons{};  // by PadButton, kDpadLeft first
+  int x = 0, y = 0;                      // the left stick, -32767 to 32767
+  bool& Button(PadButton b) { return buttons[static_cast<std::size_t>(b) - 1]; }
+};
+
+// A pad that is read rather than heard from: each reading as the key
+// presses and releases since the last one. A pad that goes away lets go of
+// what it held. While the player is elsewhere (`focused` false) the pad
+// presses nothing but lets go as the player does, as a desktop window
+// hears a pad.
+class PolledPad {
+ public:
+  std::vector<PadKey> Poll(const PadReading& now, bool focused);
+
+ private:
+  PadReading was_;
+  GamepadMapper mapper_;
+};
+
 // Who holds each arrow key: the keyboard and every pad hold them apart, and
 // the game sees an arrow up only when the last of its holders lets go, so a
 // player steering with the d-pad and the keyboard at once is never cut off.

@@ -35,20 +35,14 @@ int gulpo_page_focused();
 namespace gulpo {
 namespace {
 
-
 class WebSpeaker final : public PageSpeaker {
  public:
   void Start(std::string_view name) override { gulpo_page_play(std::string(name).c_str()); }
 };
 
-// One pad as the Gamepad API shows it in its standard layout.
-struct PadReading {
-  bool connected = false;
-  std::array<bool, 8> buttons{};  // as kStandardButtons
-  int x = 0, y = 0;               // the left stick, -32767 to 32767
-};
-
-constexpr std::array<std::pair<int, PadButton>, 8> kStandardButtons{{
+// The buttons the game reads, by their index in the Gamepad API's
+// standard layout.
+constexpr std::array<std::pair<int, PadButton>, PadReading::kButtons> kStandardButtons{{
     {14, PadButton::kDpadLeft}, {12, PadButton::kDpadUp}, {15, PadButton::kDpadRight},
     {13, PadButton::kDpadDown}, {8, PadButton::kBack}, {9, PadButton::kStart},
     {4, PadButton::kLeftShoulder}, {5, PadButton::kRightShoulder}}};
@@ -60,9 +54,8 @@ int StickValue(double axis) {
 PadReading Read(const EmscriptenGamepadEvent& e) {
   PadReading r;
   r.connected = e.connected != 0;
-  for (std::size_t i = 0; i < kStandardButtons.size(); ++i) {
-    const int index = kStandardButtons[i].first;
-    r.buttons[i] = index < e.numButtons && e.digitalButton[index] != 0;
+  for (const auto& [index, button] : kStandardButtons) {
+    r.Button(button) = index < e.numButtons && e.digitalButton[index] != 0;
   }
   if (e.numAxes >= 2) {
     r.x = StickValue(e.axis[0]);
@@ -85,39 +78,10 @@ struct WebProgram {
   WebSpeaker speaker;
   PageGame game;
   std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(static_cast<std::size_t>(Frame::width) * Frame::height * 4);
-  std::array<PadReading, 4> pads{};
-  std::array<GamepadMapper, 4> mappers{};
+  std::array<PolledPad, 4> pads{};  // the Gamepad API's first four
   bool focused = true;
   std::string state;  // the last answer to gulpo_web_state
 };
-
-// A pad's changes since the last frame. While the page has no focus a pad
-// presses nothing, but lets go as the player does.
-void PollPad(WebProgram& p, int index, const PadReading& now) {
-  PadReading& was = p.pads[static_cast<std::size_t>(index)];
-  GamepadMapper& mapper = p.mappers[static_cast<std::size_t>(index)];
-  std::vector<PadKey> keys;
-  const auto add = [&keys](const std::vector<PadKey>& more) { keys.insert(keys.end(), more.begin(), more.end()); };
-  if (!now.connected) {
-    if (was.connected) add(mapper.ReleaseAll());
-    was = PadReading{};
-  } else {
-    for (std::size_t i = 0; i < kStandardButtons.size(); ++i) {
-      if (now.buttons[i] == was.buttons[i] || (now.buttons[i] && !p.focused)) continue;
-      add(mapper.Button(kStandardButtons[i].second, now.buttons[i]));
-      was.buttons[i] = now.buttons[i];
-    }
-    const auto moved = [&](PadAxis axis, int& old, int value) {
-      if (value == old || (std::abs(value) > std::abs(old) && !p.focused)) return;
-      add(mapper.Axis(axis, value));
-      old = value;
-    };
-    moved(PadAxis::kLeftX, was.x, now.x);
-    moved(PadAxis::kLeftY, was.y, now.y);
-    was.connected = true;
-  }
-  if (!keys.empty()) p.game.PadKeys(index, keys);
-}
 
 void PollPads(WebProgram& p) {
   if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
@@ -126,7 +90,8 @@ void PollPads(WebProgram& p) {
     EmscriptenGamepadEvent e{};
     const bool read = i < count && emscripten_get_gamepad_status(i, &e) == EMSCRIPTEN_RESULT_SUCCESS;
     const bool standard = read && std::strcmp(e.mapping, "standard") == 0;
-    PollPad(p, i, standard ? Read(e) : PadReading{});
+    const std::vector<PadKey> keys = p.pads[static_cast<std::size_t>(i)].Poll(standard ? Read(e) : PadReading{}, p.focused);
+    if (!keys.empty()) p.game.PadKeys(i, keys);
   }
 }
 

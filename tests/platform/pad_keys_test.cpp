@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <set>
 #include <vector>
 
@@ -75,6 +76,63 @@ TEST(GamepadMapper, UnpluggingReleasesWhatThePadHeld) {
   EXPECT_EQ(pad.ReleaseAll(), (Keys{{VK_LEFT, false}, {VK_UP, false}}));
   EXPECT_EQ(pad.ReleaseAll(), Keys{});
   EXPECT_EQ(pad.Axis(PadAxis::kLeftX, -13000), Keys{}) << "the stick's hold was forgotten too";
+}
+
+// A pad read at every frame: each step is a reading (and whether the page
+// has the focus), then the keys it gives.
+struct PollStep {
+  PadReading reading;
+  bool focused;
+  Keys keys;
+};
+
+PadReading Reading(std::initializer_list<PadButton> down, int x = 0, int y = 0, bool connected = true) {
+  PadReading r;
+  r.connected = connected;
+  for (const PadButton b : down) r.Button(b) = true;
+  r.x = x;
+  r.y = y;
+  return r;
+}
+const PadReading kGone = Reading({}, 0, 0, false);
+
+struct PollCase {
+  const char* what;
+  std::vector<PollStep> steps;
+};
+
+const PollCase kPollCases[] = {
+    {"a button pressed and let go",
+     {{Reading({PadButton::kBack}), true, {{kKeyI, true}}},
+      {Reading({PadButton::kBack}), true, {}},
+      {Reading({}), true, {{kKeyI, false}}}}},
+    {"the d-pad and the stick",
+     {{Reading({PadButton::kDpadUp}), true, {{VK_UP, true}}},
+      {Reading({}, -30000), true, {{VK_UP, false}, {VK_LEFT, true}}},
+      {Reading({}, -14000), true, {}},
+      {Reading({}, -2000), true, {{VK_LEFT, false}}}}},
+    {"unplugged while holding",
+     {{Reading({PadButton::kDpadDown, PadButton::kStart}, 30000), true, {{VK_DOWN, true}, {kKey1, true}, {VK_RIGHT, true}}},
+      {kGone, true, {{VK_RIGHT, false}, {VK_DOWN, false}}},
+      {kGone, true, {}},
+      {Reading({PadButton::kDpadDown}), true, {{VK_DOWN, true}}}}},
+    {"without the focus: no presses, but releases",
+     {{Reading({PadButton::kDpadLeft}, 0, 30000), true, {{VK_LEFT, true}, {VK_DOWN, true}}},
+      {Reading({PadButton::kStart}, 0, 30000), false, {{VK_LEFT, false}}},
+      {Reading({PadButton::kStart}, 0, 2000), false, {{VK_DOWN, false}}},
+      {Reading({PadButton::kStart}, 30000), false, {}},
+      {Reading({PadButton::kStart}, 30000), true, {{kKey1, true}, {VK_RIGHT, true}}}}},
+};
+
+TEST(PolledPad, ReadingsBecomeTheChangesSinceTheLastOne) {
+  for (const PollCase& c : kPollCases) {
+    PolledPad pad;
+    int n = 0;
+    for (const PollStep& step : c.steps) {
+      ++n;
+      EXPECT_EQ(pad.Poll(step.reading, step.focused), step.keys) << c.what << ", step " << n;
+    }
+  }
 }
 
 // Who holds the arrows: each step is one holder pressing or releasing an

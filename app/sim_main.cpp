@@ -25,7 +25,8 @@ Script commands, one a line (blank lines and lines starting with # are
 skipped; names are case-insensitive):
   wait MS         advance the virtual clock MS milliseconds, firing the
                   timer ticks that fall due on the way
-  key NAME        one key press: ESC, E, S, I, 1, 2, or CODE:N for any
+  key NAME        one key press: ESC, E, S, I, 1, 2, P (pause and resume
+                  a game), M (sound off and on), or CODE:N for any
                   virtual-key code N (0 to 255). ESC ends the run.
   press ARROW     UP, DOWN, LEFT or RIGHT goes down and stays down
   release ARROW   the arrow goes up

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/sim_trace.h"
+#include "frontend/pause.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "view/bmp_writer.h"
@@ -36,11 +37,18 @@ class Session final : public TickObserver {
       case Command::Wait:
         program_.Wait(step.value, this);
         break;
-      case Command::Key:
+      case Command::Key: {
+        const bool wasPaused = GamePaused(program_.game());
         program_.Key(static_cast<int>(step.value));
         AppendKeyLine(line_, m.now, static_cast<int>(step.value), Sounds());
         Emit();
+        const bool paused = GamePaused(program_.game());
+        if (paused != wasPaused) {
+          AppendPauseLine(line_, m.now, paused);
+          Emit();
+        }
         break;
+      }
       case Command::Press:
         program_.Press(static_cast<int>(step.value));
         break;

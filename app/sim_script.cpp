@@ -15,8 +15,8 @@ struct Name {
   int code;
 };
 
-constexpr Name kKeyNames[] = {{"ESC", VK_ESCAPE}, {"E", kKeyE}, {"S", kKeyS},
-                              {"I", kKeyI},       {"1", kKey1}, {"2", kKey2}};
+constexpr Name kKeyNames[] = {{"ESC", VK_ESCAPE}, {"E", kKeyE}, {"S", kKeyS}, {"I", kKeyI},
+                              {"1", kKey1},       {"2", kKey2}, {"P", kKeyP}, {"M", kKeyM}};
 constexpr Name kArrowNames[] = {{"UP", VK_UP}, {"DOWN", VK_DOWN}, {"LEFT", VK_LEFT},
                                 {"RIGHT", VK_RIGHT}};
 constexpr std::string_view kCodePrefix = "CODE:";
@@ -90,7 +90,7 @@ Problem ReadWait(const std::vector<std::string_view>& w, Step& step) {
 }
 
 Problem ReadKey(const std::vector<std::string_view>& w, Step& step) {
-  if (w.size() < 2) return "key needs a key name: ESC, E, S, I, 1, 2 or CODE:N";
+  if (w.size() < 2) return "key needs a key name: ESC, E, S, I, 1, 2, P, M or CODE:N";
   const std::string name = Upper(w[1]);
   for (const Name& k : kKeyNames) {
     if (name == k.name) {
@@ -99,7 +99,7 @@ Problem ReadKey(const std::vector<std::string_view>& w, Step& step) {
     }
   }
   if (name.rfind(kCodePrefix, 0) != 0) {
-    return "unknown key " + Quote(w[1]) + "; use ESC, E, S, I, 1, 2 or CODE:N";
+    return "unknown key " + Quote(w[1]) + "; use ESC, E, S, I, 1, 2, P, M or CODE:N";
   }
   if (ReadWhole(std::string_view(name).substr(kCodePrefix.size()), kMaxKeyCode, step.value) !=
       NumberProblem::None) {

@@ -156,6 +156,13 @@ void AppendKeyLine(std::string& out, std::int64_t t, int code, const Sounds& snd
   AppendSounds(out, snd);
 }
 
+void AppendPauseLine(std::string& out, std::int64_t t, bool paused) {
+  out += "{\"ev\":\"pause\",\"t\":";
+  AppendInt(out, t);
+  Field(out, "paused", FlagOf(paused));
+  out += "}\n";
+}
+
 void AppendStateLine(std::string& out, const Cabinet& g, std::int64_t t) {
   const GameInfo& game = g.Game;
   const Window& w = g.frm;

@@ -20,6 +20,9 @@ void AppendTickLine(std::string& out, const Cabinet& g, std::int64_t t, const So
 void AppendReadyLine(std::string& out, const Cabinet& g, std::int64_t t, const Sounds& snd);
 // After a key-down event.
 void AppendKeyLine(std::string& out, std::int64_t t, int code, const Sounds& snd);
+// After a key-down event that paused or resumed the game (it follows that
+// event's key line): {"ev":"pause","t":T,"paused":-1 or 0}.
+void AppendPauseLine(std::string& out, std::int64_t t, bool paused);
 // The whole state: for `dump` and at the end of the run.
 void AppendStateLine(std::string& out, const Cabinet& g, std::int64_t t);
 

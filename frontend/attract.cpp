@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "frontend/mute.h"
+#include "frontend/pause.h"
 #include "game/arith.h"
 #include "game/game.h"
 
@@ -52,6 +54,7 @@ void CycleSpeed(Cabinet& g) {
 
 void KeyDown(Cabinet& g, int keyCode) {
   GameInfo& game = g.Game;
+  if (keyCode == kPadStart) keyCode = game.Playing ? kKeyP : kKey1;
   // Each rule is its own test; the codes differ, so at most one fires.
   if (keyCode == VK_ESCAPE) {
     QuitGame(g);
@@ -81,6 +84,8 @@ void KeyDown(Cabinet& g, int keyCode) {
     StartGame(g);
     game.Playing = kTrue;
   }
+  if (keyCode == kKeyP && game.Playing) TogglePause(g);
+  if (keyCode == kKeyM) ToggleMute(g);
 }
 
 }  // namespace gulpo

@@ -1,6 +1,7 @@
 #include "frontend/program.h"
 
 #include "frontend/attract.h"
+#include "frontend/mute.h"
 #include "game/game.h"
 
 namespace gulpo {
@@ -16,6 +17,7 @@ void OnTimer(Cabinet& g, TimerId id) {
     case TimerId::tmrLink: LinkTick(g); break;
     case TimerId::tmrFlash: FlashTick(g); break;
     case TimerId::tmrKeyBoard: GameTick(g); break;
+    case TimerId::tmrNotice: NoticeTick(g); break;
   }
 }
 

@@ -23,8 +23,11 @@ class HeadlessMachine final : public Host {
   std::int64_t NowMs() const override { return now; }
   void PlaySound(std::string_view name, int /*flag*/) override { sounds.emplace_back(name); }
   std::int16_t GetAsyncKeyState(int vk) override { return keys.Query(vk); }
+  void SetMuted(bool m) override { muted = m; }
+  bool Muted() const override { return muted; }
 
   std::int64_t now = 0;
+  bool muted = false;
   KeyLatch keys;
   std::vector<std::string> sounds;  // names in the order they were asked for
 };

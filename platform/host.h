@@ -23,6 +23,11 @@ inline constexpr int VK_UP = 38;
 inline constexpr int VK_RIGHT = 39;
 inline constexpr int VK_DOWN = 40;
 inline constexpr int kKeyE = 69, kKeyS = 83, kKeyI = 73, kKey1 = 49, kKey2 = 50;
+// P pauses and resumes a game, M turns the sound off and on.
+inline constexpr int kKeyP = 80, kKeyM = 77;
+// A pad's Start button (the code of a pad's menu button): P during a game,
+// the 1 key between games.
+inline constexpr int kPadStart = 207;
 
 inline constexpr bool IsArrowKey(int vk) { return vk >= VK_LEFT && vk <= VK_DOWN; }
 
@@ -125,6 +130,10 @@ class Host {
   virtual std::int16_t GetAsyncKeyState(int vk) = 0;
   // Milliseconds on the game's clock, 0 right after the load event.
   virtual std::int64_t NowMs() const = 0;
+  // All sound off (sounds playing fall silent) or back on. The game asks
+  // for its sounds as ever while muted.
+  virtual void SetMuted(bool muted) = 0;
+  virtual bool Muted() const = 0;
 };
 
 }  // namespace gulpo

@@ -17,11 +17,12 @@ int DpadArrow(PadButton button) {
   }
 }
 
-// The cabinet's buttons: the coin slot and the two start buttons.
+// The cabinet's buttons: the coin slot and the two start buttons (Start
+// pauses during a game).
 int CabinetKey(PadButton button) {
   switch (button) {
     case PadButton::kBack: return kKeyI;
-    case PadButton::kStart: return kKey1;
+    case PadButton::kStart: return kPadStart;
     case PadButton::kLeftShoulder:
     case PadButton::kRightShoulder: return kKey2;
     default: return 0;

@@ -1,9 +1,10 @@
 #pragma once
 // Game controllers as the cabinet's keys, whatever reads the pad (SDL on the
 // desktop, the browser's Gamepad API on the page): the d-pad and the left
-// stick are the arrow keys, Back inserts a coin, Start is the 1 key and
-// either shoulder button the 2 key. Who holds each arrow is kept apart, so
-// the keyboard and any number of pads steer together.
+// stick are the arrow keys, Back inserts a coin, Start is the 1 key between
+// games and pauses during one, and either shoulder button is the 2 key. Who
+// holds each arrow is kept apart, so the keyboard and any number of pads
+// steer together.
 
 #include <array>
 #include <functional>

@@ -65,6 +65,11 @@ void PageMachine::PlaySound(std::string_view name, int flag) {
 
 std::int64_t PageMachine::NowMs() const { return std::max(clock_.At(real_()), holdUntil_); }
 
+void PageMachine::SetMuted(bool muted) {
+  muted_ = muted;
+  speaker_->SetMuted(muted);
+}
+
 PageGame::PageGame(const Assets& assets, TextRenderer& text, PageSpeaker& speaker, RealClock real,
                    std::map<std::string, std::int64_t> soundMs)
     : machine_(std::move(real), speaker, std::move(soundMs)),

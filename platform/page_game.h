@@ -43,11 +43,12 @@ class PageClock {
 };
 
 // Starts a sound by name in the browser (Web Audio); silent until the page
-// may play sound.
+// may play sound. Muted, every sound falls silent, those playing included.
 class PageSpeaker {
  public:
   virtual ~PageSpeaker() = default;
   virtual void Start(std::string_view name) = 0;
+  virtual void SetMuted(bool muted) = 0;
 };
 
 // What the game asks of the page. A page cannot stop to wait for a sound, so
@@ -61,6 +62,8 @@ class PageMachine final : public Host {
   void PlaySound(std::string_view name, int flag) override;
   std::int16_t GetAsyncKeyState(int vk) override { return keys.Query(vk); }
   std::int64_t NowMs() const override;
+  void SetMuted(bool muted) override;
+  bool Muted() const override { return muted_; }
 
   // Whether a sound the game waits for is still playing.
   bool Holding() const { return clock_.At(real_()) < holdUntil_; }
@@ -76,6 +79,7 @@ class PageMachine final : public Host {
   PageSpeaker* speaker_;
   std::map<std::string, std::int64_t> soundMs_;  // by lower-case name; unknown or broken: absent
   std::int64_t holdUntil_ = 0;
+  bool muted_ = false;
 };
 
 // Copies the region `r` of `frame` into `rgba`, a whole frame of red, green,

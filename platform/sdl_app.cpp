@@ -9,6 +9,7 @@
 #include <string>
 
 #include "frontend/attract.h"
+#include "frontend/pause.h"
 #include "frontend/program.h"
 #include "game/cabinet.h"
 #include "platform/files.h"
@@ -23,6 +24,8 @@
 namespace gulpo {
 
 void SdlMachine::PlaySound(std::string_view name, int flag) { audio_->Play(name, flag); }
+void SdlMachine::SetMuted(bool muted) { audio_->SetMuted(muted); }
+bool SdlMachine::Muted() const { return audio_->Muted(); }
 
 std::int64_t SdlMachine::NowMs() const {
   return started_ ? static_cast<std::int64_t>(SDL_GetTicks64() - startMs_) : 0;
@@ -94,8 +97,13 @@ struct Loop {
       }
       case SDL_WINDOWEVENT:
         switch (ev.window.event) {
-          // The keyboard's releases go to the window that has the focus now.
-          case SDL_WINDOWEVENT_FOCUS_LOST: holds.ReleaseHolder(ArrowHolds::kKeyboard); break;
+          // The keyboard's releases go to the window that has the focus now;
+          // a game the player turned away from waits for them (P resumes it).
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            holds.ReleaseHolder(ArrowHolds::kKeyboard);
+            PauseGame(game);
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED: PauseGame(game); break;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_RESTORED:

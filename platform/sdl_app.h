@@ -21,6 +21,8 @@ class SdlMachine final : public Host {
 
   void PlaySound(std::string_view name, int flag) override;
   std::int16_t GetAsyncKeyState(int vk) override { return keys.Query(vk); }
+  void SetMuted(bool muted) override;
+  bool Muted() const override;
   // Milliseconds since StartClock (0 before it).
   std::int64_t NowMs() const override;
 

@@ -94,7 +94,13 @@ bool SdlAudio::Open() {
   if (Mix_AllocateChannels(std::max(wanted, 8)) < wanted) {
     std::fprintf(stderr, "gulpo: warning: too few mixer channels; sounds may cut each other\n");
   }
+  SetMuted(muted_);  // muted before the device opened: stays so
   return true;
+}
+
+void SdlAudio::SetMuted(bool muted) {
+  muted_ = muted;
+  if (mixerOpen_) Mix_Volume(-1, muted ? 0 : MIX_MAX_VOLUME);
 }
 
 bool SdlAudio::Load(const std::string& folder, Sound& s, const std::string& name) {

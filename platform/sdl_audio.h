@@ -39,6 +39,12 @@ class SdlAudio {
   // The wave's length in ms, or -1 when the sound is unknown or broken.
   std::int64_t DurationMs(std::string_view name) const;
 
+  // Silences every channel, the sounds playing now included, or gives them
+  // their volume back. A sound asked for while muted plays unheard (and a
+  // waiting one still holds the game for its length).
+  void SetMuted(bool muted);
+  bool Muted() const { return muted_; }
+
   // Stops every sound and closes the device.
   void Close();
 
@@ -56,6 +62,7 @@ class SdlAudio {
   std::vector<Sound> sounds_;
   bool subsystem_ = false;
   bool mixerOpen_ = false;
+  bool muted_ = false;
 };
 
 }  // namespace gulpo

@@ -25,6 +25,7 @@
 extern "C" {
 void gulpo_page_present(const std::uint8_t* rgba, int x, int y, int w, int h);
 void gulpo_page_play(const char* name);
+void gulpo_page_mute(int muted);
 void gulpo_page_unlock_audio();
 void gulpo_page_pause_audio(int paused);
 void gulpo_page_fail(const char* message);
@@ -38,6 +39,7 @@ namespace {
 class WebSpeaker final : public PageSpeaker {
  public:
   void Start(std::string_view name) override { gulpo_page_play(std::string(name).c_str()); }
+  void SetMuted(bool muted) override { gulpo_page_mute(muted ? 1 : 0); }
 };
 
 // The buttons the game reads, by their index in the Gamepad API's

@@ -23,6 +23,9 @@ namespace {
 constexpr float kLarge = 18.0f;
 constexpr float kScoreSize = 14.25f;
 constexpr float kSmall = 8.25f;
+constexpr float kNoticeSize = 9.75f;
+// READY! and PAUSED share one place in the corridor below the ghost house.
+constexpr Rect kReadyBox{140, 264, 169, 33};
 }  // namespace
 
 Window::Window()
@@ -32,8 +35,9 @@ Window::Window()
       pctpicture(448, 24, 448, 495, FromBGR(0x00800000), false),
       pctStats(0, 520, 448, 32, 0, true),
       lblPlayer({140, 312, 169, 33}, "", kYellowBGR, false, Align::Center, kLarge, &pctScreen),
-      lblReady({140, 264, 169, 33}, "", kYellowBGR, false, Align::Center, kLarge, &pctScreen),
+      lblReady(kReadyBox, "", kYellowBGR, false, Align::Center, kLarge, &pctScreen),
       lblKeys({0, 16, 441, 13}, kKeyHelp, kGreyBGR, true, Align::Center, kSmall, &pctStats),
+      lblPaused(kReadyBox, "PAUSED", kYellowBGR, false, Align::Center, kLarge, &pctScreen),
       Image1{{152, -32, 139, 120}, nullptr},
       lblSpeed({4, 152, 441, 29}, "NORMAL SPEED", kBlueBGR, true, Align::Center, kLarge),
       lblPlayers({4, 328, 441, 29}, "", kWhiteBGR, true, Align::Center, kLarge),
@@ -44,13 +48,18 @@ Window::Window()
       Label3({-24, 0, 81, 25}, "SCORE", kWhiteBGR, true, Align::Right, kScoreSize),
       lblScore({64, 0, 81, 25}, "0", kWhiteBGR, true, Align::Left, kScoreSize),
       lblHiscore({280, 0, 89, 25}, "0", kWhiteBGR, true, Align::Right, kScoreSize),
-      Label1({352, 0, 105, 25}, "HI SCORE", kWhiteBGR, true, Align::Right, kScoreSize) {}
+      Label1({352, 0, 105, 25}, "HI SCORE", kWhiteBGR, true, Align::Right, kScoreSize),
+      lblNotice({163, 4, 110, 18}, "", kWhiteBGR, true, Align::Center, kNoticeSize) {
+  lblPaused.visible = false;
+  lblNotice.visible = false;
+}
 
 Timer& Window::TimerFor(TimerId id) {
   switch (id) {
     case TimerId::tmrReady: return tmrReady;
     case TimerId::tmrLink: return tmrLink;
     case TimerId::tmrFlash: return tmrFlash;
+    case TimerId::tmrNotice: return tmrNotice;
     case TimerId::tmrKeyBoard: break;
   }
   return tmrKeyBoard;

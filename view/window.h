@@ -5,6 +5,7 @@
 // sees (see compose.h).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "view/surface.h"
@@ -59,7 +60,9 @@ struct Timer {
   void Stop() { enabled = false; }
 };
 
-enum class TimerId { tmrReady, tmrLink, tmrFlash, tmrKeyBoard };
+// tmrNotice is the window's own: it takes a short notice (the sound turned
+// on or off) away again, and keeps running while the game is paused.
+enum class TimerId { tmrReady, tmrLink, tmrFlash, tmrKeyBoard, tmrNotice };
 
 struct ImageElement {
   Rect rect;
@@ -76,6 +79,7 @@ struct Window {
   Timer tmrLink{100, true};   // the attract screen: the web address in a new colour
   Timer tmrFlash{500, true};  // the attract screen: "INSERT COINS" on and off
   Timer tmrKeyBoard{10};   // the game tick while playing
+  Timer tmrNotice{1000};   // takes a short notice away again; runs on while paused
 
   // Surfaces, from the bottom of the stack to the top.
   Surface pctBack;     // hidden: what lies beneath each sprite, one 32 x 32 slot each
@@ -88,6 +92,7 @@ struct Window {
   Label lblPlayer;  // "PLAYER 1" or "PLAYER 2" during a two-player intro
   Label lblReady;   // "READY!" during the intro
   Label lblKeys;    // the cabinet's keys, between games
+  Label lblPaused;  // "PAUSED" while a game stands still, where READY! shows
 
   ImageElement Image1;  // the title picture at the top of the attract screen
 
@@ -102,10 +107,14 @@ struct Window {
   Label lblScore;    // the current player's score
   Label lblHiscore;  // the run's hi score
   Label Label1;      // "HI SCORE"
+  Label lblNotice;   // a short notice (the sound turned off or on) mid score line
 
   std::int16_t FlashOn = 0;    // tmrFlash's phase: "INSERT COINS" hidden while set
   std::int32_t ReadyCount = 0;  // tmrReady's ticks in the running intro
   bool unloaded = false;  // QuitGame ran: the program ends
+  // The game is paused: since then its four timers stand still (no tick
+  // falls due), and they take up their phases again when it resumes.
+  std::optional<std::int64_t> pausedSince;
 
   Timer& TimerFor(TimerId id);
   Surface* Surfaces(int i);  // 0..4 bottom to top, for walking the stack

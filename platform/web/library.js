@@ -2,6 +2,7 @@
 mergeInto(LibraryManager.library, {
   gulpo_page_present: function (pixels, x, y, w, h) { Module.gulpoPage.present(pixels, x, y, w, h); },
   gulpo_page_play: function (name) { Module.gulpoPage.play(UTF8ToString(name)); },
+  gulpo_page_mute: function (muted) { Module.gulpoPage.mute(muted !== 0); },
   gulpo_page_unlock_audio: function () { Module.gulpoPage.unlockAudio(); },
   gulpo_page_pause_audio: function (paused) { Module.gulpoPage.pauseAudio(paused !== 0); },
   gulpo_page_fail: function (message) { Module.gulpoPage.fail(UTF8ToString(message)); },

@@ -21,6 +21,8 @@ Module.gulpoPage = (function () {
     context: null,
     image: null,         // the frame in the program's memory, as an ImageData over it
     audio: null,         // the AudioContext, once sound is allowed
+    output: null,        // every sound goes through it: its gain is 0 while muted
+    muted: false,
     soundBuffers: new Map(),
     playing: new Map(),  // the source playing each sound, so a sound asked for again restarts
     played: [],          // the sounds started, by name (the test hooks read it)
@@ -110,6 +112,9 @@ Module.gulpoPage = (function () {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;  // no Web Audio: the game plays silently
     page.audio = new Context();
+    page.output = page.audio.createGain();
+    page.output.gain.value = page.muted ? 0 : 1;
+    page.output.connect(page.audio.destination);
     page.audio.resume();
   };
 
@@ -120,11 +125,17 @@ Module.gulpoPage = (function () {
     if (old) old.stop();
     const source = page.audio.createBufferSource();
     source.buffer = buffer;
-    source.connect(page.audio.destination);
+    source.connect(page.output);
     source.onended = () => { if (page.playing.get(name) === source) page.playing.delete(name); };
     source.start();
     page.playing.set(name, source);
     page.played.push(name);
+  };
+
+  // M: the sounds playing fall silent too, and play on unheard.
+  page.mute = function (muted) {
+    page.muted = muted;
+    if (page.output !== null) page.output.gain.value = muted ? 0 : 1;
   };
 
   page.pauseAudio = function (paused) {
@@ -145,7 +156,8 @@ Module.gulpoPage = (function () {
     window.gulpoTest = {
       firstFrameMs: () => page.firstFrameMs,
       audio: () => ({ state: page.audio === null ? 'none' : page.audio.state, decoded: page.soundBuffers.size,
-                      played: page.played.slice() }),
+                      played: page.played.slice(), muted: page.muted,
+                      gain: page.output === null ? null : page.output.gain.value }),
       gameTicks: () => Module._gulpo_web_game_ticks(page.program),
       state: () => JSON.parse(UTF8ToString(Module._gulpo_web_state(page.program))),
       // Runs a gulpo-sim script on the page's own files; returns its trace,

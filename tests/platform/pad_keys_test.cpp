@@ -112,7 +112,7 @@ const PollCase kPollCases[] = {
       {Reading({}, -14000), true, {}},
       {Reading({}, -2000), true, {{VK_LEFT, false}}}}},
     {"unplugged while holding",
-     {{Reading({PadButton::kDpadDown, PadButton::kStart}, 30000), true, {{VK_DOWN, true}, {kKey1, true}, {VK_RIGHT, true}}},
+     {{Reading({PadButton::kDpadDown, PadButton::kStart}, 30000), true, {{VK_DOWN, true}, {kPadStart, true}, {VK_RIGHT, true}}},
       {kGone, true, {{VK_RIGHT, false}, {VK_DOWN, false}}},
       {kGone, true, {}},
       {Reading({PadButton::kDpadDown}), true, {{VK_DOWN, true}}}}},
@@ -121,7 +121,7 @@ const PollCase kPollCases[] = {
       {Reading({PadButton::kStart}, 0, 30000), false, {{VK_LEFT, false}}},
       {Reading({PadButton::kStart}, 0, 2000), false, {{VK_DOWN, false}}},
       {Reading({PadButton::kStart}, 30000), false, {}},
-      {Reading({PadButton::kStart}, 30000), true, {{kKey1, true}, {VK_RIGHT, true}}}}},
+      {Reading({PadButton::kStart}, 30000), true, {{kPadStart, true}, {VK_RIGHT, true}}}}},
 };
 
 TEST(PolledPad, ReadingsBecomeTheChangesSinceTheLastOne) {

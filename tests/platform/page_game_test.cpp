@@ -107,11 +107,13 @@ TEST(CopyToRgba, CopiesOnlyTheRegionAsOpaqueCanvasBytes) {
   EXPECT_EQ(at(450, 550), (std::vector<int>{0, 0, 0, 0xFF}));
 }
 
-// The sounds started, by name.
+// The sounds started, by name, and whether they are muted.
 class Speaker final : public PageSpeaker {
  public:
   void Start(std::string_view name) override { started.emplace_back(name); }
+  void SetMuted(bool m) override { muted = m; }
   std::vector<std::string> started;
+  bool muted = false;
 };
 
 // Text is not what these tests look at.
@@ -222,6 +224,28 @@ TEST_F(PageRig, KeyboardStartsAGameAndSteers) {
   page_.KeyDown(VK_LEFT);
   page_.Blur();
   EXPECT_FALSE(page_.machine().keys.Down(VK_LEFT)) << "the page lost the keyboard with Left held";
+}
+
+TEST_F(PageRig, PStopsTheTicksAndTheGameGoesOnAtItsPaceAfter) {
+  StartGame();
+  const std::int64_t ticks = page_.GameTicks();
+  page_.KeyDown(kKeyP);
+  Frames(3000);
+  EXPECT_EQ(page_.GameTicks(), ticks) << "a tick while paused";
+  page_.KeyDown(kKeyP);
+  Frames(100, 10);
+  EXPECT_EQ(page_.GameTicks(), ticks + 10) << "the pause was taken for a stall, or its ticks came in a burst";
+}
+
+TEST_F(PageRig, MTurnsThePagesSoundOffAndOn) {
+  page_.KeyDown(kKeyM);
+  EXPECT_TRUE(speaker_.muted);
+  EXPECT_TRUE(page_.machine().Muted());
+  page_.machine().PlaySound("startMusic", SND_ASYNC);
+  EXPECT_EQ(speaker_.started, std::vector<std::string>{"startmusic"}) << "muted sounds still start, unheard";
+  page_.KeyDown(kKeyM);
+  EXPECT_FALSE(speaker_.muted);
+  EXPECT_FALSE(page_.machine().Muted());
 }
 
 TEST_F(PageRig, APadHoldsArrowsApartFromTheKeyboard) {

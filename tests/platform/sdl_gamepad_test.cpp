@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/attract.h"
+#include "frontend/pause.h"
 #include "game/cabinet.h"
 #include "platform/host.h"
 #include "platform/sdl_gamepad.h"
@@ -28,7 +29,7 @@ struct ButtonCase {
 
 const ButtonCase kButtons[] = {
     {SDL_CONTROLLER_BUTTON_BACK, kKeyI, "Back inserts a coin"},
-    {SDL_CONTROLLER_BUTTON_START, kKey1, "Start is 1"},
+    {SDL_CONTROLLER_BUTTON_START, kPadStart, "Start is 1 or pause"},
     {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kKey2, "left shoulder is 2"},
     {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kKey2, "right shoulder is 2"},
     {SDL_CONTROLLER_BUTTON_DPAD_LEFT, VK_LEFT, "d-pad left"},
@@ -167,7 +168,7 @@ TEST_F(VirtualPad, StartBackAndShoulderAreTheCabinetsKeys) {
   SetButton(SDL_CONTROLLER_BUTTON_START, false);
   SetButton(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
   SetButton(SDL_CONTROLLER_BUTTON_A, true);
-  EXPECT_EQ(keyDowns_, (std::vector<int>{kKeyI, kKey1, kKey2}));
+  EXPECT_EQ(keyDowns_, (std::vector<int>{kKeyI, kPadStart, kKey2}));
   for (int vk = VK_LEFT; vk <= VK_DOWN; ++vk) EXPECT_FALSE(latch_.Down(vk));
 }
 
@@ -219,6 +220,22 @@ TEST_F(VirtualPad, PlaysAGameFromCoinToSteering) {
   const Integer turnX = g.Player.X;
   rig.Ticks(30);
   EXPECT_LT(g.Player.X, turnX) << "the stick did not steer Gulpo left";
+
+  // Start during the game pauses it and resumes it; it starts nothing.
+  SetButton(SDL_CONTROLLER_BUTTON_BACK, true);
+  SetButton(SDL_CONTROLLER_BUTTON_BACK, false);
+  SetButton(SDL_CONTROLLER_BUTTON_START, true);
+  SetButton(SDL_CONTROLLER_BUTTON_START, false);
+  EXPECT_TRUE(GamePaused(g));
+  EXPECT_EQ(g.Game.Credits, 1);
+  const Integer pausedX = g.Player.X;
+  rig.Ticks(30);
+  EXPECT_EQ(g.Player.X, pausedX) << "Gulpo moved while paused";
+  SetButton(SDL_CONTROLLER_BUTTON_START, true);
+  SetButton(SDL_CONTROLLER_BUTTON_START, false);
+  EXPECT_FALSE(GamePaused(g));
+  rig.Ticks(30);
+  EXPECT_LT(g.Player.X, pausedX) << "the game did not go on after the pause";
 }
 
 }  // namespace

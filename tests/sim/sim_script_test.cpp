@@ -105,6 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodLine{"key I", Command::Key, kKeyI},
                       GoodLine{"key 1", Command::Key, kKey1},
                       GoodLine{"key 2", Command::Key, kKey2},
+                      GoodLine{"key p", Command::Key, kKeyP},
+                      GoodLine{"key M", Command::Key, kKeyM},
                       GoodLine{"key code:0", Command::Key, 0},
                       GoodLine{"key Code:255", Command::Key, 255},
                       GoodLine{"press up", Command::Press, VK_UP},

@@ -196,6 +196,15 @@ try {
     assert.deepEqual(audio.played, ['fruiteat']);
   });
 
+  await check('M turns every sound off and on again', async () => {
+    await page.press('m');
+    await page.waitFor('gulpoTest.audio().muted', 'the sound to go off');
+    assert.equal((await page.evaluate('gulpoTest.audio()')).gain, 0, 'muted, yet heard');
+    await page.press('m');
+    await page.waitFor('!gulpoTest.audio().muted', 'the sound to come back');
+    assert.equal((await page.evaluate('gulpoTest.audio()')).gain, 1, 'still silent');
+  });
+
   await check('Esc does nothing on the page', async () => {
     // On the desktop Esc ends the program; here the attract screen goes on.
     await page.press('Escape');

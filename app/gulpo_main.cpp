@@ -1,6 +1,29 @@
 // gulpo: the game in its window. Reads its pictures and sounds from the
-// folder its executable lives in (or the installed data folder).
+// folder its executable lives in (or the installed data folder), its hi
+// score and settings from the user's data and config folders.
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
 #include "platform/sdl_app.h"
 
-int main() { return gulpo::RunGame(); }
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const gulpo::GameCommand command = gulpo::ReadGameCommand(args);
+  if (!command.error.empty()) {
+    // Nothing has opened yet: no window, no sound, no file touched.
+    std::fprintf(stderr, "gulpo: %s\n%s", command.error.c_str(), gulpo::kGameUsage);
+    return 2;
+  }
+  if (command.help) {
+    std::fputs(gulpo::kGameUsage, stdout);
+    return 0;
+  }
+  if (command.version) {
+    std::printf("gulpo %s\n", GULPO_VERSION);
+    return 0;
+  }
+  return gulpo::RunGame(command.settings);
+}

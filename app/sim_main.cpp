@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/sim_run.h"
 #include "app/sim_script.h"
 #include "game/assets.h"
@@ -13,13 +15,19 @@
 
 namespace {
 
-constexpr const char* kUsage = R"(Usage: gulpo-sim [SCRIPT]
+constexpr const char* kUsage = R"(Usage: gulpo-sim [--data-dir DIR] [SCRIPT]
        gulpo-sim --help
 
 Runs Gulpo without a window, sound or real clock, driven by SCRIPT (a file;
 without it, or with "-", standard input), and writes what happened to
-standard output as JSON lines: one per game tick, READY! tick and key, and a
-state line for each dump and at the end.
+standard output as JSON lines: one per game tick, READY! tick and key, one
+when a key pauses or resumes the game, and a state line for each dump and
+at the end.
+
+Options:
+  --data-dir DIR  read and write the hi score in DIR (the file DIR/hiscore)
+                  as the game does in its data folder; without it no file
+                  is touched but the shots
 
 Script commands, one a line (blank lines and lines starting with # are
 skipped; names are case-insensitive):
@@ -47,22 +55,26 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
+constexpr gulpo::OptionSpec kOptions[] = {{"help", false}, {"data-dir", true}};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string scriptPath = "-";
-  if (argc > 2) return Fail(2, "expected at most one script; see gulpo-sim --help");
-  if (argc == 2) {
-    const std::string_view arg = argv[1];
-    if (arg == "--help" || arg == "-h") {
+  const gulpo::CommandLine line = gulpo::ParseCommandLine({argv + 1, argv + argc}, kOptions);
+  if (!line.Ok()) return Fail(2, line.error + "; see gulpo-sim --help");
+  if (line.operands.size() > 1) return Fail(2, "expected at most one script; see gulpo-sim --help");
+  gulpo::sim::RunOptions options;
+  for (const gulpo::GivenOption& o : line.options) {
+    if (o.name == "help") {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (arg.size() > 1 && arg[0] == '-') {
-      return Fail(2, "unknown option " + std::string(arg) + "; see gulpo-sim --help");
+    if (o.name == "data-dir") {
+      if (o.value.empty()) return Fail(2, "--data-dir needs a folder; see gulpo-sim --help");
+      options.dataDir = o.value;
     }
-    scriptPath = argv[1];
   }
+  const std::string scriptPath = line.operands.empty() ? "-" : line.operands.front();
 
   std::string text, error;
   if (!gulpo::sim::ReadScript(scriptPath, text, error)) return Fail(2, error);
@@ -79,7 +91,7 @@ int main(int argc, char** argv) {
   // The trace is written in large blocks; each line is whole before it goes.
   std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   const gulpo::sim::RunResult result = gulpo::sim::RunScript(
-      script.steps, assets, stdout, [] { return std::make_unique<gulpo::FreeTypeGlyphs>(); });
+      script.steps, assets, stdout, [] { return std::make_unique<gulpo::FreeTypeGlyphs>(); }, options);
   if (result.exitCode != 0) return Fail(result.exitCode, result.error);
   return 0;
 }

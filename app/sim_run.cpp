@@ -6,18 +6,30 @@
 #include "app/sim_trace.h"
 #include "frontend/pause.h"
 #include "platform/files.h"
+#include "platform/hiscore_file.h"
 #include "platform/headless.h"
 #include "view/bmp_writer.h"
 
 namespace gulpo::sim {
 namespace {
 
+void Warn(const std::string& message) { std::fprintf(stderr, "gulpo-sim: warning: %s\n", message.c_str()); }
+
 class Session final : public TickObserver {
  public:
-  Session(const Assets& assets, std::FILE* out, GlyphsMaker glyphs)
-      : program_(assets, std::move(glyphs)), out_(out) {
+  Session(const Assets& assets, std::FILE* out, GlyphsMaker glyphs, const RunOptions& options)
+      : program_(assets, std::move(glyphs)), out_(out), hiscore_(options.dataDir, Warn) {
     line_.reserve(8192);
     Sounds().clear();  // the load event's, if it ever asks for any: no line carries them
+    GameInfo& game = program_.game().Game;
+    game.HiScore = hiscore_.Load(game.HiScore);
+  }
+
+  // As the game does: a hi score goes to its file once the game is over,
+  // and when the program ends.
+  void KeepHiScore(bool ending) {
+    const GameInfo& game = program_.game().Game;
+    if (ending || !game.Playing) hiscore_.Offer(game.HiScore);
   }
 
   void AfterTick(TimerId id, std::int64_t due) override {
@@ -92,17 +104,22 @@ class Session final : public TickObserver {
 
   HeadlessProgram program_;
   std::FILE* out_;
+  HiScoreFile hiscore_;
   std::string line_;
   RunResult result_;
 };
 
 }  // namespace
 
-RunResult RunScript(const std::vector<Step>& steps, const Assets& assets, std::FILE* out, GlyphsMaker glyphs) {
-  Session session(assets, out, std::move(glyphs));
+RunResult RunScript(const std::vector<Step>& steps, const Assets& assets, std::FILE* out, GlyphsMaker glyphs,
+                    const RunOptions& options) {
+  Session session(assets, out, std::move(glyphs), options);
   for (const Step& step : steps) {
-    if (!session.Run(step)) break;
+    const bool goOn = session.Run(step);
+    session.KeepHiScore(!goOn);
+    if (!goOn) break;
   }
+  session.KeepHiScore(true);
   RunResult& result = session.result();
   // The final state closes every run that was not cut short by a failure.
   if (result.exitCode == 0) session.WriteState();

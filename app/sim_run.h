@@ -18,8 +18,16 @@ struct RunResult {
   std::int64_t gameTicks = 0;  // tick lines written
 };
 
+struct RunOptions {
+  // Where the hi score is read and written as the game does in its data
+  // folder; empty: no file is touched.
+  std::string dataDir;
+};
+
 // `assets` must outlive the call. Lines go to `out` as they happen; a shot's
-// captions are drawn with the glyphs `glyphs` makes.
-RunResult RunScript(const std::vector<Step>& steps, const Assets& assets, std::FILE* out, GlyphsMaker glyphs);
+// captions are drawn with the glyphs `glyphs` makes; warnings about the hi
+// score file go to stderr.
+RunResult RunScript(const std::vector<Step>& steps, const Assets& assets, std::FILE* out, GlyphsMaker glyphs,
+                    const RunOptions& options = {});
 
 }  // namespace gulpo::sim

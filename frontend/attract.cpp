@@ -35,14 +35,11 @@ void QuitGame(Cabinet& g) { g.frm.unloaded = true; }
 
 namespace {
 
-void ToggleGraphicsSet(Cabinet& g) {
-  g.Game.Enhanced = static_cast<Flag>(~g.Game.Enhanced);
+void ShowGraphicsSet(Cabinet& g) {
   g.frm.lblTitle.caption = g.Game.Enhanced == kTrue ? "ENHANCED GULPO" : "ORIGINAL GULPO";
 }
 
-void CycleSpeed(Cabinet& g) {
-  g.Game.Speed = static_cast<Integer>(g.Game.Speed * 2);
-  if (g.Game.Speed == 8) g.Game.Speed = 1;
+void ShowSpeed(Cabinet& g) {
   const char* caption = g.Game.Speed == 1   ? "NORMAL SPEED"
                         : g.Game.Speed == 2 ? "TURBO SPEED!"
                         : g.Game.Speed == 4 ? "EXPERT SPEED!!"
@@ -50,7 +47,28 @@ void CycleSpeed(Cabinet& g) {
   if (caption != nullptr) g.frm.lblSpeed.caption = caption;
 }
 
+void ToggleGraphicsSet(Cabinet& g) {
+  g.Game.Enhanced = static_cast<Flag>(~g.Game.Enhanced);
+  ShowGraphicsSet(g);
+}
+
+void CycleSpeed(Cabinet& g) {
+  g.Game.Speed = static_cast<Integer>(g.Game.Speed * 2);
+  if (g.Game.Speed == 8) g.Game.Speed = 1;
+  ShowSpeed(g);
+}
+
 }  // namespace
+
+void SetGraphicsSet(Cabinet& g, bool enhanced) {
+  g.Game.Enhanced = enhanced ? kTrue : kFalse;
+  ShowGraphicsSet(g);
+}
+
+void SetSpeed(Cabinet& g, Integer speed) {
+  g.Game.Speed = speed;
+  ShowSpeed(g);
+}
 
 void KeyDown(Cabinet& g, int keyCode) {
   GameInfo& game = g.Game;

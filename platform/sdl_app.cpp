@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +15,8 @@
 #include "game/cabinet.h"
 #include "platform/files.h"
 #include "platform/freetype_glyphs.h"
+#include "platform/hiscore_file.h"
+#include "platform/safe_file.h"
 #include "platform/sdl_audio.h"
 #include "platform/sdl_gamepad.h"
 #include "platform/sdl_keys.h"
@@ -57,6 +60,27 @@ int Fail(const std::string& message) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Gulpo", message.c_str(), nullptr);
   }
   return 1;
+}
+
+void Warn(const std::string& message) { std::fprintf(stderr, "gulpo: warning: %s\n", message.c_str()); }
+
+// What the game keeps between runs, and what this run was asked for.
+struct Keeping {
+  HiScoreFile hiscore{DataFolder(), Warn};
+  SettingsFile settingsFile{ConfigFolder(), Warn};
+  Settings saved;
+  Settings start;
+};
+
+Settings CurrentSettings(const Cabinet& game, const Screen& screen, const SdlMachine& machine) {
+  Settings s;
+  s.enhanced = game.Game.Enhanced == kTrue;
+  s.speed = game.Game.Speed;
+  s.scale = screen.Scale();
+  s.fullscreen = screen.Fullscreen();
+  s.mute = machine.Muted();
+  s.scaling = screen.FullscreenScaling();
+  return s;
 }
 
 int NoWindow(const char* what) {
@@ -104,6 +128,7 @@ struct Loop {
             PauseGame(game);
             break;
           case SDL_WINDOWEVENT_MINIMIZED: PauseGame(game); break;
+          case SDL_WINDOWEVENT_MOVED: screen.Moved(); break;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_RESTORED:
@@ -123,14 +148,16 @@ struct Loop {
   }
 };
 
-int RunWindow(const std::string& folder, const Assets& assets) {
+int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
+  const Settings& start = keep.start;
   Screen screen;
   std::string error;
-  if (!screen.Open(folder, error)) return NoWindow(error.c_str());
+  if (!screen.Open(folder, start.scale, start.scaling, error)) return NoWindow(error.c_str());
   SDL_StopTextInput();  // keys only; no input method
   SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);  // the game has no use for the mouse
 
   SdlAudio audio;
+  audio.SetMuted(start.mute);
   audio.Open();
   audio.LoadAll(folder);
   FreeTypeGlyphs glyphs;
@@ -140,10 +167,25 @@ int RunWindow(const std::string& folder, const Assets& assets) {
   SdlMachine machine(audio);
   Cabinet game(machine, assets);
 
-  // The load event: the window shows and paints, then the game's defaults.
-  screen.Show();
+  // The load event: the window shows and paints, then the game's defaults,
+  // then what was saved or asked for.
+  screen.Show(start.fullscreen);
   Load(game);
+  SetGraphicsSet(game, start.enhanced);
+  SetSpeed(game, static_cast<Integer>(start.speed));
+  game.Game.HiScore = keep.hiscore.Load(game.Game.HiScore);
   machine.StartClock();
+
+  SettingsKeeper keeper(keep.saved, CurrentSettings(game, screen, machine));
+  // A finished game's hi score, and settings the player changed, go to
+  // their files; at the end whatever is left.
+  const auto keepFiles = [&](bool ending) {
+    if (ending || !game.Game.Playing) keep.hiscore.Offer(game.Game.HiScore);
+    const std::int64_t now = machine.NowMs();
+    if (const auto due = keeper.Due(CurrentSettings(game, screen, machine), now, ending)) {
+      keeper.Written(*due, now, keep.settingsFile.Save(*due));
+    }
+  };
 
   ArrowHolds holds(machine.keys);
   Gamepads pads;
@@ -167,15 +209,22 @@ int RunWindow(const std::string& folder, const Assets& assets) {
       screen.Present();
       loop.present = false;
     }
-    // Sleep until the next tick falls due or input arrives.
-    int timeout = -1;  // no timer running: wait for input only
-    if (const auto due = EarliestDue(game.frm)) {
+    keepFiles(false);
+    // Sleep until the next tick falls due, a settings write waiting for its
+    // gap is due, or input arrives.
+    int timeout = -1;  // nothing due: wait for input only
+    std::optional<std::int64_t> due = EarliestDue(game.frm);
+    if (const auto write = keeper.NextDueMs(CurrentSettings(game, screen, machine))) {
+      due = due ? std::min(*due, *write) : *write;
+    }
+    if (due) {
       const std::int64_t wait = *due - machine.NowMs();
       if (wait <= 0) continue;
       timeout = static_cast<int>(std::min<std::int64_t>(wait, INT_MAX));
     }
     if (SDL_WaitEventTimeout(&ev, timeout) != 0) loop.Handle(ev);
   }
+  keepFiles(true);
   if (loop.failed) {
     std::fprintf(stderr, "gulpo: the renderer was lost and cannot be restored: %s\n", SDL_GetError());
     return 1;
@@ -193,13 +242,16 @@ bool MessageBoxAllowed() {
   return HaveDisplay();
 }
 
-int RunGame() {
+int RunGame(const SettingsOverride& options) {
   // Every picture is checked before anything shows.
   const std::string folder = ProgramFolder();
   Assets assets;
   std::string error;
   FolderPictures pictures(folder);
   if (!LoadAssets(pictures, assets, error)) return Fail(error);
+  Keeping keep;
+  keep.saved = keep.settingsFile.Load();
+  keep.start = Overridden(keep.saved, options);
 
   // Without a session bus, SDL's D-Bus library would start one of its own
   // (dbus-launch --autolaunch) and leave it running after the game ends.
@@ -216,7 +268,7 @@ int RunGame() {
     SDL_Quit();
     return NoWindow(("no display found, only SDL's \"" + std::string(driver) + "\" driver").c_str());
   }
-  const int status = RunWindow(folder, assets);
+  const int status = RunWindow(folder, assets, keep);
   SDL_Quit();
   return status;
 }

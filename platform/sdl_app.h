@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/host.h"
+#include "platform/settings_file.h"
 
 namespace gulpo {
 
@@ -36,10 +37,12 @@ class SdlMachine final : public Host {
   bool started_ = false;
 };
 
-// Runs the game until it ends. Returns the process's exit status: 0 when the
+// Runs the game until it ends, with the saved settings under what the
+// command line asked for. Returns the process's exit status: 0 when the
 // player quit, 1 when a file is missing or broken or no window can be opened
-// (a message on stderr says which).
-int RunGame();
+// (a message on stderr says which). The hi score and the settings are read
+// at start-up and written as they change; a problem with them is a warning.
+int RunGame(const SettingsOverride& options);
 
 // Whether a start-up failure may also be shown in a message box: not without
 // a display, not with SDL's dummy or offscreen video driver, and not when

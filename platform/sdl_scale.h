@@ -1,6 +1,9 @@
 #pragma once
-// How large the 455 x 553 picture shows: whole multiples of its size only,
-// so every game pixel stays a crisp square block on the screen.
+// How large the 455 x 553 picture shows and where the window goes. In a
+// window: whole multiples of its size only, so every game pixel stays a
+// crisp square block on the screen. Fullscreen: the picture fills the
+// screen's height, drawn at the next whole step up and smoothed down (crisp
+// pixels with soft seams), or at whole steps only when the player says so.
 
 #include "view/surface.h"
 
@@ -29,5 +32,36 @@ Rect PictureRect(int outW, int outH);
 // A `w` x `h` window centred in `area`, its top left corner kept inside the
 // area when the window is larger.
 Rect CentredIn(const Rect& area, int w, int h);
+
+// A window's centre, doubled so that it stays exact whichever size the
+// window takes: a window that grows and shrinks about it lands back on the
+// very pixel it left.
+struct Centre2 {
+  int x2 = 0, y2 = 0;
+  static Centre2 Of(const Rect& r) { return {2 * r.x + r.w, 2 * r.y + r.h}; }
+  friend bool operator==(const Centre2&, const Centre2&) = default;
+};
+
+// A `w` x `h` window about `centre`, moved the least to lie inside `area`
+// (its top left corner inside the area when it is larger).
+Rect PlaceAbout(Centre2 centre, int w, int h, const Rect& area);
+
+// Where a window the player dragged to `window` must go so that at least
+// `margin` pixels of it (or all of it, if smaller) stay within `area` on
+// each axis, so it can always be grabbed again. Unchanged when they do.
+Rect KeepGrabbable(const Rect& window, const Rect& area, int margin);
+
+// How fullscreen draws the picture in an output of `outW` x `outH` pixels:
+// at `step` times its size (by copying pixels), then scaled to `dst`. With
+// `smooth`, `dst` fills the output's height (or its width, on a screen
+// narrower than the picture's shape) and `step` is the next whole scale up;
+// `smoothed` is false when that scale is whole already. Without it, `dst` is
+// PictureRect's.
+struct FullscreenPlan {
+  int step = 1;
+  Rect dst;
+  bool smoothed = false;
+};
+FullscreenPlan PlanFullscreen(int outW, int outH, bool smooth);
 
 }  // namespace gulpo

@@ -1,5 +1,6 @@
 #include "platform/sdl_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -32,16 +33,28 @@ void DisplayAreas(int display, Rect& whole, Rect& usable) {
 }  // namespace
 
 Screen::~Screen() {
+  if (stepTexture_ != nullptr) SDL_DestroyTexture(stepTexture_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
-bool Screen::Open(const std::string& folder, std::string& error) {
+bool Screen::Open(const std::string& folder, std::optional<int> scale, Scaling scaling, std::string& error) {
   Rect whole, usable;
   DisplayAreas(0, whole, usable);  // a new window opens on the first display
+  scaling_ = scaling;
   scale_ = StartScale(whole.w, whole.h, usable.w, usable.h);
+  if (scale) {
+    const int fits = MaxScale(usable.w, usable.h);
+    scale_ = std::min(*scale, fits);
+    if (*scale > fits) {
+      std::fprintf(stderr, "gulpo: warning: a window at scale %d does not fit this screen; using %d\n", *scale,
+                   fits);
+    }
+  }
   const Rect at = CentredIn(usable, kWindowWidth * scale_, kWindowHeight * scale_);
+  centre_ = Centre2::Of(at);
+  placed_ = at;
   // High-DPI: the renderer gets the display's real pixels and the picture
   // is scaled in them, never blurred by the system.
   window_ = SDL_CreateWindow("Gulpo", at.x, at.y, at.w, at.h,
@@ -73,9 +86,10 @@ bool Screen::Open(const std::string& folder, std::string& error) {
   return true;
 }
 
-void Screen::Show() {
+void Screen::Show(bool fullscreen) {
   SDL_ShowWindow(window_);
   SDL_PumpEvents();
+  if (fullscreen) ToggleFullscreen();
   Present();
 }
 
@@ -94,10 +108,13 @@ void Screen::Present() {
   // window has points: the picture takes the largest whole scale in them.
   int outW = 0, outH = 0;
   if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0) SDL_GetWindowSize(window_, &outW, &outH);
-  const Rect r = PictureRect(outW, outH);
-  if (!r.Empty()) {
-    const SDL_Rect dst{r.x, r.y, r.w, r.h};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  const FullscreenPlan plan = PlanFullscreen(outW, outH, Fullscreen() && scaling_ == Scaling::kSmooth && canSmooth_);
+  if (!plan.smoothed || !DrawSmoothed(plan)) {
+    const Rect r = PictureRect(outW, outH);
+    if (!r.Empty()) {
+      const SDL_Rect dst{r.x, r.y, r.w, r.h};
+      SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    }
   }
   const Uint64 before = SDL_GetTicks64();
   SDL_RenderPresent(renderer_);
@@ -108,7 +125,36 @@ void Screen::Present() {
   }
 }
 
+bool Screen::DrawSmoothed(const FullscreenPlan& plan) {
+  if (stepTextureScale_ != plan.step) {
+    if (stepTexture_ != nullptr) SDL_DestroyTexture(stepTexture_);
+    stepTextureScale_ = 0;
+    stepTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                     Frame::width * plan.step, Frame::height * plan.step);
+    if (stepTexture_ == nullptr || SDL_SetTextureScaleMode(stepTexture_, SDL_ScaleModeLinear) != 0) {
+      // No render targets here: whole steps with black bars it is.
+      std::fprintf(stderr, "gulpo: warning: cannot smooth the fullscreen picture: %s\n", SDL_GetError());
+      canSmooth_ = false;
+      return false;
+    }
+    stepTextureScale_ = plan.step;
+  }
+  // Pixel copies up to the whole step, then one smooth scaling down: each
+  // game pixel stays a sharp block, only the seams between blocks blend.
+  if (SDL_SetRenderTarget(renderer_, stepTexture_) != 0) return false;
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  const SDL_Rect dst{plan.dst.x, plan.dst.y, plan.dst.w, plan.dst.h};
+  SDL_RenderCopy(renderer_, stepTexture_, nullptr, &dst);
+  return true;
+}
+
 bool Screen::Reset(const Frame& frame, bool deviceLost) {
+  if (stepTexture_ != nullptr) SDL_DestroyTexture(stepTexture_);
+  stepTexture_ = nullptr;  // made again at the next present
+  stepTextureScale_ = 0;
   if (deviceLost) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
@@ -131,16 +177,18 @@ void Screen::Apply(WindowCommand command) {
 bool Screen::Fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
 
 void Screen::Zoom(int step) {
-  if (Fullscreen()) return;  // fullscreen already shows the largest scale that fits
+  if (Fullscreen()) return;  // fullscreen already fills the screen
   const Rect area = UsableArea();
   const int next = NextScale(scale_, step, MaxScale(area.w, area.h));
   if (next == scale_) return;
   scale_ = next;
+  centre_ = CurrentCentre();
   FitWindow();
 }
 
 void Screen::ToggleFullscreen() {
   const bool leaving = Fullscreen();
+  if (!leaving) centre_ = CurrentCentre();  // where to come back to
   if (SDL_SetWindowFullscreen(window_, leaving ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
     std::fprintf(stderr, "gulpo: cannot %s fullscreen: %s\n", leaving ? "leave" : "switch to", SDL_GetError());
     return;
@@ -151,9 +199,33 @@ void Screen::ToggleFullscreen() {
 }
 
 void Screen::FitWindow() {
-  const Rect at = CentredIn(UsableArea(), kWindowWidth * scale_, kWindowHeight * scale_);
+  PlaceWindow(PlaceAbout(centre_, kWindowWidth * scale_, kWindowHeight * scale_, UsableArea()));
+}
+
+Centre2 Screen::CurrentCentre() {
+  Rect now{};
+  SDL_GetWindowPosition(window_, &now.x, &now.y);
+  SDL_GetWindowSize(window_, &now.w, &now.h);
+  // Standing where the game put it, the kept centre is the exact one.
+  return now == placed_ ? centre_ : Centre2::Of(now);
+}
+
+void Screen::PlaceWindow(const Rect& at) {
   SDL_SetWindowSize(window_, at.w, at.h);
   SDL_SetWindowPosition(window_, at.x, at.y);
+  placed_ = at;
+}
+
+void Screen::Moved() {
+  if (Fullscreen()) return;
+  Rect now{};
+  SDL_GetWindowPosition(window_, &now.x, &now.y);
+  SDL_GetWindowSize(window_, &now.w, &now.h);
+  const Rect keep = KeepGrabbable(now, DisplayArea(), kGrabMargin);
+  if (keep == now) return;
+  SDL_SetWindowPosition(window_, keep.x, keep.y);
+  placed_ = keep;
+  centre_ = Centre2::Of(keep);
 }
 
 Rect Screen::UsableArea() const {
@@ -161,6 +233,13 @@ Rect Screen::UsableArea() const {
   Rect whole, usable;
   DisplayAreas(display >= 0 ? display : 0, whole, usable);
   return usable;
+}
+
+Rect Screen::DisplayArea() const {
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  Rect whole, usable;
+  DisplayAreas(display >= 0 ? display : 0, whole, usable);
+  return whole;
 }
 
 bool Screen::CreateTexture(std::string& error) {

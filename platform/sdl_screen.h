@@ -1,12 +1,17 @@
 #pragma once
 // The game's borderless window: the picture at a whole scale of its 455 x 553
-// pixels, fullscreen with black bars, and dragged about with the mouse.
+// pixels; fullscreen filling the screen's height (or at whole steps with
+// black bars); dragged about with the mouse but never out of reach; and
+// kept about the centre the player put it at when it changes size.
 
 #include <SDL.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/sdl_keys.h"
+#include "platform/sdl_scale.h"
+#include "platform/settings_file.h"
 #include "view/compose.h"
 
 namespace gulpo {
@@ -20,10 +25,16 @@ class Screen {
   Screen& operator=(const Screen&) = delete;
   ~Screen();
 
-  // Opens the window, hidden and black, at the start scale for the display.
-  bool Open(const std::string& folder, std::string& error);
-  // The load event's first step: the window shows, black, and paints.
-  void Show();
+  // How much of a dragged window must stay on its display.
+  static constexpr int kGrabMargin = 64;
+
+  // Opens the window, hidden and black, at `scale` (none: the start scale
+  // for the display; one too large for it: the largest that fits, with a
+  // warning), centred on the first display.
+  bool Open(const std::string& folder, std::optional<int> scale, Scaling scaling, std::string& error);
+  // The load event's first step: the window shows, black, and paints;
+  // fullscreen at once when asked.
+  void Show(bool fullscreen);
   void Upload(const Frame& frame, const Rect& r);
   void Present();
   // The renderer lost its textures: make them again and upload everything.
@@ -31,8 +42,11 @@ class Screen {
 
   // Zooms or switches fullscreen (one of the window's keys).
   void Apply(WindowCommand command);
+  // The window moved (the player dragged it): back within reach if needed.
+  void Moved();
   int Scale() const { return scale_; }
   bool Fullscreen() const;
+  Scaling FullscreenScaling() const { return scaling_; }
 
  private:
   static constexpr Uint64 kSlowPresentMs = 6;
@@ -42,14 +56,28 @@ class Screen {
   void SetIcon(const std::string& folder);
   void Zoom(int step);
   void ToggleFullscreen();
-  // Sizes the window for the scale and centres it on its display.
+  // Sizes the window for the scale about the kept centre, inside its display.
   void FitWindow();
+  // The window's centre: the one kept while it stands where the game put
+  // it, the one the player dragged it to otherwise.
+  Centre2 CurrentCentre();
+  void PlaceWindow(const Rect& at);
   Rect UsableArea() const;
+  Rect DisplayArea() const;
+  // Draws the texture at `plan.step` times its size into the step texture,
+  // then that smoothly into `dst`. False when the renderer cannot.
+  bool DrawSmoothed(const FullscreenPlan& plan);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  SDL_Texture* stepTexture_ = nullptr;  // the picture at a whole step, for smoothing down
+  int stepTextureScale_ = 0;
   int scale_ = 1;  // the windowed scale, kept while fullscreen
+  Scaling scaling_ = Scaling::kSmooth;  // as the player asked
+  bool canSmooth_ = true;               // false: the renderer has no render targets
+  Centre2 centre_;        // where the windowed window is kept about
+  Rect placed_;           // where the game last put it
   bool vsync_ = false;
   int slowPresents_ = 0;
 };

@@ -1,0 +1,149 @@
+#include "app/command_line.h"
+
+namespace gulpo {
+namespace {
+
+constexpr OptionSpec kGameOptions[] = {
+    {"help", false},     {"version", false},      {"fullscreen", false}, {"window", false},
+    {"scale", true},     {"speed", true},         {"graphics", true},    {"mute", false},
+};
+
+// Finds `name` in the table: the exact name, or the only one it begins.
+const OptionSpec* Find(std::string_view name, std::span<const OptionSpec> table, std::string& error) {
+  std::vector<const OptionSpec*> matches;
+  for (const OptionSpec& o : table) {
+    if (o.name == name) return &o;
+    if (o.name.substr(0, name.size()) == name) matches.push_back(&o);
+  }
+  if (matches.size() == 1) return matches.front();
+  if (matches.empty()) {
+    error = "unknown option '--" + std::string(name) + "'";
+  } else {
+    error = "option '--" + std::string(name) + "' is ambiguous (could be";
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+      error += (i == 0 ? " --" : i + 1 == matches.size() ? " or --" : ", --") + std::string(matches[i]->name);
+    }
+    error += ")";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args, std::span<const OptionSpec> table) {
+  CommandLine out;
+  bool optionsEnd = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-') {
+      out.operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnd = true;
+      continue;
+    }
+    if (arg.rfind("--", 0) != 0) {
+      out.error = "unknown option '" + arg + "'";
+      return out;
+    }
+    const std::size_t eq = arg.find('=');
+    const std::string_view name = std::string_view(arg).substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+    if (name.empty()) {
+      out.error = "unknown option '" + arg + "'";
+      return out;
+    }
+    const OptionSpec* spec = Find(name, table, out.error);
+    if (spec == nullptr) return out;
+    GivenOption given{spec->name, {}};
+    if (eq != std::string::npos) {
+      if (!spec->takesValue) {
+        out.error = "option '--" + std::string(spec->name) + "' takes no value";
+        return out;
+      }
+      given.value = arg.substr(eq + 1);
+    } else if (spec->takesValue) {
+      if (i + 1 >= args.size()) {
+        out.error = "option '--" + std::string(spec->name) + "' needs a value";
+        return out;
+      }
+      given.value = args[++i];
+    }
+    out.options.push_back(std::move(given));
+  }
+  return out;
+}
+
+GameCommand ReadGameCommand(const std::vector<std::string>& args) {
+  GameCommand out;
+  const CommandLine line = ParseCommandLine(args, kGameOptions);
+  if (!line.Ok()) {
+    out.error = line.error;
+    return out;
+  }
+  if (!line.operands.empty()) {
+    out.error = "unexpected argument '" + line.operands.front() + "'";
+    return out;
+  }
+  SettingsOverride& s = out.settings;
+  for (const GivenOption& o : line.options) {
+    const auto bad = [&](const char* expected) {
+      out.error = "bad value '" + o.value + "' for --" + std::string(o.name) + " (expected " + expected + ")";
+    };
+    if (o.name == "help") {
+      out.help = true;
+    } else if (o.name == "version") {
+      out.version = true;
+    } else if (o.name == "fullscreen" || o.name == "window") {
+      s.fullscreen = o.name == "fullscreen";
+    } else if (o.name == "mute") {
+      s.mute = true;
+    } else if (o.name == "scale") {
+      s.scale = ScaleFromText(o.value);
+      if (!s.scale) bad(("a whole number from 1 to " + std::to_string(Settings::kMaxScale)).c_str());
+    } else if (o.name == "speed") {
+      s.speed = SpeedFromName(o.value);
+      if (!s.speed) bad("normal, turbo or expert");
+    } else if (o.name == "graphics") {
+      s.enhanced = GraphicsFromName(o.value);
+      if (!s.enhanced) bad("enhanced or original");
+    }
+    if (!out.error.empty()) return out;
+  }
+  return out;
+}
+
+const char* const kGameUsage = R"(Usage: gulpo [OPTION]...
+Play Gulpo, a maze-chase arcade game, in a window of its own.
+
+Options (each wins over the saved setting for this run and is not saved):
+  --fullscreen         start fullscreen
+  --window             start in a window
+  --scale N            the window's size in whole steps, 1 to 16 (as far as
+                       the screen holds)
+  --speed SPEED        normal, turbo or expert
+  --graphics SET       enhanced or original
+  --mute               start with the sound off
+  --help               show this help and exit
+  --version            show the version and exit
+
+Keys:
+  I                    insert a coin
+  1, 2                 start a one- or two-player game
+  arrow keys           steer Gulpo
+  P                    pause and resume a game (losing the focus pauses too)
+  M                    sound off and on
+  E                    enhanced or original graphics (between games)
+  S                    normal, turbo or expert speed (between games)
+  Ctrl and +, Ctrl and -   a bigger or smaller window
+  F11, Alt+Enter       fullscreen and back
+  Esc                  quit
+A game controller plays too: d-pad or stick to steer, Back a coin, Start is 1
+between games and pauses during one, a shoulder button is 2.
+
+Files:
+  $XDG_DATA_HOME/gulpo/hiscore         the hi score (~/.local/share/gulpo/)
+  $XDG_CONFIG_HOME/gulpo/settings.ini  the settings (~/.config/gulpo/)
+)";
+
+}  // namespace gulpo

@@ -1,0 +1,49 @@
+#pragma once
+// Command lines in the GNU manner: long options only, `--name=value` or
+// `--name value`, any unambiguous beginning of a name (`--full`), `--` ends
+// the options, and everything else is an operand. Each program lists its
+// own options; a new one is one more line in its table.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/settings_file.h"
+
+namespace gulpo {
+
+struct OptionSpec {
+  std::string_view name;  // without the dashes
+  bool takesValue = false;
+};
+
+struct GivenOption {
+  std::string_view name;  // the full name from the table
+  std::string value;
+};
+
+struct CommandLine {
+  std::vector<GivenOption> options;  // in the order given
+  std::vector<std::string> operands;
+  std::string error;  // one line naming the option at fault; empty when good
+  bool Ok() const { return error.empty(); }
+};
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args, std::span<const OptionSpec> table);
+
+// The game's own command line.
+struct GameCommand {
+  bool help = false;
+  bool version = false;
+  SettingsOverride settings;
+  std::string error;  // one line; then the usage goes to stderr, exit 2
+};
+
+GameCommand ReadGameCommand(const std::vector<std::string>& args);
+
+// `gulpo --help`: the options and the keys.
+extern const char* const kGameUsage;
+
+}  // namespace gulpo

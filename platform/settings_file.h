@@ -1,0 +1,111 @@
+#pragma once
+// The remembered settings: graphics set, speed, window scale, fullscreen,
+// mute and how fullscreen scales, in $XDG_CONFIG_HOME/gulpo/settings.ini as
+// plain `key = value` lines under a comment header. Unknown keys and bad
+// values are skipped with one warning each; a file that is no text at all
+// (unreadable, oversized, binary) is warned about once and kept aside as
+// settings.ini.bad. The file is written whole or not at all, only when
+// something the player changed differs from it, at most once a second, and
+// when the game ends.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gulpo {
+
+// How fullscreen fills the screen: the next whole step up, smoothed down to
+// the screen's height (crisp pixels, no black bars above and below), or the
+// largest whole step that fits.
+enum class Scaling { kSmooth, kInteger };
+
+struct Settings {
+  static constexpr int kMaxScale = 16;
+
+  bool enhanced = true;
+  int speed = 1;             // 1 normal, 2 turbo, 4 expert
+  std::optional<int> scale;  // the window's whole step; none: chosen for the screen
+  bool fullscreen = false;
+  bool mute = false;
+  Scaling scaling = Scaling::kSmooth;
+
+  friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+// What the command line asks for this run: each given one wins over the
+// saved setting, and is not saved.
+struct SettingsOverride {
+  std::optional<bool> enhanced;
+  std::optional<int> speed;
+  std::optional<int> scale;
+  std::optional<bool> fullscreen;
+  std::optional<bool> mute;
+};
+Settings Overridden(Settings s, const SettingsOverride& o);
+
+// The words used in the file and on the command line.
+std::string_view SpeedName(int speed);               // "normal", "turbo", "expert"
+std::optional<int> SpeedFromName(std::string_view);  // letter case ignored
+std::optional<bool> GraphicsFromName(std::string_view);  // "enhanced" true, "original" false
+std::optional<int> ScaleFromText(std::string_view);  // 1 to kMaxScale
+
+// Reads settings text over `base`; each line it cannot use adds a warning
+// naming its line number.
+Settings ParseSettings(std::string_view text, const Settings& base, std::vector<std::string>& warnings);
+std::string FormatSettings(const Settings& s);
+
+class SettingsFile {
+ public:
+  using Warn = std::function<void(const std::string&)>;
+  static constexpr std::size_t kMaxBytes = 64 * 1024;
+  static constexpr std::size_t kMaxWarnings = 20;  // then one line says how many more
+
+  // `folder` holds the file; empty: nothing is read or written.
+  SettingsFile(std::string folder, Warn warn);
+
+  // The saved settings, defaults where the file says nothing usable.
+  Settings Load();
+  // Writes `s`; on failure warns once a run and returns false.
+  bool Save(const Settings& s);
+  std::string Path() const;
+
+ private:
+  std::string folder_;
+  Warn warn_;
+  bool blocked_ = false;  // a bad file could not be kept aside: never write over it
+  bool warnedWrite_ = false;
+};
+
+// When to write: the file's own values, with every setting the player
+// changed during this run (not those a command-line option set), written
+// when they differ from what the file holds, at most once a second, and at
+// the end.
+class SettingsKeeper {
+ public:
+  static constexpr std::int64_t kMinGapMs = 1000;
+
+  // `saved`: what the file holds; `atStart`: the run's settings once
+  // start-up applied the file and the command line.
+  SettingsKeeper(const Settings& saved, const Settings& atStart) : saved_(saved), atStart_(atStart) {}
+
+  // What the file should hold, the run's settings being `now`.
+  Settings Wanted(const Settings& now) const;
+  // The settings to write at `nowMs`, if a write is due (`ending`: the game
+  // ends, so the once-a-second gap does not hold).
+  std::optional<Settings> Due(const Settings& now, std::int64_t nowMs, bool ending) const;
+  // A write that is waiting for its gap: the moment it falls due.
+  std::optional<std::int64_t> NextDueMs(const Settings& now) const;
+  // Records a write of `s` at `nowMs`; a failed one (`ok` false) is tried
+  // again after the gap.
+  void Written(const Settings& s, std::int64_t nowMs, bool ok);
+
+ private:
+  Settings saved_;
+  Settings atStart_;
+  std::optional<std::int64_t> lastWriteMs_;
+};
+
+}  // namespace gulpo

@@ -216,25 +216,29 @@ bool SettingsFile::Save(const Settings& s) {
   return false;
 }
 
-Settings SettingsKeeper::Wanted(const Settings& now) const {
+Settings SettingsKeeper::Wanted(const Settings& now) {
   Settings want = saved_;
-  if (now.enhanced != atStart_.enhanced) want.enhanced = now.enhanced;
-  if (now.speed != atStart_.speed) want.speed = now.speed;
-  if (now.scale != atStart_.scale) want.scale = now.scale;
-  if (now.fullscreen != atStart_.fullscreen) want.fullscreen = now.fullscreen;
-  if (now.mute != atStart_.mute) want.mute = now.mute;
-  if (now.scaling != atStart_.scaling) want.scaling = now.scaling;
+  const auto follow = [](bool& touched, bool changed, auto& wanted, const auto& value) {
+    touched = touched || changed;
+    if (touched) wanted = value;
+  };
+  follow(touched_.enhanced, now.enhanced != atStart_.enhanced, want.enhanced, now.enhanced);
+  follow(touched_.speed, now.speed != atStart_.speed, want.speed, now.speed);
+  follow(touched_.scale, now.scale != atStart_.scale, want.scale, now.scale);
+  follow(touched_.fullscreen, now.fullscreen != atStart_.fullscreen, want.fullscreen, now.fullscreen);
+  follow(touched_.mute, now.mute != atStart_.mute, want.mute, now.mute);
+  follow(touched_.scaling, now.scaling != atStart_.scaling, want.scaling, now.scaling);
   return want;
 }
 
-std::optional<Settings> SettingsKeeper::Due(const Settings& now, std::int64_t nowMs, bool ending) const {
+std::optional<Settings> SettingsKeeper::Due(const Settings& now, std::int64_t nowMs, bool ending) {
   const Settings want = Wanted(now);
   if (want == saved_) return std::nullopt;
   if (!ending && lastWriteMs_ && nowMs - *lastWriteMs_ < kMinGapMs) return std::nullopt;
   return want;
 }
 
-std::optional<std::int64_t> SettingsKeeper::NextDueMs(const Settings& now) const {
+std::optional<std::int64_t> SettingsKeeper::NextDueMs(const Settings& now) {
   if (Wanted(now) == saved_) return std::nullopt;
   return lastWriteMs_ ? *lastWriteMs_ + kMinGapMs : 0;
 }

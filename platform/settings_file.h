@@ -91,20 +91,26 @@ class SettingsKeeper {
   // start-up applied the file and the command line.
   SettingsKeeper(const Settings& saved, const Settings& atStart) : saved_(saved), atStart_(atStart) {}
 
-  // What the file should hold, the run's settings being `now`.
-  Settings Wanted(const Settings& now) const;
+  // What the file should hold, the run's settings being `now`. A setting
+  // the player once changed follows the run's from then on (also back to
+  // what the command line set).
+  Settings Wanted(const Settings& now);
   // The settings to write at `nowMs`, if a write is due (`ending`: the game
   // ends, so the once-a-second gap does not hold).
-  std::optional<Settings> Due(const Settings& now, std::int64_t nowMs, bool ending) const;
+  std::optional<Settings> Due(const Settings& now, std::int64_t nowMs, bool ending);
   // A write that is waiting for its gap: the moment it falls due.
-  std::optional<std::int64_t> NextDueMs(const Settings& now) const;
+  std::optional<std::int64_t> NextDueMs(const Settings& now);
   // Records a write of `s` at `nowMs`; a failed one (`ok` false) is tried
   // again after the gap.
   void Written(const Settings& s, std::int64_t nowMs, bool ok);
 
  private:
+  struct Touched {
+    bool enhanced = false, speed = false, scale = false, fullscreen = false, mute = false, scaling = false;
+  };
   Settings saved_;
   Settings atStart_;
+  Touched touched_;
   std::optional<std::int64_t> lastWriteMs_;
 };
 

@@ -1,0 +1,127 @@
+// The game's command line: every option in each of its spellings, and every
+// way one can be wrong, named in one line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+namespace gulpo {
+namespace {
+
+struct Line {
+  const char* name;
+  std::vector<std::string> args;
+  SettingsOverride settings;  // when good
+  std::string error;          // part of the one-line message, when bad
+  bool help = false;
+  bool version = false;
+};
+
+void PrintTo(const Line& l, std::ostream* os) { *os << l.name; }
+
+SettingsOverride Speed(int s) {
+  SettingsOverride o;
+  o.speed = s;
+  return o;
+}
+
+SettingsOverride Make(std::function<void(SettingsOverride&)> f) {
+  SettingsOverride o;
+  f(o);
+  return o;
+}
+
+bool Same(const SettingsOverride& a, const SettingsOverride& b) {
+  return a.enhanced == b.enhanced && a.speed == b.speed && a.scale == b.scale && a.fullscreen == b.fullscreen &&
+         a.mute == b.mute;
+}
+
+class GameCommandLine : public ::testing::TestWithParam<Line> {};
+
+TEST_P(GameCommandLine, ReadsAsGnuToolsDo) {
+  const Line& l = GetParam();
+  const GameCommand c = ReadGameCommand(l.args);
+  if (l.error.empty()) {
+    EXPECT_EQ(c.error, "");
+    EXPECT_TRUE(Same(c.settings, l.settings));
+    EXPECT_EQ(c.help, l.help);
+    EXPECT_EQ(c.version, l.version);
+  } else {
+    EXPECT_NE(c.error.find(l.error), std::string::npos) << c.error;
+    EXPECT_EQ(c.error.find('\n'), std::string::npos) << "more than one line: " << c.error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Good, GameCommandLine,
+    ::testing::Values(
+        Line{"Nothing", {}, {}, ""},
+        Line{"Help", {"--help"}, {}, "", true},
+        Line{"Version", {"--version"}, {}, "", false, true},
+        Line{"Fullscreen", {"--fullscreen"}, Make([](auto& o) { o.fullscreen = true; }), ""},
+        Line{"Window", {"--window"}, Make([](auto& o) { o.fullscreen = false; }), ""},
+        Line{"TheLastOfTwoWins", {"--fullscreen", "--window"}, Make([](auto& o) { o.fullscreen = false; }), ""},
+        Line{"ScaleApart", {"--scale", "3"}, Make([](auto& o) { o.scale = 3; }), ""},
+        Line{"ScaleJoined", {"--scale=16"}, Make([](auto& o) { o.scale = 16; }), ""},
+        Line{"SpeedJoined", {"--speed=turbo"}, Speed(2), ""},
+        Line{"SpeedApartAnyCase", {"--speed", "EXPERT"}, Speed(4), ""},
+        Line{"SpeedNormal", {"--speed=normal"}, Speed(1), ""},
+        Line{"Graphics", {"--graphics", "original"}, Make([](auto& o) { o.enhanced = false; }), ""},
+        Line{"Mute", {"--mute"}, Make([](auto& o) { o.mute = true; }), ""},
+        Line{"AnUnambiguousBeginning", {"--full", "--sp=expert", "--g", "enhanced"}, Make([](auto& o) {
+               o.fullscreen = true;
+               o.speed = 4;
+               o.enhanced = true;
+             }), ""},
+        Line{"Everything", {"--mute", "--scale", "2", "--graphics=original", "--window", "--speed", "turbo"},
+             Make([](auto& o) {
+               o.mute = true;
+               o.scale = 2;
+               o.enhanced = false;
+               o.fullscreen = false;
+               o.speed = 2;
+             }),
+             ""}),
+    [](const ::testing::TestParamInfo<Line>& named) { return std::string(named.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Bad, GameCommandLine,
+    ::testing::Values(Line{"Unknown", {"--fast"}, {}, "unknown option '--fast'"},
+                      Line{"UnknownAfterGoodOnes", {"--mute", "--loud"}, {}, "unknown option '--loud'"},
+                      Line{"ShortOption", {"-f"}, {}, "unknown option '-f'"},
+                      Line{"Ambiguous", {"--s=2"}, {}, "option '--s' is ambiguous (could be --scale or --speed)"},
+                      Line{"BadSpeed", {"--speed=warp"}, {}, "bad value 'warp' for --speed"},
+                      Line{"BadGraphics", {"--graphics", "new"}, {}, "bad value 'new' for --graphics"},
+                      Line{"ScaleZero", {"--scale=0"}, {}, "bad value '0' for --scale"},
+                      Line{"ScaleTooLarge", {"--scale", "17"}, {}, "bad value '17' for --scale"},
+                      Line{"ScaleNotANumber", {"--scale=two"}, {}, "bad value 'two' for --scale"},
+                      Line{"ScaleNegative", {"--scale=-1"}, {}, "bad value '-1' for --scale"},
+                      Line{"ValueMissingAtTheEnd", {"--speed"}, {}, "option '--speed' needs a value"},
+                      Line{"ValueGivenToAFlag", {"--mute=yes"}, {}, "option '--mute' takes no value"},
+                      Line{"Operand", {"level2"}, {}, "unexpected argument 'level2'"},
+                      Line{"OptionsEndAtTwoDashes", {"--", "--mute"}, {}, "unexpected argument '--mute'"},
+                      Line{"NoName", {"--=x"}, {}, "unknown option '--=x'"}),
+    [](const ::testing::TestParamInfo<Line>& named) { return std::string(named.param.name); });
+
+TEST(CommandLine, AValueMayLookLikeAnOption) {
+  // As getopt does: the word after an option that takes a value is its value.
+  const OptionSpec table[] = {{"record", true}, {"quiet", false}};
+  const CommandLine line = ParseCommandLine({"--record", "--quiet", "-", "x"}, table);
+  ASSERT_TRUE(line.Ok()) << line.error;
+  ASSERT_EQ(line.options.size(), 1u);
+  EXPECT_EQ(line.options[0].value, "--quiet");
+  EXPECT_EQ(line.operands, (std::vector<std::string>{"-", "x"}));
+}
+
+TEST(CommandLine, UsageDescribesEveryOptionAndTheNewKeys) {
+  const std::string usage = kGameUsage;
+  for (const char* word : {"--help", "--version", "--fullscreen", "--window", "--scale", "--speed", "--graphics",
+                           "--mute", "\n  P ", "\n  M ", "settings.ini", "hiscore"}) {
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
+  }
+}
+
+}  // namespace
+}  // namespace gulpo

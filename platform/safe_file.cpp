@@ -160,16 +160,18 @@ bool MakeFolders(const std::string& path, std::string& why) {
     why = "no folder";
     return false;
   }
-  for (std::size_t at = 1; at <= path.size(); ++at) {
-    if (at != path.size() && path[at] != '/') continue;
-    const std::string part = path.substr(0, at);
-    if (mkdir(part.c_str(), 0700) == 0 || errno == EEXIST) continue;
-    why = "cannot make the folder " + part + ": " + Errno(errno);
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    why = path + " is not a folder";
     return false;
   }
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    why = path + " is not a folder";
+  // Only the missing ones are made, parents first.
+  const std::size_t slash = path.find_last_not_of('/') == std::string::npos ? std::string::npos
+                                                                              : path.rfind('/', path.find_last_not_of('/'));
+  if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash), why)) return false;
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    why = "cannot make the folder " + path + ": " + Errno(errno);
     return false;
   }
   return true;

@@ -9,9 +9,9 @@ packages=(
   fonts-wine
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils strace
-  # The window tests' window manager (fullscreen, dragging) and the
-  # checkers of the menu entry and the AppStream file.
-  openbox desktop-file-utils appstream
+  # The window tests' window manager (fullscreen, dragging), their
+  # screenshots, and the checkers of the menu entry and the AppStream file.
+  openbox imagemagick desktop-file-utils appstream
 )
 # `install-deps.sh fuzz`: also the compiler and runtime of the fuzzers.
 if [ "${1:-}" = fuzz ]; then

@@ -140,5 +140,94 @@ TEST(SdlScale, WindowsAreCentredInTheUsableArea) {
   for (const CentreCase& c : kCentreCases) EXPECT_EQ(CentredIn(c.area, c.w, c.h), c.window) << c.what;
 }
 
+struct AboutCase {
+  Rect was;  // the window before it changes size
+  int w, h;
+  Rect area;
+  Rect window;
+  const char* what;
+};
+
+const AboutCase kAboutCases[] = {
+    {{600, 200, 455, 553}, 910, 1106, {0, 0, 2560, 1440}, {372, 0, 910, 1106},
+     "grows about its centre, moved down the least to stay on the screen"},
+    {{1000, 300, 910, 1106}, 455, 553, {0, 0, 2560, 1440}, {1227, 576, 455, 553}, "shrinks about its centre"},
+    {{2200, 800, 455, 553}, 910, 1106, {0, 0, 2560, 1440}, {1650, 334, 910, 1106},
+     "near the corner: pushed back inside"},
+    {{-1000, 100, 455, 553}, 910, 1106, {-1280, 0, 1280, 1024}, {-1228, 0, 910, 1106},
+     "on a display left of the first, taller than it: the top at its top"},
+};
+
+TEST(SdlScale, ZoomKeepsTheCentreWithinTheScreen) {
+  for (const AboutCase& c : kAboutCases) {
+    EXPECT_EQ(PlaceAbout(Centre2::Of(c.was), c.w, c.h, c.area), c.window) << c.what;
+  }
+}
+
+TEST(SdlScale, GrowingAndShrinkingComesBackToTheSamePixel) {
+  const Rect area{0, 0, 3840, 2160};
+  Rect r{1052, 573, 455, 553};
+  const Centre2 centre = Centre2::Of(r);
+  for (int scale : {2, 3, 1, 3, 2, 1}) {
+    r = PlaceAbout(centre, kWindowWidth * scale, kWindowHeight * scale, area);
+    EXPECT_LE(std::abs(Centre2::Of(r).x2 - centre.x2), 1) << "scale " << scale;
+    EXPECT_LE(std::abs(Centre2::Of(r).y2 - centre.y2), 1) << "scale " << scale;
+  }
+  EXPECT_EQ(r, (Rect{1052, 573, 455, 553}));
+}
+
+struct GrabCase {
+  Rect window;
+  Rect window2;  // where it must go
+  const char* what;
+};
+
+TEST(SdlScale, ADraggedWindowStaysWithinReach) {
+  const Rect display{0, 0, 1920, 1080};
+  const int m = 64;
+  const GrabCase cases[] = {
+      {{700, 300, 455, 553}, {700, 300, 455, 553}, "on the screen: left alone"},
+      {{1900, 300, 455, 553}, {1920 - m, 300, 455, 553}, "past the right edge"},
+      {{-440, 300, 455, 553}, {m - 455, 300, 455, 553}, "past the left edge"},
+      {{700, -540, 455, 553}, {700, m - 553, 455, 553}, "past the top"},
+      {{700, 1070, 455, 553}, {700, 1080 - m, 455, 553}, "past the bottom"},
+      {{5000, -5000, 455, 553}, {1920 - m, m - 553, 455, 553}, "far off a corner"},
+      {{1850, 300, 455, 553}, {1850, 300, 455, 553}, "with a grip of 70 pixels left: left alone"},
+  };
+  for (const GrabCase& c : cases) EXPECT_EQ(KeepGrabbable(c.window, display, m), c.window2) << c.what;
+}
+
+struct FullCase {
+  int outW, outH;
+  bool smooth;
+  int step;
+  Rect dst;
+  bool smoothed;
+  const char* what;
+};
+
+const FullCase kFullCases[] = {
+    {1920, 1080, true, 2, {516, 0, 888, 1080}, true, "1080p: 2x smoothed down to the full height"},
+    {1920, 1080, false, 1, {732, 263, 455, 553}, false, "1080p, whole steps: 1x in black"},
+    {2560, 1440, true, 3, {688, 0, 1184, 1440}, true, "1440p: 3x down to the height"},
+    {3840, 2160, true, 4, {1031, 0, 1777, 2160}, true, "4K"},
+    {1366, 768, true, 2, {367, 0, 631, 768}, true, "a small laptop"},
+    {1820, 2212, true, 4, {0, 0, 1820, 2212}, false, "exactly 4x: nothing to smooth"},
+    {768, 1366, true, 2, {0, 216, 768, 933}, true, "a portrait screen: the width decides"},
+};
+
+TEST(SdlScale, FullscreenFillsTheHeightFromTheNextWholeStep) {
+  for (const FullCase& c : kFullCases) {
+    const FullscreenPlan plan = PlanFullscreen(c.outW, c.outH, c.smooth);
+    EXPECT_EQ(plan.step, c.step) << c.what;
+    EXPECT_EQ(plan.dst, c.dst) << c.what;
+    EXPECT_EQ(plan.smoothed, c.smoothed) << c.what;
+    if (c.smooth) {
+      EXPECT_GE(plan.step * kWindowHeight, plan.dst.h) << "scaled up, not down to the step: " << c.what;
+      EXPECT_LT((plan.step - 1) * kWindowHeight, plan.dst.h) << "a whole step too many: " << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gulpo

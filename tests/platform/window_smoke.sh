@@ -13,9 +13,16 @@
 #   window_smoke.sh fullscreen GULPO - under a window manager, F11 and Alt+Enter
 #                                    fill the screen and come back to the scale
 #                                    the window had (Ctrl++ in between changes
-#                                    nothing)
+#                                    nothing); the picture fills the screen's
+#                                    height, or leaves black bars with
+#                                    "scaling = integer"
 #   window_smoke.sh drag GULPO     - under a window manager, dragging the window
-#                                    with the mouse moves it; keys still work
+#                                    with the mouse moves it; keys still work; a
+#                                    zoom keeps the centre it was dragged to; a
+#                                    drag far past the edge leaves it in reach
+#   window_smoke.sh remember GULPO - the scale and the speed the player chose
+#                                    come back in the next run; command-line
+#                                    options win for their run and are not saved
 #
 # Exits 77 (skipped) when a tool it needs is not installed.
 set -u
@@ -27,6 +34,11 @@ bindir=$(dirname "$gulpo")
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The game keeps its settings and hi score under the home folder: each run
+# gets one of its own, never the real one.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
+mkdir -p "$HOME"
+settings="$XDG_CONFIG_HOME/gulpo/settings.ini"
 
 fail() { echo "FAIL: $*"; [ -s "$work/err" ] && { echo "--- gulpo's stderr:"; cat "$work/err"; }; exit 1; }
 need() { command -v "$1" >/dev/null 2>&1 || { echo "SKIP: $1 is not installed"; exit 77; }; }
@@ -46,10 +58,10 @@ in_xvfb() {
 # The game's files: beside it in a build folder, in ../share/gulpo installed.
 have_assets() { [ -f "$bindir/level1.bmp" ] || [ -f "$bindir/../share/gulpo/level1.bmp" ]; }
 
-# Starts the game and waits for its window: sets pid and wid.
+# Starts the game (with ARGS) and waits for its window: sets pid and wid.
 start_game() {
   have_assets || fail "the assets are not beside $gulpo nor in its ../share/gulpo (build the assets target)"
-  SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1 "$gulpo" >"$work/out" 2>"$work/err" &
+  SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1 "$gulpo" "$@" >"$work/out" 2>"$work/err" &
   pid=$!
   wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Gulpo$' 2>/dev/null | head -n 1)
   if [ -z "$wid" ]; then
@@ -98,6 +110,14 @@ quit_with_esc() {
   wait "$pid"
   local rc=$?
   [ "$rc" -eq 0 ] || fail "gulpo ended with status $rc after Esc, not 0"
+}
+
+# "lit" when the screen's top 19 rows show anything, "dark" when all black.
+top_rows_lit() {
+  import -window root -crop 2560x19+0+0 "$work/top.png" 2>/dev/null || { echo "no screenshot"; return; }
+  local max
+  max=$(convert "$work/top.png" -format '%[fx:maxima]' info: 2>/dev/null)
+  [ "$max" = 0 ] && echo dark || echo lit
 }
 
 # A window manager for what only one can do: fullscreen and moving windows.
@@ -182,26 +202,91 @@ fullscreen)
   expect_geometry "0 0 2560 1700" "Alt+Enter fills the screen"
   press alt+Return
   expect_geometry "1052 573 455 553" "Alt+Enter again comes back at 1x"
+  # Fullscreen fills the height: 1700 rows hold 3x (1659) with bars of 20,
+  # so the top rows show the picture only when it is smoothed down from 4x.
+  need import
+  press F11
+  expect_geometry "0 0 2560 1700" "F11 fills the screen"
+  sleep 0.5
+  [ "$(top_rows_lit)" = lit ] || stop_and_fail "fullscreen leaves black bars above the picture"
+  echo "ok: the picture fills the screen's height"
   quit_with_esc
-  echo "PASS: F11 and Alt+Enter switch fullscreen and back to the scale the window had"
+  # The player who wants whole steps only gets them, with black bars.
+  mkdir -p "$(dirname "$settings")"
+  printf 'scaling = integer\n' >"$settings"
+  start_game --fullscreen
+  expect_geometry "0 0 2560 1700" "--fullscreen starts fullscreen"
+  sleep 0.5
+  [ "$(top_rows_lit)" = dark ] || stop_and_fail "with scaling = integer the picture is not at a whole step"
+  echo "ok: scaling = integer keeps whole steps, with black bars"
+  quit_with_esc
+  echo "PASS: F11 and Alt+Enter switch fullscreen and back to the scale the window had; fullscreen fills the height"
   ;;
 
 drag)
-  GULPO_SCREEN=1920x1080 in_xvfb "$@"
+  # 1200 high: the window opens at 1x, and 2x fits.
+  GULPO_SCREEN=1920x1200 in_xvfb "$@"
   need xdotool
   need xwininfo
   start_window_manager
   start_game
-  expect_geometry "732 263 455 553" "opens at 1x, centred"
-  xdotool mousemove 960 540 mousedown 1
+  expect_geometry "732 323 455 553" "opens at 1x, centred"
+  xdotool mousemove 960 600 mousedown 1
   for step in 1 2 3 4 5; do
-    xdotool mousemove $((960 + 40 * step)) $((540 + 20 * step))
+    xdotool mousemove $((960 + 40 * step)) $((600 + 20 * step))
     sleep 0.05
   done
   xdotool mouseup 1
-  expect_geometry "932 363 455 553" "dragged 200 right and 100 down"
+  expect_geometry "932 423 455 553" "dragged 200 right and 100 down"
+  # A zoom grows it about the centre the player dragged it to, (1159.5,
+  # 699.5), as far as the screen lets it; shrinking brings it back there.
+  press ctrl+plus
+  expect_geometry "704 94 910 1106" "Ctrl++ grows it about its new centre, within the screen"
+  press ctrl+minus
+  expect_geometry "932 423 455 553" "Ctrl+- shrinks it back where it was"
+  # Grabbed by its top left corner and dragged into the screen's bottom
+  # right one, all but 9 pixels of it would leave the screen: 64 stay.
+  xdotool mousemove 940 430 mousedown 1
+  for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove $((940 + 123 * step)) $((430 + 97 * step))
+    sleep 0.05
+  done
+  xdotool mousemove 1919 1199
+  sleep 0.05
+  xdotool mouseup 1
+  expect_geometry "1856 1136 455 553" "a drag far off the screen leaves it within reach"
   quit_with_esc
-  echo "PASS: dragging the window moves it, and keys still reach the game"
+  echo "PASS: dragging the window moves it, keys still reach the game, zooms keep its centre, it stays in reach"
+  ;;
+
+remember)
+  # 1700 high: the game opens at 2x unless told otherwise.
+  GULPO_SCREEN=2560x1700 in_xvfb "$@"
+  need xdotool
+  need xwininfo
+  start_game
+  expect_geometry "825 297 910 1106" "a first run opens at 2x"
+  press ctrl+minus
+  expect_geometry "1052 573 455 553" "Ctrl+- goes to 1x"
+  press s
+  quit_with_esc
+  grep -qx 'scale = 1' "$settings" || fail "the scale was not saved: $(cat "$settings" 2>&1)"
+  grep -qx 'speed = turbo' "$settings" || fail "the speed was not saved: $(cat "$settings" 2>&1)"
+  head -n 1 "$settings" | grep -q '^#' || fail "the settings have no comment header"
+  start_game
+  expect_geometry "1052 573 455 553" "the next run opens at the saved 1x"
+  quit_with_esc
+  # Options win for their run and are not saved; what the player changes is.
+  start_game --scale 3 --speed=expert --mute
+  expect_geometry "597 20 1365 1659" "--scale 3 opens at 3x"
+  press e
+  quit_with_esc
+  grep -qx 'scale = 1' "$settings" || fail "--scale was saved: $(cat "$settings")"
+  grep -qx 'speed = turbo' "$settings" || fail "--speed was saved: $(cat "$settings")"
+  grep -qx 'mute = no' "$settings" || fail "--mute was saved: $(cat "$settings")"
+  grep -qx 'graphics = original' "$settings" || fail "E during the run was not saved: $(cat "$settings")"
+  ls "$(dirname "$settings")" | grep -q 'tmp-' && fail "a temporary file was left behind"
+  echo "PASS: the scale, speed and graphics chosen come back; command-line options are not saved"
   ;;
 
 nodisplay)

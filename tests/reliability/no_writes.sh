@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The real game, traced by strace through a short session in a virtual X
-# display (a coin, a one-player start, the intro, some steering, Esc), must
-# write no file and open no network connection.
+# display (a new speed, a coin, a one-player start, the intro, some
+# steering, Esc), must write no file but its own two (the settings and the
+# hi score, with their temporary files, the lock and their folders) and open
+# no network connection.
 #
 #   no_writes.sh GULPO
 #
 # Fails on: any file opened for writing (O_WRONLY, O_RDWR, O_CREAT, O_TRUNC,
 # O_APPEND or creat), renamed, removed, linked or made as a folder outside
-# /dev, the game's own /proc entries and the GL driver's shader cache (see
-# below); any socket but a local one; any connection but the one to the X
+# /dev, the game's own /proc entries, the game's own files and the GL
+# driver's shader cache (see below); any socket but a local one; any connection but the one to the X
 # display; any bound socket but a netlink one; any other program started.
 # Exits 77 (skipped) when a tool it needs is missing or tracing is not allowed.
 set -u
@@ -49,6 +51,8 @@ mkdir -p "$home"
 export HOME="$home" XDG_CACHE_HOME="$home/.cache" XDG_CONFIG_HOME="$home/.config" \
   XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state"
 shader_cache="$home/.cache/mesa_shader_cache"
+# The game's own files: exactly these, their temporary files and the lock.
+config="$XDG_CONFIG_HOME/gulpo" data="$XDG_DATA_HOME/gulpo"
 unset MESA_SHADER_CACHE_DIR MESA_GLSL_CACHE_DIR  # would move the cache elsewhere
 
 trace="$work/trace"
@@ -69,7 +73,7 @@ if [ -z "$wid" ]; then
   exit 1
 fi
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
-xdotool key --delay 100 i 1
+xdotool key --delay 100 s i 1
 sleep 6  # the READY! intro, then play
 for key in Left Up Right Down Left; do
   xdotool keydown "$key"
@@ -94,6 +98,10 @@ cat "$trace".* >"$work/all"
 own_pids=$(ls "$trace".* | sed 's/.*\.//' | tr '\n' '|' | sed 's/|$//')
 # A trace that never saw the pictures being read traced nothing.
 grep -q 'level1\.bmp' "$work/all" || { echo "FAIL: the trace does not show the game reading its pictures"; exit 1; }
+# S changed the speed: the settings were written, and the trace saw it.
+grep -qx 'speed = turbo' "$config/settings.ini" 2>/dev/null || { echo "FAIL: the new speed was not saved"; exit 1; }
+grep -qE "^rename\(\"$config/settings.ini.tmp-.{6}\", \"$config/settings.ini\"\) = 0" "$work/all" ||
+  { echo "FAIL: the trace does not show the settings put in place"; exit 1; }
 
 problems="$work/problems"
 : >"$problems"
@@ -103,6 +111,8 @@ allowed_path() {
     /proc/self/* | /proc/thread-self/*) return 0 ;;
     # The cache folder itself, which the driver makes when it is missing.
     "$XDG_CACHE_HOME" | "$shader_cache" | "$shader_cache"/*) return 0 ;;
+    "$XDG_CONFIG_HOME" | "$config" | "$config/settings.ini" | "$config/settings.ini.tmp-"??????) return 0 ;;
+    "$home/.local" | "$XDG_DATA_HOME" | "$data" | "$data/hiscore" | "$data/hiscore.tmp-"?????? | "$data/hiscore.lock") return 0 ;;
   esac
   [[ "$1" =~ ^/proc/($own_pids)/ ]]
 }
@@ -152,4 +162,4 @@ if [ -s "$problems" ]; then
   echo "FAIL: $(sort -u "$problems" | wc -l) thing(s) outside the game were touched"
   exit 1
 fi
-echo "PASS: nothing written outside /dev, /proc and the shader cache; only the X display's socket"
+echo "PASS: nothing written outside /dev, /proc, the game's settings and hi score and the shader cache; only the X display's socket"

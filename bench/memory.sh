@@ -36,6 +36,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The game reads and writes its settings and hi score under the home
+# folder: this run gets one of its own.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
+mkdir -p "$HOME"
 # The GL driver's shader cache goes to this run's folder, not the real home.
 export XDG_CACHE_HOME="$work/cache"
 

@@ -14,6 +14,10 @@ source=${2:?source folder}
 prefix=/opt/gulpo-install-test
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The game reads and writes its settings and hi score under the home
+# folder: this run gets one of its own.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
+mkdir -p "$HOME"
 root="$work/root$prefix"
 
 fail() { echo "FAIL: $*"; exit 1; }

@@ -24,6 +24,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The game reads and writes its settings and hi score under the home
+# folder: this run gets one of its own.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
+mkdir -p "$HOME"
 
 failures=0
 fail() {

@@ -60,6 +60,10 @@ constexpr gulpo::OptionSpec kOptions[] = {{"help", false}, {"data-dir", true}};
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "-h") {  // as ever, besides --help
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   const gulpo::CommandLine line = gulpo::ParseCommandLine({argv + 1, argv + argc}, kOptions);
   if (!line.Ok()) return Fail(2, line.error + "; see gulpo-sim --help");
   if (line.operands.size() > 1) return Fail(2, "expected at most one script; see gulpo-sim --help");

@@ -70,6 +70,7 @@ struct Keeping {
   SettingsFile settingsFile{ConfigFolder(), Warn};
   Settings saved;
   Settings start;
+  std::optional<int> askedScale;  // --scale
 };
 
 Settings CurrentSettings(const Cabinet& game, const Screen& screen, const SdlMachine& machine) {
@@ -153,6 +154,12 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
   Screen screen;
   std::string error;
   if (!screen.Open(folder, start.scale, start.scaling, error)) return NoWindow(error.c_str());
+  // A saved scale may be too large for this screen (another monitor); one
+  // asked for on the command line is worth a word.
+  if (keep.askedScale && screen.Scale() < *keep.askedScale) {
+    std::fprintf(stderr, "gulpo: warning: a window at scale %d does not fit this screen; using %d\n",
+                 *keep.askedScale, screen.Scale());
+  }
   SDL_StopTextInput();  // keys only; no input method
   SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);  // the game has no use for the mouse
 
@@ -252,6 +259,7 @@ int RunGame(const SettingsOverride& options) {
   Keeping keep;
   keep.saved = keep.settingsFile.Load();
   keep.start = Overridden(keep.saved, options);
+  keep.askedScale = options.scale;
 
   // Without a session bus, SDL's D-Bus library would start one of its own
   // (dbus-launch --autolaunch) and leave it running after the game ends.

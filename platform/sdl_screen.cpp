@@ -44,14 +44,7 @@ bool Screen::Open(const std::string& folder, std::optional<int> scale, Scaling s
   DisplayAreas(0, whole, usable);  // a new window opens on the first display
   scaling_ = scaling;
   scale_ = StartScale(whole.w, whole.h, usable.w, usable.h);
-  if (scale) {
-    const int fits = MaxScale(usable.w, usable.h);
-    scale_ = std::min(*scale, fits);
-    if (*scale > fits) {
-      std::fprintf(stderr, "gulpo: warning: a window at scale %d does not fit this screen; using %d\n", *scale,
-                   fits);
-    }
-  }
+  if (scale) scale_ = std::min(*scale, MaxScale(usable.w, usable.h));
   const Rect at = CentredIn(usable, kWindowWidth * scale_, kWindowHeight * scale_);
   centre_ = Centre2::Of(at);
   placed_ = at;

@@ -29,8 +29,8 @@ class Screen {
   static constexpr int kGrabMargin = 64;
 
   // Opens the window, hidden and black, at `scale` (none: the start scale
-  // for the display; one too large for it: the largest that fits, with a
-  // warning), centred on the first display.
+  // for the display; one too large for it: the largest that fits),
+  // centred on the first display.
   bool Open(const std::string& folder, std::optional<int> scale, Scaling scaling, std::string& error);
   // The load event's first step: the window shows, black, and paints;
   // fullscreen at once when asked.

@@ -3,15 +3,15 @@
 namespace gulpo {
 namespace {
 
-constexpr OptionSpec kGameOptions[] = {
+constexpr KnownOption kGameOptions[] = {
     {"help", false},     {"version", false},      {"fullscreen", false}, {"window", false},
     {"scale", true},     {"speed", true},         {"graphics", true},    {"mute", false},
 };
 
 // Finds `name` in the table: the exact name, or the only one it begins.
-const OptionSpec* Find(std::string_view name, std::span<const OptionSpec> table, std::string& error) {
-  std::vector<const OptionSpec*> matches;
-  for (const OptionSpec& o : table) {
+const KnownOption* Find(std::string_view name, std::span<const KnownOption> table, std::string& error) {
+  std::vector<const KnownOption*> matches;
+  for (const KnownOption& o : table) {
     if (o.name == name) return &o;
     if (o.name.substr(0, name.size()) == name) matches.push_back(&o);
   }
@@ -30,7 +30,7 @@ const OptionSpec* Find(std::string_view name, std::span<const OptionSpec> table,
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args, std::span<const OptionSpec> table) {
+CommandLine ParseCommandLine(const std::vector<std::string>& args, std::span<const KnownOption> table) {
   CommandLine out;
   bool optionsEnd = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -53,18 +53,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, std::span<con
       out.error = "unknown option '" + arg + "'";
       return out;
     }
-    const OptionSpec* spec = Find(name, table, out.error);
-    if (spec == nullptr) return out;
-    GivenOption given{spec->name, {}};
+    const KnownOption* known = Find(name, table, out.error);
+    if (known == nullptr) return out;
+    GivenOption given{known->name, {}};
     if (eq != std::string::npos) {
-      if (!spec->takesValue) {
-        out.error = "option '--" + std::string(spec->name) + "' takes no value";
+      if (!known->takesValue) {
+        out.error = "option '--" + std::string(known->name) + "' takes no value";
         return out;
       }
       given.value = arg.substr(eq + 1);
-    } else if (spec->takesValue) {
+    } else if (known->takesValue) {
       if (i + 1 >= args.size()) {
-        out.error = "option '--" + std::string(spec->name) + "' needs a value";
+        out.error = "option '--" + std::string(known->name) + "' needs a value";
         return out;
       }
       given.value = args[++i];

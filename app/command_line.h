@@ -14,7 +14,7 @@
 
 namespace gulpo {
 
-struct OptionSpec {
+struct KnownOption {
   std::string_view name;  // without the dashes
   bool takesValue = false;
 };
@@ -31,7 +31,7 @@ struct CommandLine {
   bool Ok() const { return error.empty(); }
 };
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args, std::span<const OptionSpec> table);
+CommandLine ParseCommandLine(const std::vector<std::string>& args, std::span<const KnownOption> table);
 
 // The game's own command line.
 struct GameCommand {

@@ -55,7 +55,7 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
-constexpr gulpo::OptionSpec kOptions[] = {{"help", false}, {"data-dir", true}};
+constexpr gulpo::KnownOption kOptions[] = {{"help", false}, {"data-dir", true}};
 
 }  // namespace
 

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLine, AValueMayLookLikeAnOption) {
   // As getopt does: the word after an option that takes a value is its value.
-  const OptionSpec table[] = {{"record", true}, {"quiet", false}};
+  const KnownOption table[] = {{"record", true}, {"quiet", false}};
   const CommandLine line = ParseCommandLine({"--record", "--quiet", "-", "x"}, table);
   ASSERT_TRUE(line.Ok()) << line.error;
   ASSERT_EQ(line.options.size(), 1u);

@@ -1,12 +1,19 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "platform/bmp_decode.h"
 
@@ -15,11 +22,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string Errno(int e) { return std::strerror(e); }
+
 fs::path ExecutableFolder() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec || exe.empty()) return ".";
   return exe.parent_path();
+}
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
+  if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr && pw->pw_dir[0] == '/') {
+    return pw->pw_dir;
+  }
+  return {};
+}
+
+std::string XdgFolder(const char* variable, const char* fallback) {
+  // Relative paths in these variables are invalid and must be ignored.
+  if (const char* v = std::getenv(variable); v != nullptr && v[0] == '/') return std::string(v) + "/gulpo";
+  const std::string home = HomeFolder();
+  return home.empty() ? std::string() : home + "/" + fallback + "/gulpo";
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
@@ -29,6 +59,58 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
+}
+
+// Reads an open plain file of `size` bytes (as its status said) until its
+// end, or until it proves larger than `maxBytes`.
+void ReadOpenFile(int fd, std::size_t size, std::size_t maxBytes, FileContents& out) {
+  // One byte more than allowed tells a file that grew while being read.
+  std::string bytes(std::min(size, maxBytes) + 1, '\0');
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) {
+      if (got > maxBytes) break;
+      bytes.resize(std::min(bytes.size() * 2, maxBytes + 1));
+    }
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      out.status = FileContents::Status::kUnreadable;
+      out.why = "cannot be read: " + Errno(errno);
+      return;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > maxBytes) {
+    out.status = FileContents::Status::kTooLarge;
+    out.why = "too large (it grew past " + std::to_string(maxBytes) + " bytes while being read)";
+    return;
+  }
+  bytes.resize(got);
+  out.status = FileContents::Status::kRead;
+  out.bytes = std::move(bytes);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// mkstemp makes a file for its owner alone; a file the game writes gets the
+// permissions any newly created file gets.
+void GiveNewFilePermissions(int fd) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
 }
 
 }  // namespace
@@ -45,77 +127,151 @@ std::string ProgramFolder() {
   return exeDir.string();
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::string& why) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) {
-    why = "a folder, not a file";
-    return false;
+std::string DataFolder() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
+std::string ConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
+
+FileContents ReadFileUpTo(const std::string& path, std::size_t maxBytes) {
+  FileContents out;
+  // O_NONBLOCK: a pipe put in the file's place must not hang the game.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    out.status = errno == ENOENT ? FileContents::Status::kMissing : FileContents::Status::kUnreadable;
+    out.why = (errno == ENOENT ? "missing: " : "cannot be opened: ") + Errno(errno);
+    return out;
   }
-  // Read without exceptions, and refuse what no picture or sound of the game
-  // could need before reading it into memory.
-  const auto size = fs::file_size(path, ec);
-  if (!ec && size > kMaxFileBytes) {
-    why = "too large (" + std::to_string(size / (1024 * 1024)) + " MiB; at most " +
-          std::to_string(kMaxFileBytes / (1024 * 1024)) + " MiB)";
-    return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    out.status = FileContents::Status::kUnreadable;
+    out.why = "cannot be read: " + Errno(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    out.status = FileContents::Status::kFolder;
+    out.why = "a folder, not a file";
+  } else if (!S_ISREG(st.st_mode)) {
+    out.status = FileContents::Status::kNotAFile;
+    out.why = "not a plain file";
+  } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    out.status = FileContents::Status::kTooLarge;
+    out.why = "too large (" + std::to_string(st.st_size) + " bytes; at most " + std::to_string(maxBytes) + ")";
+  } else {
+    ReadOpenFile(fd, static_cast<std::size_t>(st.st_size), maxBytes, out);
   }
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) {
-    why = "missing or unreadable";
-    return false;
-  }
-  char chunk[1 << 16];
-  std::size_t got = 0;
-  bool tooLarge = false;
-  while (!tooLarge && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + got);
-    tooLarge = bytes.size() > kMaxFileBytes;  // grew while being read
-  }
-  const bool failed = std::ferror(in) != 0;
-  std::fclose(in);
-  if (tooLarge) why = "too large";
-  if (failed) why = "cannot be read";
-  return !failed && !tooLarge;
+  close(fd);
+  return out;
 }
 
-bool WriteWholeFile(const std::string& path, const void* bytes, std::size_t size, std::string& why) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    why = "cannot open for writing: " + std::string(std::strerror(errno));
+bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::string& why) {
+  FileContents file = ReadFileUpTo(path, kMaxFileBytes);
+  if (file.status != FileContents::Status::kRead) {
+    why = file.status == FileContents::Status::kMissing ? "missing or unreadable" : file.why;
     return false;
   }
-  const auto* p = static_cast<const char*>(bytes);
-  std::size_t done = 0;
-  bool ok = true;
-  while (ok && done < size) {
-    const ssize_t n = ::write(fd, p + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
+  bytes.assign(file.bytes.begin(), file.bytes.end());
+  return true;
+}
+
+bool PrepareReplacement(const std::string& path, std::string_view bytes, Replacement& out, std::string& why) {
+  std::string name = path + ".tmp-XXXXXX";
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    why = "cannot create a file in " + FolderOf(path) + ": " + Errno(errno);
+    return false;
   }
-  if (!ok) why = "write failed: " + std::string(std::strerror(errno));
-  if (ok && ::fsync(fd) != 0) {
-    why = "cannot flush to the disk: " + std::string(std::strerror(errno));
+  GiveNewFilePermissions(fd);
+  bool ok = WriteAll(fd, bytes);
+  int e = errno;
+  if (ok && fsync(fd) != 0) {
     ok = false;
+    e = errno;
   }
-  // mkstemp makes the file for its owner alone; give it the permissions a
-  // newly created file gets.
-  if (ok) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-  }
-  if (::close(fd) != 0 && ok) {
-    why = "write failed: " + std::string(std::strerror(errno));
+  if (close(fd) != 0 && ok) {
     ok = false;
+    e = errno;
   }
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-    why = "cannot replace the file: " + std::string(std::strerror(errno));
-    ok = false;
+  if (!ok) {
+    unlink(name.c_str());
+    why = "cannot write " + name + ": " + Errno(e);
+    return false;
   }
-  if (!ok) std::remove(temp.c_str());
-  return ok;
+  out.tempPath = std::move(name);
+  out.path = path;
+  return true;
+}
+
+bool CommitReplacement(const Replacement& r, std::string& why) {
+  if (rename(r.tempPath.c_str(), r.path.c_str()) != 0) {
+    why = "cannot put the new file in place of " + r.path + ": " + Errno(errno);
+    unlink(r.tempPath.c_str());
+    return false;
+  }
+  // The rename itself must reach the disk too. A file system that cannot
+  // sync a folder has nothing more to offer, so a failure here is no error.
+  const int dir = open(FolderOf(r.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& why) {
+  Replacement r;
+  return PrepareReplacement(path, bytes, r, why) && CommitReplacement(r, why);
+}
+
+bool MakeFolders(const std::string& path, std::string& why) {
+  if (path.empty()) {
+    why = "no folder";
+    return false;
+  }
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    why = path + " is not a folder";
+    return false;
+  }
+  // Only the missing ones are made, parents first.
+  const std::size_t slash = path.find_last_not_of('/') == std::string::npos ? std::string::npos
+                                                                              : path.rfind('/', path.find_last_not_of('/'));
+  if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash), why)) return false;
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    why = "cannot make the folder " + path + ": " + Errno(errno);
+    return false;
+  }
+  return true;
+}
+
+std::string MoveAside(const std::string& path, std::string& why) {
+  const std::string aside = path + ".bad";
+  if (rename(path.c_str(), aside.c_str()) != 0) {
+    why = Errno(errno);
+    return {};
+  }
+  return aside;
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) close(fd_);  // closing lets go of the lock
+}
+
+bool FileLock::Acquire(const std::string& lockPath, int timeoutMs, std::string& why) {
+  if (fd_ < 0) fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd_ < 0) {
+    why = "cannot open the lock " + lockPath + ": " + Errno(errno);
+    return false;
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      why = "cannot lock " + lockPath + ": " + Errno(errno);
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= until) {
+      why = "another program holds " + lockPath;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 std::string FindFileNoCase(const std::string& folder, const std::string& name) {

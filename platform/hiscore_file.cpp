@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/safe_file.h"
+#include "platform/files.h"
 
 namespace gulpo {
 namespace {
@@ -47,13 +47,13 @@ std::int32_t HiScoreFile::Load(std::int32_t builtIn) {
   best_ = builtIn;
   if (folder_.empty()) return builtIn;
   const std::string path = Path();
-  const FileText file = ReadSmallFile(path, kMaxBytes);
+  const FileContents file = ReadFileUpTo(path, kMaxBytes);
   std::string why = file.why;
   std::optional<std::int32_t> saved;
   switch (file.status) {
-    case FileText::Status::kMissing: return builtIn;
-    case FileText::Status::kRead: saved = ParseHiScore(file.text, why); break;
-    case FileText::Status::kFolder:
+    case FileContents::Status::kMissing: return builtIn;
+    case FileContents::Status::kRead: saved = ParseHiScore(file.bytes, why); break;
+    case FileContents::Status::kFolder:
       // A folder is not ours to move: the score is just not saved.
       blocked_ = true;
       if (warn_) warn_(path + ": " + why + "; the hi score will not be saved");
@@ -92,24 +92,24 @@ bool HiScoreFile::Offer(std::int32_t score) {
     return false;
   }
   // Another game may have saved a higher score since this one started.
-  const FileText now = ReadSmallFile(path, kMaxBytes);
+  const FileContents now = ReadFileUpTo(path, kMaxBytes);
   std::optional<std::int32_t> theirs;
-  if (now.status == FileText::Status::kRead) theirs = ParseHiScore(now.text, why);
+  if (now.status == FileContents::Status::kRead) theirs = ParseHiScore(now.bytes, why);
   if (theirs && *theirs >= score) {
     best_ = *theirs;
     return false;
   }
-  if (!theirs && now.status != FileText::Status::kMissing) {
+  if (!theirs && now.status != FileContents::Status::kMissing) {
     // Something bad appeared there since start-up: keep it aside too.
-    if (now.status != FileText::Status::kRead) why = now.why;
+    if (now.status != FileContents::Status::kRead) why = now.why;
     std::string moveWhy;
-    if (now.status == FileText::Status::kFolder || MoveAside(path, moveWhy).empty()) {
+    if (now.status == FileContents::Status::kFolder || MoveAside(path, moveWhy).empty()) {
       WarnOnce(warnedWrite_, "cannot save the hi score: " + path + ": " + why);
       return false;
     }
     if (warn_) warn_(path + ": " + why + "; the file is kept as " + path + ".bad");
   }
-  if (!WriteFileAtomically(path, std::to_string(score) + "\n", why)) {
+  if (!WriteWholeFile(path, std::to_string(score) + "\n", why)) {
     WarnOnce(warnedWrite_, "cannot save the hi score: " + why);
     return false;
   }

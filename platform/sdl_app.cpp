@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <optional>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "frontend/attract.h"
@@ -16,7 +16,6 @@
 #include "platform/files.h"
 #include "platform/freetype_glyphs.h"
 #include "platform/hiscore_file.h"
-#include "platform/safe_file.h"
 #include "platform/sdl_audio.h"
 #include "platform/sdl_gamepad.h"
 #include "platform/sdl_keys.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/safe_file.h"
+#include "platform/files.h"
 
 namespace gulpo {
 namespace {
@@ -177,11 +177,11 @@ Settings SettingsFile::Load() {
   const Settings defaults;
   if (folder_.empty()) return defaults;
   const std::string path = Path();
-  const FileText file = ReadSmallFile(path, kMaxBytes);
-  if (file.status == FileText::Status::kMissing) return defaults;
-  if (file.status == FileText::Status::kRead && LooksLikeText(file.text)) {
+  const FileContents file = ReadFileUpTo(path, kMaxBytes);
+  if (file.status == FileContents::Status::kMissing) return defaults;
+  if (file.status == FileContents::Status::kRead && LooksLikeText(file.bytes)) {
     std::vector<std::string> warnings;
-    const Settings s = ParseSettings(file.text, defaults, warnings);
+    const Settings s = ParseSettings(file.bytes, defaults, warnings);
     for (std::size_t i = 0; i < warnings.size() && i < kMaxWarnings; ++i) {
       if (warn_) warn_(path + ": " + warnings[i] + "; ignored");
     }
@@ -190,8 +190,8 @@ Settings SettingsFile::Load() {
     }
     return s;
   }
-  const std::string why = file.status == FileText::Status::kRead ? "not a text file" : file.why;
-  if (file.status == FileText::Status::kFolder) {
+  const std::string why = file.status == FileContents::Status::kRead ? "not a text file" : file.why;
+  if (file.status == FileContents::Status::kFolder) {
     blocked_ = true;
     if (warn_) warn_(path + ": " + why + "; using the default settings, which will not be saved");
     return defaults;
@@ -210,7 +210,7 @@ Settings SettingsFile::Load() {
 bool SettingsFile::Save(const Settings& s) {
   if (folder_.empty() || blocked_) return false;
   std::string why;
-  if (MakeFolders(folder_, why) && WriteFileAtomically(Path(), FormatSettings(s), why)) return true;
+  if (MakeFolders(folder_, why) && WriteWholeFile(Path(), FormatSettings(s), why)) return true;
   if (!warnedWrite_ && warn_) warn_("cannot save the settings: " + why);
   warnedWrite_ = true;
   return false;

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/hiscore_file.h"
-#include "platform/safe_file.h"
 #include "tests/platform/file_faults.h"
 
 namespace gulpo {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/safe_file.h"
+#include "platform/files.h"
 #include "platform/settings_file.h"
 #include "tests/platform/file_faults.h"
 

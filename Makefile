@@ -47,12 +47,15 @@ web-serve: web
 	@echo "Gulpo is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
 	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_OUT)
 
-# Speed figures: a game tick with its drawing, the model steps, and
-# gulpo-sim's ticks a second. Best run on an otherwise idle machine.
+# Speed figures: the micro-benchmarks (a game tick with its drawing, the
+# model steps, gulpo-sim's ticks a second), then every figure beside its goal
+# and its baseline (bench/perf.sh: gulpo-sim, the tick, the window and its
+# start-up beside a bare SDL program). Best run on an otherwise idle machine.
 bench: configure
 	@cmake -S . -B $(BUILD) -DGULPO_BENCH=ON >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target gulpo-bench
+	@cmake --build $(BUILD) -j $(JOBS) --target gulpo gulpo-sim gulpo-bench
 	$(BUILD)/bin/gulpo-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	bash bench/perf.sh $(BUILD)
 
 # Reliability: long random play under AddressSanitizer and
 # UndefinedBehaviorSanitizer (`make test` runs a short one there too), the

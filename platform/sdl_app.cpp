@@ -3,9 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,6 +22,7 @@
 #include "platform/sdl_gamepad.h"
 #include "platform/sdl_keys.h"
 #include "platform/sdl_screen.h"
+#include "platform/tick_timing.h"
 #include "view/compose.h"
 #include "view/scheduler.h"
 
@@ -39,6 +42,39 @@ void SdlMachine::StartClock() {
 }
 
 namespace {
+
+std::int64_t SteadyUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// GULPO_TIMING=FILE: the benchmarks' record of how punctually the game tick
+// ran, written when the game ends.
+class TimingRecord final : public TickObserver {
+ public:
+  TimingRecord(const char* path, const Cabinet& game) : path_(path), game_(&game) {}
+
+  // Called as the clock starts: the moment the game's clock reads 0.
+  void ClockStarted(std::int64_t us) { zeroUs_ = us; }
+  // Called as each tick's handler is about to run.
+  void Starting() { startUs_ = SteadyUs(); }
+  void AfterTick(TimerId id, std::int64_t due) override {
+    if (id == TimerId::tmrKeyBoard) {
+      timing_.GameTick(zeroUs_ + due * 1000, startUs_, game_->frm.tmrKeyBoard.enabled);
+    }
+  }
+  void Write() const {
+    std::string error;
+    if (!timing_.Write(path_, error)) std::fprintf(stderr, "gulpo: cannot write the timing: %s\n", error.c_str());
+  }
+
+ private:
+  std::string path_;
+  const Cabinet* game_;
+  TickTiming timing_;
+  std::int64_t zeroUs_ = 0, startUs_ = 0;
+};
 
 bool EnvSet(const char* name) {
   const char* v = std::getenv(name);
@@ -180,7 +216,18 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
   SetGraphicsSet(game, start.enhanced);
   SetSpeed(game, static_cast<Integer>(start.speed));
   game.Game.HiScore = keep.hiscore.Load(game.Game.HiScore);
+  const char* timingPath = std::getenv("GULPO_TIMING");
+  std::unique_ptr<TimingRecord> timing;
+  if (timingPath != nullptr && *timingPath != '\0') {
+    timing = std::make_unique<TimingRecord>(timingPath, game);
+    // The clock reads whole milliseconds: start it as one begins, so that
+    // the record knows when each tick fell due to the microsecond.
+    const Uint64 now = SDL_GetTicks64();
+    while (SDL_GetTicks64() == now) {
+    }
+  }
   machine.StartClock();
+  if (timing) timing->ClockStarted(SteadyUs());
 
   SettingsKeeper keeper(keep.saved, CurrentSettings(game, screen, machine));
   // A finished game's hi score, and settings the player changed, go to
@@ -206,7 +253,12 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
 
   SDL_Event ev;
   while (!game.frm.unloaded && !loop.failed) {
-    RunDueTicks(game, machine.NowMs(), /*coalesce=*/true, [](std::int64_t) {});
+    RunDueTicks(
+        game, machine.NowMs(), /*coalesce=*/true,
+        [&timing](std::int64_t) {
+          if (timing) timing->Starting();
+        },
+        timing.get());
     while (!game.frm.unloaded && SDL_PollEvent(&ev) != 0) loop.Handle(ev);
     if (game.frm.unloaded || loop.failed) break;
     // At most one present per pass, after every due tick and event.
@@ -231,6 +283,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
     if (SDL_WaitEventTimeout(&ev, timeout) != 0) loop.Handle(ev);
   }
   keepFiles(true);
+  if (timing) timing->Write();
   if (loop.failed) {
     std::fprintf(stderr, "gulpo: the renderer was lost and cannot be restored: %s\n", SDL_GetError());
     return 1;

@@ -21,7 +21,7 @@ allowed_for() {
     frontend/*)                          echo '^(frontend/|game/|view/|platform/host\.h$)' ;;
     platform/sdl_*|platform/headless*|platform/page_*|platform/web_page*)
                                          echo '^(platform/|frontend/|game/|view/)' ;;
-    platform/*)                          echo '^platform/(host|files|hiscore_file|settings_file|bmp_decode|wav_info|text_[a-z_]+|glyph[a-z_]*|freetype[a-z_]*|baked_glyphs|pad_keys|web_keys)\.h$' ;;
+    platform/*)                          echo '^platform/(host|files|hiscore_file|settings_file|bmp_decode|wav_info|text_[a-z_]+|glyph[a-z_]*|freetype[a-z_]*|baked_glyphs|pad_keys|web_keys|tick_timing)\.h$' ;;
     app/*)                               echo '^(app/|platform/|frontend/|game/|view/)' ;;
   esac
 }

@@ -1,0 +1,343 @@
+#!/usr/bin/env bash
+# Every speed figure of the game beside its goal, and beside a baseline
+# measured in the same run where one exists, so that a reader sees ratios
+# rather than absolute times on a shared, noisy machine.
+#
+#   bench/perf.sh [BUILD]        (`make bench` runs it after the micro-benchmarks)
+#
+# BUILD is the build folder (default: build) holding bin/gulpo, bin/gulpo-sim
+# and bin/gulpo-bench. Sections, all by default, or those named in PERF_ONLY
+# ("sim tick window startup"):
+#
+#   sim      gulpo-sim's game ticks a second on a long scripted game, with and
+#            without a `shot` in the script, net of start-up; its start-up
+#            beside that of /bin/true
+#   tick     one game tick with its drawing beside the rules alone
+#   window   the real game in a virtual X display beside the floor program
+#            (an SDL window doing the least a game window must), each in an
+#            X server of its own at the same time: CPU while playing (both
+#            ways of presenting), CPU on the attract screen, wake-ups, and
+#            how punctually the game tick ran
+#   startup  launch to the first frame, beside the floor program's
+#
+# PERF_RUNS (5) runs of each short measurement; PERF_PLAY_SECONDS (60) and
+# PERF_IDLE_SECONDS (20) for the window. Figures are medians with the range
+# of the runs. The floor program's source is GULPO_FLOOR_SRC (default
+# ../shared/tools/sdl-floor.c beside this clone); without it the window and
+# start-up figures have no baseline and are skipped.
+set -u
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build}
+bin=$build/bin
+runs=${PERF_RUNS:-5}
+play_seconds=${PERF_PLAY_SECONDS:-60}
+idle_seconds=${PERF_IDLE_SECONDS:-20}
+only=${PERF_ONLY:-sim tick window startup}
+floor_src=${GULPO_FLOOR_SRC:-$here/../shared/tools/sdl-floor.c}
+
+work=$(mktemp -d)
+children=()
+cleanup() {
+  local p
+  for p in "${children[@]}"; do kill "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+wanted() { [[ " $only " == *" $1 "* ]]; }
+now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
+
+# median and range of numbers, one a line: "MEDIAN MIN MAX"
+stats() { sort -g | awk '{v[NR] = $1} END {if (NR == 0) {print "- - -"; exit} m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1], v[NR]}'; }
+
+# A figure: NAME, "MEDIAN MIN MAX", unit, printf format, baseline text, goal.
+row() {
+  local name=$1 unit=$3 fmt=$4 base=$5 goal=$6
+  local m lo hi
+  read -r m lo hi <<<"$2"
+  local value
+  if [ "$m" = "-" ]; then
+    value="(not measured)"
+  elif [ "$lo" = "$hi" ]; then
+    value=$(printf "$fmt %s" "$m" "$unit")
+  else
+    value=$(printf "$fmt %s ($fmt-$fmt)" "$m" "$unit" "$lo" "$hi")
+  fi
+  printf '  %-44s %-30s %-36s %s\n' "$name" "$value" "$base" "$goal"
+}
+
+header() {
+  echo
+  echo "== $1"
+  printf '  %-44s %-30s %-36s %s\n' "figure" "measured: median (range)" "baseline, same run" "goal"
+}
+
+# ---------------------------------------------------------------- gulpo-sim
+
+# Thirty minutes of play: the arrows change every 400 ms, and a coin and a
+# start every five seconds begin a new game whenever the last one is over.
+long_script() {
+  local arrows=(UP LEFT DOWN RIGHT UP RIGHT DOWN LEFT) a=0 ms
+  echo "key I"
+  echo "key 1"
+  for ((ms = 0; ms < 30 * 60000; ms += 400)); do
+    ((ms % 5000 == 0)) && printf 'key I\nkey 1\n'
+    printf 'release %s\n' "${arrows[a % 8]}"
+    a=$((a + 1))
+    printf 'press %s\nwait 400\n' "${arrows[a % 8]}"
+  done
+}
+
+# Wall time of one run in microseconds: COMMAND...
+time_us() {
+  local t0=${EPOCHREALTIME/[.,]/}
+  "$@" >/dev/null 2>&1
+  local t1=${EPOCHREALTIME/[.,]/}
+  echo $((t1 - t0))
+}
+
+section_sim() {
+  local sim=$bin/gulpo-sim
+  [ -x "$sim" ] || { echo "perf.sh: $sim is not built"; return; }
+  long_script >"$work/long.script"
+  { cat "$work/long.script"; echo "shot $work/end.bmp"; } >"$work/shot.script"
+  echo "dump" >"$work/empty.script"
+  local ticks
+  ticks=$("$sim" "$work/long.script" | grep -c '"ev":"tick"')
+
+  local i start_sim=() start_true=()
+  for ((i = 0; i < 4 * runs; i++)); do
+    start_sim+=("$(time_us "$sim" "$work/empty.script")")
+    start_true+=("$(time_us /bin/true)")
+  done
+  local s t
+  s=$(printf '%s\n' "${start_sim[@]}" | stats)
+  t=$(printf '%s\n' "${start_true[@]}" | stats)
+  local startup=${s%% *}
+
+  local plain=() shot=()
+  for ((i = 0; i < runs; i++)); do
+    plain+=("$(time_us "$sim" "$work/long.script")")
+    shot+=("$(time_us "$sim" "$work/shot.script")")
+  done
+  local rate='{ n = $1 - s; if (n <= 0) n = 1; printf "%.0f\n", t * 1e3 / n }'
+  header "gulpo-sim: 30 minutes of scripted play ($ticks game ticks), the trace to /dev/null"
+  row "game ticks/s, script without a shot" \
+    "$(printf '%s\n' "${plain[@]}" | awk -v s="$startup" -v t="$ticks" "$rate" | stats)" \
+    "k/s" "%.0f" "" ">= 1000 k/s"
+  row "game ticks/s, the same script ending in a shot" \
+    "$(printf '%s\n' "${shot[@]}" | awk -v s="$startup" -v t="$ticks" "$rate" | stats)" \
+    "k/s" "%.0f" "" ">= 300 k/s"
+  row "start-up (a script of one dump)" \
+    "$(printf '%s\n' "${start_sim[@]}" | awk '{print $1 / 1000}' | stats)" "ms" "%.1f" \
+    "$(awk -v t="${t%% *}" 'BEGIN {printf "/bin/true: %.1f ms", t / 1000}')" "<= 5 ms"
+}
+
+# ---------------------------------------------------------------- game tick
+
+section_tick() {
+  local bench=$bin/gulpo-bench
+  [ -x "$bench" ] || { echo "perf.sh: $bench is not built (make bench builds it)"; return; }
+  "$bench" --benchmark_filter='^BM_(GameTick|ModelSteps)$' --benchmark_repetitions="$runs" \
+    --benchmark_out="$work/tick.csv" --benchmark_out_format=csv >/dev/null 2>&1
+  # CSV: name,iterations,real_time,cpu_time,time_unit,... (ns); the CPU time
+  # leaves out the moments another program had the core.
+  local per_run
+  per_run() { awk -F, -v n="\"$1\"" '$1 == n {print $4 / 1000}' "$work/tick.csv" | stats; }
+  local tick rules
+  tick=$(per_run BM_GameTick)
+  rules=$(per_run BM_ModelSteps)
+  header "one game tick in play (Google Benchmark, CPU time, $runs repetitions)"
+  row "game tick with its drawing" "$tick" "us" "%.2f" \
+    "$(awk -v a="${tick%% *}" -v b="${rules%% *}" 'BEGIN {printf "rules alone %.3f us (%.0f x)", b, a / b}')" \
+    "<= 2 us"
+}
+
+# ------------------------------------------------------------------ window
+
+need_tools() {
+  local t
+  for t in Xvfb xdotool cc sdl2-config; do
+    command -v "$t" >/dev/null 2>&1 || { echo "perf.sh: $t is not installed (make deps)"; return 1; }
+  done
+  [ -f "$floor_src" ] || { echo "perf.sh: no floor program at $floor_src (set GULPO_FLOOR_SRC)"; return 1; }
+  [ -x "$bin/gulpo" ] || { echo "perf.sh: $bin/gulpo is not built"; return 1; }
+  return 0
+}
+
+build_tools() {
+  [ -x "$work/sdl-floor" ] && return 0
+  # shellcheck disable=SC2046
+  cc -O2 -o "$work/sdl-floor" "$floor_src" $(sdl2-config --cflags --libs) &&
+    cc -O2 -shared -fPIC -o "$work/first_frame.so" "$here/bench/first_frame.c" $(sdl2-config --cflags) -ldl
+}
+
+# Starts an X server of its own; prints "PID DISPLAY".
+start_x() {
+  local fifo=$work/display.$RANDOM
+  : >"$fifo"
+  Xvfb -displayfd 3 -screen 0 800x700x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  local pid=$! i
+  for ((i = 0; i < 100; i++)); do
+    [ -s "$fifo" ] && break
+    sleep 0.05
+  done
+  echo "$pid :$(head -n 1 "$fifo")"
+}
+
+# CPU of every thread of a process, in ns.
+cpu_ns() {
+  local sum=0 f a
+  for f in /proc/"$1"/task/*/schedstat; do
+    read -r a _ <"$f" 2>/dev/null && sum=$((sum + a))
+  done
+  echo "$sum"
+}
+
+# Wake-ups (context switches) of the main thread and of all the others.
+wakes() {
+  local main=0 other=0 f v
+  for f in /proc/"$1"/task/*; do
+    v=$(awk '/ctxt_switches/ {s += $2} END {print s + 0}' "$f/status" 2>/dev/null)
+    if [ "${f##*/}" = "$1" ]; then main=$v; else other=$((other + ${v:-0})); fi
+  done
+  echo "$main $other"
+}
+
+# The player: a coin and a start now and then, arrows held in turn.
+play() {
+  local pid=$1 display=$2 wid k
+  wid=$(DISPLAY=$display timeout 15 xdotool search --sync --onlyvisible --name '^Gulpo$' 2>/dev/null | head -n 1)
+  [ -n "$wid" ] && DISPLAY=$display xdotool windowfocus "$wid" 2>/dev/null
+  while kill -0 "$pid" 2>/dev/null; do
+    DISPLAY=$display xdotool key i 1
+    for k in Left Up Right Down; do
+      DISPLAY=$display xdotool keydown "$k"
+      sleep 0.5
+      DISPLAY=$display xdotool keyup "$k"
+    done
+  done
+}
+
+# Runs the game and the floor side by side, each in its own X server, and
+# measures both over SECONDS after a warm-up. MODE is play or idle; extra
+# words are environment settings for the game. Writes to OUT:
+# "game_cpu% floor_cpu% game_x% floor_x% main_wakes/s other_wakes/s floor_main/s floor_other/s"
+side_by_side() {
+  local out=$1 mode=$2 seconds=$3
+  shift 3
+  local gx_pid gx_display fx_pid fx_display
+  read -r gx_pid gx_display <<<"$(start_x)"
+  read -r fx_pid fx_display <<<"$(start_x)"
+  children+=("$gx_pid" "$fx_pid")
+  env DISPLAY="$gx_display" SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1 "$@" "$bin/gulpo" \
+    >/dev/null 2>"$work/game.err" &
+  local game=$!
+  local warm=3 floor_mode=$mode
+  [ "$mode" = play ] && warm=6  # the coin, the start and the intro
+  DISPLAY="$fx_display" "$work/sdl-floor" $((seconds + warm + 2)) "$floor_mode" >/dev/null 2>&1 &
+  local floor=$!
+  children+=("$game" "$floor")
+  local driver=""
+  if [ "$mode" = play ]; then
+    play "$game" "$gx_display" >/dev/null 2>&1 &
+    driver=$!
+    children+=("$driver")
+  fi
+  sleep "$warm"
+  local g0 f0 gx0 fx0 w0 fw0 t0 g1 f1 gx1 fx1 w1 fw1 t1
+  g0=$(cpu_ns "$game"); f0=$(cpu_ns "$floor"); gx0=$(cpu_ns "$gx_pid"); fx0=$(cpu_ns "$fx_pid")
+  w0=$(wakes "$game"); fw0=$(wakes "$floor"); t0=$(now_us)
+  sleep "$seconds"
+  g1=$(cpu_ns "$game"); f1=$(cpu_ns "$floor"); gx1=$(cpu_ns "$gx_pid"); fx1=$(cpu_ns "$fx_pid")
+  w1=$(wakes "$game"); fw1=$(wakes "$floor"); t1=$(now_us)
+  [ -n "$driver" ] && kill "$driver" 2>/dev/null
+  kill -TERM "$game" 2>/dev/null
+  wait "$game" 2>/dev/null
+  wait "$floor" 2>/dev/null
+  kill "$gx_pid" "$fx_pid" 2>/dev/null
+  wait "$gx_pid" "$fx_pid" 2>/dev/null
+  awk -v g=$((g1 - g0)) -v f=$((f1 - f0)) -v gx=$((gx1 - gx0)) -v fx=$((fx1 - fx0)) \
+    -v t=$(((t1 - t0) * 1000)) -v w="$w0 $w1" -v fw="$fw0 $fw1" 'BEGIN {
+      split(w, a, " "); split(fw, b, " ")
+      printf "%.3f %.3f %.3f %.3f %.1f %.1f %.1f %.1f\n", 100 * g / t, 100 * f / t, 100 * gx / t, 100 * fx / t,
+        (a[3] - a[1]) * 1e9 / t, (a[4] - a[2]) * 1e9 / t, (b[3] - b[1]) * 1e9 / t, (b[4] - b[2]) * 1e9 / t }' >"$out"
+}
+
+ratio_row() {  # NAME "game floor ..." GOAL
+  local name=$1 goal=$3
+  local g f
+  read -r g f _ <<<"$2"
+  row "$name" "$(awk -v g="$g" -v f="$f" 'BEGIN {printf "%.2f", g / f}')" "x" "%s" \
+    "$(printf 'game %.2f %% / floor %.2f %% of a core' "$g" "$f")" "$goal"
+}
+
+section_window() {
+  need_tools && build_tools || return
+  local timing=$work/timing
+  side_by_side "$work/default" play "$play_seconds" GULPO_TIMING="$timing"
+  side_by_side "$work/gl" play "$((play_seconds / 3))" GULPO_PRESENT=gl
+  side_by_side "$work/surface" play "$((play_seconds / 3))" GULPO_PRESENT=surface
+  side_by_side "$work/idle" idle "$idle_seconds"
+  local default gl surface idle
+  default=$(cat "$work/default")
+  gl=$(cat "$work/gl")
+  surface=$(cat "$work/surface")
+  idle=$(cat "$work/idle")
+
+  header "the window in a virtual X display (Xvfb, software GL), beside the floor program (play: a block moved every 10 ms, presented through GL; idle: every 100 ms)"
+  ratio_row "playing, CPU (as it chooses to present)" "$default" "<= 0.3 x the floor"
+  ratio_row "playing, CPU, presenting through GL" "$gl" "(both ways measured)"
+  ratio_row "playing, CPU, through the window surface" "$surface" "(both ways measured)"
+  ratio_row "attract screen, CPU" "$idle" "<= 1.0 x the idle floor"
+  local m o fm fo
+  read -r _ _ _ _ m o fm fo <<<"$idle"
+  row "attract screen, wake-ups/s: main thread" "$m" "/s" "%s" "floor: $fm" "only when a timer is due"
+  row "attract screen, wake-ups/s: other threads" "$o" "/s" "%s" "floor: $fo" "(audio paused while silent)"
+  local gxs fxs
+  read -r _ _ gxs fxs _ <<<"$default"
+  row "playing, the X server's CPU" "$gxs" "%" "%s" "floor's X server: $fxs %" ""
+
+  if [ -s "$timing" ]; then
+    local value
+    value() { awk -v k="$1" '$1 == k {print $2}' "$timing"; }
+    header "game ticks in ${play_seconds} s of play (the default run above)"
+    row "lateness, median" "$(value lateness_p50_us | awk '{print $1 / 1000}')" "ms" "%s" "" "<= 0.1 ms (idle machine)"
+    row "lateness, 99th percentile" "$(value lateness_p99_us | awk '{print $1 / 1000}')" "ms" "%s" \
+      "worst $(value lateness_max_us | awk '{print $1 / 1000}') ms" "<= 2 ms (idle machine)"
+    row "game ticks a second while the tick runs" "$(value ticks_per_second)" "/s" "%s" \
+      "$(value game_ticks) ticks, $(value ticks_let_go) let go" "100.0"
+  else
+    echo "  (the game wrote no timing record: $(head -c 300 "$work/game.err"))"
+  fi
+}
+
+# ----------------------------------------------------------------- start-up
+
+section_startup() {
+  need_tools && build_tools || return
+  local x_pid x_display
+  read -r x_pid x_display <<<"$(start_x)"
+  children+=("$x_pid")
+  local i game=() floor=()
+  for ((i = 0; i < 2 * runs; i++)); do
+    game+=("$(time_us env DISPLAY="$x_display" SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1 \
+      LD_PRELOAD="$work/first_frame.so" FIRST_FRAME_SKIP="${GULPO_FIRST_FRAME_SKIP:-0}" "$bin/gulpo")")
+    floor+=("$(time_us env DISPLAY="$x_display" LD_PRELOAD="$work/first_frame.so" "$work/sdl-floor" 1 play)")
+  done
+  kill "$x_pid" 2>/dev/null
+  wait "$x_pid" 2>/dev/null
+  local g f
+  g=$(printf '%s\n' "${game[@]}" | awk '{print $1 / 1000}' | stats)
+  f=$(printf '%s\n' "${floor[@]}" | awk '{print $1 / 1000}' | stats)
+  header "start-up to the first frame in a virtual X display ($((2 * runs)) launches each, taking turns; the floor waits its 10 ms period first)"
+  row "launch to the first frame" "$g" "ms" "%.0f" \
+    "$(awk -v g="${g%% *}" -v f="${f%% *}" 'BEGIN {printf "floor %.0f ms (%.2f x)", f, g / f}')" "<= 1.1 x the floor"
+}
+
+echo "Gulpo speed figures, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+for s in sim tick window startup; do
+  wanted "$s" && "section_$s"
+done
+echo

@@ -1,5 +1,6 @@
 #include "app/sim_run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,8 +18,8 @@ void Warn(const std::string& message) { std::fprintf(stderr, "gulpo-sim: warning
 
 class Session final : public TickObserver {
  public:
-  Session(const Assets& assets, std::FILE* out, GlyphsMaker glyphs, const RunOptions& options)
-      : program_(assets, std::move(glyphs)), out_(out), hiscore_(options.dataDir, Warn) {
+  Session(const Assets& assets, Pixels pixels, std::FILE* out, GlyphsMaker glyphs, const RunOptions& options)
+      : program_(assets, std::move(glyphs), pixels), out_(out), hiscore_(options.dataDir, Warn) {
     line_.reserve(8192);
     Sounds().clear();  // the load event's, if it ever asks for any: no line carries them
     GameInfo& game = program_.game().Game;
@@ -113,7 +114,11 @@ class Session final : public TickObserver {
 
 RunResult RunScript(const std::vector<Step>& steps, const Assets& assets, std::FILE* out, GlyphsMaker glyphs,
                     const RunOptions& options) {
-  Session session(assets, out, std::move(glyphs), options);
+  // The script is read whole before it runs: when it never asks for a
+  // picture, the window needs no pixels, and the drawing costs next to nothing.
+  const bool shots = std::any_of(steps.begin(), steps.end(),
+                                 [](const Step& s) { return s.command == Command::Shot; });
+  Session session(assets, shots ? Pixels::Kept : Pixels::NotKept, out, std::move(glyphs), options);
   for (const Step& step : steps) {
     const bool goOn = session.Run(step);
     session.KeepHiScore(!goOn);

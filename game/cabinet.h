@@ -13,7 +13,9 @@
 namespace gulpo {
 
 struct Cabinet {
-  Cabinet(Host& machine, const Assets& pictures) : host(&machine), assets(&pictures) {}
+  // Without kept pixels the window draws nothing (see Pixels).
+  Cabinet(Host& machine, const Assets& pictures, Pixels pixels = Pixels::Kept)
+      : frm(pixels), host(&machine), assets(&pictures) {}
 
   GameInfo Game;
   PlayerInfo Player;

@@ -4,11 +4,9 @@ namespace gulpo {
 
 void DrawSprite(Cabinet& g, int x, int y, int srcX, int srcY, int slot) {
   Window& w = g.frm;
-  BitBlt(w.pctBack, 0, 32 * slot, 32, 32, w.pctScreen, x, y, RasterOp::SRCCOPY);
   int maskX = srcX + 128;
   if (slot >= 1 && slot <= 4) maskX = g.Ghosts[static_cast<std::size_t>(slot)].Eaten ? kEyesMaskX : kBodyMaskX;
-  BitBlt(w.pctScreen, x, y, 32, 32, w.pctTiles, maskX, srcY, RasterOp::SRCAND);
-  BitBlt(w.pctScreen, x, y, 32, 32, w.pctTiles, srcX, srcY, RasterOp::SRCPAINT);
+  SpriteBlt(w.pctScreen, x, y, w.pctBack, 32 * slot, w.pctTiles, maskX, srcY, srcX, srcY);
 }
 
 void RestoreBackground(Cabinet& g, int x, int y, int slot) {

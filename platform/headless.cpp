@@ -15,8 +15,8 @@ class NoGlyphs final : public GlyphSource {
 
 }  // namespace
 
-HeadlessProgram::HeadlessProgram(const Assets& assets, GlyphsMaker glyphs)
-    : game_(std::make_unique<Cabinet>(machine_, assets)), makeGlyphs_(std::move(glyphs)) {
+HeadlessProgram::HeadlessProgram(const Assets& assets, GlyphsMaker glyphs, Pixels pixels)
+    : game_(std::make_unique<Cabinet>(machine_, assets, pixels)), makeGlyphs_(std::move(glyphs)) {
   Load(*game_);
   machine_.now = 0;
 }
@@ -38,9 +38,10 @@ const Frame& HeadlessProgram::Shot() {
     if (!glyphs_) glyphs_ = std::make_unique<NoGlyphs>();
     text_ = std::make_unique<LabelText>(*glyphs_);
     composer_ = std::make_unique<Composer>(*text_);
+    frame_ = std::make_unique<Frame>();
   }
-  composer_->Update(game_->frm, frame_);
-  return frame_;
+  composer_->Update(game_->frm, *frame_);
+  return *frame_;
 }
 
 std::vector<std::string> HeadlessProgram::TakeSounds() {

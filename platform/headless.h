@@ -39,7 +39,8 @@ using GlyphsMaker = std::function<std::unique_ptr<GlyphSource>()>;
 class HeadlessProgram {
  public:
   // Runs the load event; the clock then reads 0. `assets` must outlive this.
-  explicit HeadlessProgram(const Assets& assets, GlyphsMaker glyphs = {});
+  // A program whose window keeps no pixels plays the same but cannot Shot().
+  explicit HeadlessProgram(const Assets& assets, GlyphsMaker glyphs = {}, Pixels pixels = Pixels::Kept);
   ~HeadlessProgram();
 
   Cabinet& game() { return *game_; }
@@ -55,6 +56,7 @@ class HeadlessProgram {
   bool Ended() const { return game_->frm.unloaded; }
 
   // The window as it would show now, composed by the game's own composer.
+  // Only for a program that keeps its pixels.
   const Frame& Shot();
 
   // The sounds asked for since the last call.
@@ -67,7 +69,7 @@ class HeadlessProgram {
   std::unique_ptr<GlyphSource> glyphs_;  // made at the first shot: a run without one opens no font
   std::unique_ptr<LabelText> text_;
   std::unique_ptr<Composer> composer_;
-  Frame frame_;
+  std::unique_ptr<Frame> frame_;  // made by the first shot
 };
 
 }  // namespace gulpo

@@ -142,7 +142,7 @@ void Composer::Compose(const Window& w, Frame& frame, const Rect& clip) {
 
   for (int i = 0; i < Window::kSurfaceCount; ++i) {
     const Surface& s = *const_cast<Window&>(w).Surfaces(i);
-    if (!s.visible) continue;
+    if (!s.visible || !s.keepsPixels) continue;
     const Rect r = Intersect(SurfaceRect(s), clip);
     if (r.Empty()) continue;
     for (int y = r.y; y < r.y + r.h; ++y) {

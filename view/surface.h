@@ -27,7 +27,14 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-Rect Intersect(const Rect& a, const Rect& b);
+inline Rect Intersect(const Rect& a, const Rect& b) {
+  const int x0 = a.x > b.x ? a.x : b.x;
+  const int y0 = a.y > b.y ? a.y : b.y;
+  const int x1 = a.x + a.w < b.x + b.w ? a.x + a.w : b.x + b.w;
+  const int y1 = a.y + a.h < b.y + b.h ? a.y + a.h : b.y + b.h;
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
 
 // Regions of a surface changed since the window last looked, so that the
 // window moves only what changed. Too many small regions become "all".
@@ -43,9 +50,14 @@ struct Damage {
   bool Any() const { return all || count > 0; }
 };
 
+// Whether surfaces hold their pixels. A run that never shows or saves a
+// picture (a simulator script without a shot) keeps none: every transfer is
+// still made, clipped and counted in the same order, but nothing is drawn.
+enum class Pixels { Kept, NotKept };
+
 struct Surface {
   Surface(int left, int top, int width, int height, Pixel backColor, bool visible,
-          bool autoSize = false);
+          bool autoSize = false, Pixels pixels = Pixels::Kept);
 
   int left, top;          // place in the window (or off it)
   int width, height;
@@ -53,7 +65,8 @@ struct Surface {
   bool visible;
   bool autoSize;          // takes the size of its background picture
   const Picture* picture = nullptr;
-  std::vector<Pixel> image;  // the persistent image
+  bool keepsPixels;
+  std::vector<Pixel> image;  // the persistent image; empty when no pixels are kept
   Damage damage;
   // Transfers into this surface that had to be clipped at an edge of it or of
   // their source. The game's own drawing always lies inside both, so a
@@ -80,5 +93,12 @@ enum class RasterOp { SRCCOPY, SRCAND, SRCPAINT };
 // destination rectangle actually written (empty if none).
 Rect BitBlt(Surface& dst, int dx, int dy, int w, int h, const Surface& src, int sx, int sy,
             RasterOp op);
+
+// A 32 x 32 sprite over `screen` at (x, y): the block beneath it saved to
+// (0, saveY) of `save`, then the mask at (maskX, maskY) of `sheet` ANDed and
+// the picture at (srcX, srcY) ORed. The same as those three BitBlt calls in
+// that order, in one pass over the block when none of them is clipped.
+void SpriteBlt(Surface& screen, int x, int y, Surface& save, int saveY, const Surface& sheet,
+               int maskX, int maskY, int srcX, int srcY);
 
 }  // namespace gulpo

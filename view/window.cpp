@@ -28,12 +28,12 @@ constexpr float kNoticeSize = 9.75f;
 constexpr Rect kReadyBox{140, 264, 169, 33};
 }  // namespace
 
-Window::Window()
-    : pctBack(688, 300, 32, 192, FromBGR(0x00404080), false),
-      pctTiles(480, 24, 256, 352, 0, false, /*autoSize=*/true),
-      pctScreen(0, 32, 448, 495, FromBGR(0x00800080), false),
-      pctpicture(448, 24, 448, 495, FromBGR(0x00800000), false),
-      pctStats(0, 520, 448, 32, 0, true),
+Window::Window(Pixels pixels)
+    : pctBack(688, 300, 32, 192, FromBGR(0x00404080), false, false, pixels),
+      pctTiles(480, 24, 256, 352, 0, false, /*autoSize=*/true, pixels),
+      pctScreen(0, 32, 448, 495, FromBGR(0x00800080), false, false, pixels),
+      pctpicture(448, 24, 448, 495, FromBGR(0x00800000), false, false, pixels),
+      pctStats(0, 520, 448, 32, 0, true, false, pixels),
       lblPlayer({140, 312, 169, 33}, "", kYellowBGR, false, Align::Center, kLarge, &pctScreen),
       lblReady(kReadyBox, "", kYellowBGR, false, Align::Center, kLarge, &pctScreen),
       lblKeys({0, 16, 441, 13}, kKeyHelp, kGreyBGR, true, Align::Center, kSmall, &pctStats),

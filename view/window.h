@@ -70,7 +70,7 @@ struct ImageElement {
 };
 
 struct Window {
-  Window();
+  explicit Window(Pixels pixels = Pixels::Kept);
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 

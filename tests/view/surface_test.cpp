@@ -1,11 +1,32 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "view/surface.h"
 
 namespace gulpo {
 namespace {
 
 Surface Filled(int w, int h, Pixel c) { return Surface(0, 0, w, h, c, true); }
+
+// A surface whose every pixel differs, from a simple generator.
+Surface Noise(int w, int h, std::uint32_t seed) {
+  Surface s = Filled(w, h, 0);
+  for (Pixel& p : s.image) {
+    seed = seed * 1664525u + 1013904223u;
+    p = seed >> 8;
+  }
+  return s;
+}
+
+Pixel Apply(RasterOp op, Pixel d, Pixel s) {
+  switch (op) {
+    case RasterOp::SRCCOPY: return s;
+    case RasterOp::SRCAND: return d & s;
+    case RasterOp::SRCPAINT: return d | s;
+  }
+  return 0;
+}
 
 TEST(BitBlt, RasterOperationsAreBitwise) {
   struct Case {
@@ -65,6 +86,84 @@ TEST(BitBlt, ClipsAtEveryEdgeOfBothSurfaces) {
         ASSERT_EQ(dst.At(x, y), expected) << c.what << " at " << x << "," << y;
       }
     }
+  }
+}
+
+TEST(BitBlt, EveryWidthAndRowMatchesPixelByPixel) {
+  // The game's 16 and 32 pixel blocks take their own path; others the general one.
+  for (const int w : {32, 16, 1, 7, 31, 33, 64}) {
+    for (const RasterOp op : {RasterOp::SRCCOPY, RasterOp::SRCAND, RasterOp::SRCPAINT}) {
+      const Surface src = Noise(80, 40, 1);
+      Surface dst = Noise(90, 50, 2);
+      const Surface before = dst;
+      const Rect written = BitBlt(dst, 5, 7, w, 20, src, 3, 4, op);
+      ASSERT_EQ(written, (Rect{5, 7, w, 20}));
+      for (int y = 0; y < dst.height; ++y) {
+        for (int x = 0; x < dst.width; ++x) {
+          const bool in = x >= 5 && x < 5 + w && y >= 7 && y < 27;
+          const Pixel expected = in ? Apply(op, before.At(x, y), src.At(x - 2, y - 3)) : before.At(x, y);
+          ASSERT_EQ(dst.At(x, y), expected) << "width " << w << " op " << static_cast<int>(op)
+                                            << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(SpriteBlt, IsTheSameAsItsThreeTransfers) {
+  struct Case {
+    const char* what;
+    int x, y, saveY, maskX, srcX;
+  } cases[] = {
+      {"inside everything", 40, 30, 32, 128, 0},
+      {"over the left edge", -10, 30, 0, 128, 32},
+      {"over the bottom edge", 40, 80, 64, 160, 64},
+      {"off the screen", 200, 30, 0, 128, 0},
+      {"saved past the end of the save surface", 40, 30, 80, 128, 0},
+      {"a mask past the sheet's edge", 40, 30, 0, 240, 0},
+  };
+  for (const Case& c : cases) {
+    const Surface sheet = Noise(256, 64, 3);
+    Surface oneScreen = Noise(120, 100, 4), oneSave = Noise(32, 96, 5);
+    Surface threeScreen = oneScreen, threeSave = oneSave;
+
+    SpriteBlt(oneScreen, c.x, c.y, oneSave, c.saveY, sheet, c.maskX, 16, c.srcX, 16);
+    BitBlt(threeSave, 0, c.saveY, 32, 32, threeScreen, c.x, c.y, RasterOp::SRCCOPY);
+    BitBlt(threeScreen, c.x, c.y, 32, 32, sheet, c.maskX, 16, RasterOp::SRCAND);
+    BitBlt(threeScreen, c.x, c.y, 32, 32, sheet, c.srcX, 16, RasterOp::SRCPAINT);
+
+    EXPECT_EQ(oneScreen.image, threeScreen.image) << c.what;
+    EXPECT_EQ(oneSave.image, threeSave.image) << c.what;
+    EXPECT_EQ(oneScreen.clippedBlits, threeScreen.clippedBlits) << c.what;
+    EXPECT_EQ(oneSave.clippedBlits, threeSave.clippedBlits) << c.what;
+    EXPECT_EQ(oneScreen.damage.Any(), threeScreen.damage.Any()) << c.what;
+  }
+}
+
+TEST(Surface, WithoutPixelsTransfersAreClippedAndCountedAlike) {
+  // The same transfers on surfaces that keep pixels and on ones that do
+  // not: the same rectangles written, the same clipping counted, no damage.
+  struct Blt {
+    int dx, dy, w, h, sx, sy;
+  };
+  const Blt blts[] = {{0, 0, 32, 32, 0, 0}, {90, 10, 32, 32, 0, 0}, {-5, -5, 16, 16, 0, 0},
+                      {10, 10, 32, 32, 240, 0}, {10, 10, 0, 5, 0, 0}, {500, 500, 8, 8, 0, 0}};
+  for (const Pixels pixels : {Pixels::Kept, Pixels::NotKept}) {
+    Surface dst(0, 0, 100, 60, 7, true, false, pixels);
+    const Surface src(0, 0, 256, 40, 9, true, false, pixels);
+    EXPECT_EQ(dst.image.empty(), pixels == Pixels::NotKept);
+    std::vector<Rect> written;
+    for (const Blt& b : blts) {
+      written.push_back(BitBlt(dst, b.dx, b.dy, b.w, b.h, src, b.sx, b.sy, RasterOp::SRCPAINT));
+    }
+    Surface save(0, 0, 32, 64, 0, true, false, pixels);
+    SpriteBlt(dst, 90, 50, save, 0, src, 0, 0, 32, 0);  // over two edges
+
+    const std::vector<Rect> expected = {{0, 0, 32, 32}, {90, 10, 10, 32}, {0, 0, 11, 11},
+                                        {10, 10, 16, 32}, {}, {}};
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(dst.clippedBlits, 6) << "five clipped transfers, then the sprite's two";
+    EXPECT_EQ(dst.damage.Any(), pixels == Pixels::Kept);
   }
 }
 

@@ -20,7 +20,6 @@ class Session final : public TickObserver {
  public:
   Session(const Assets& assets, Pixels pixels, std::FILE* out, GlyphsMaker glyphs, const RunOptions& options)
       : program_(assets, std::move(glyphs), pixels), out_(out), hiscore_(options.dataDir, Warn) {
-    line_.reserve(8192);
     Sounds().clear();  // the load event's, if it ever asks for any: no line carries them
     GameInfo& game = program_.game().Game;
     game.HiScore = hiscore_.Load(game.HiScore);
@@ -35,10 +34,10 @@ class Session final : public TickObserver {
 
   void AfterTick(TimerId id, std::int64_t due) override {
     if (id == TimerId::tmrKeyBoard) {
-      AppendTickLine(line_, program_.game(), due, Sounds());
+      AppendTickLine(text_, program_.game(), due, Sounds());
       ++result_.gameTicks;
     } else if (id == TimerId::tmrReady) {
-      AppendReadyLine(line_, program_.game(), due, Sounds());
+      AppendReadyLine(text_, program_.game(), due, Sounds());
     }
     Emit();
   }
@@ -53,11 +52,11 @@ class Session final : public TickObserver {
       case Command::Key: {
         const bool wasPaused = GamePaused(program_.game());
         program_.Key(static_cast<int>(step.value));
-        AppendKeyLine(line_, m.now, static_cast<int>(step.value), Sounds());
+        AppendKeyLine(text_, m.now, static_cast<int>(step.value), Sounds());
         Emit();
         const bool paused = GamePaused(program_.game());
         if (paused != wasPaused) {
-          AppendPauseLine(line_, m.now, paused);
+          AppendPauseLine(text_, m.now, paused);
           Emit();
         }
         break;
@@ -78,20 +77,28 @@ class Session final : public TickObserver {
   }
 
   void WriteState() {
-    AppendStateLine(line_, program_.game(), program_.machine().now);
+    AppendStateLine(text_, program_.game(), program_.machine().now);
     Emit();
+  }
+
+  // Hands on the lines gathered so far.
+  void Flush() {
+    std::fwrite(text_.View().data(), 1, text_.Size(), out_);
+    text_.Clear();
   }
 
   RunResult& result() { return result_; }
 
  private:
+  static constexpr std::size_t kBlock = 1 << 16;
+
   std::vector<std::string>& Sounds() { return program_.machine().sounds; }
 
-  // Writes the line built so far; each line carries only its own handler's sounds.
+  // Ends a line: each carries only its own handler's sounds. Lines go out
+  // in blocks, so a long run streams without a write per line.
   void Emit() {
-    std::fwrite(line_.data(), 1, line_.size(), out_);
-    line_.clear();
     Sounds().clear();
+    if (text_.Size() >= kBlock) Flush();
   }
 
   bool Shoot(const Step& step) {
@@ -106,7 +113,7 @@ class Session final : public TickObserver {
   HeadlessProgram program_;
   std::FILE* out_;
   HiScoreFile hiscore_;
-  std::string line_;
+  TraceText text_;
   RunResult result_;
 };
 
@@ -128,6 +135,7 @@ RunResult RunScript(const std::vector<Step>& steps, const Assets& assets, std::F
   RunResult& result = session.result();
   // The final state closes every run that was not cut short by a failure.
   if (result.exitCode == 0) session.WriteState();
+  session.Flush();
   if ((std::fflush(out) != 0 || std::ferror(out) != 0) && result.exitCode == 0) {
     result.exitCode = 1;
     result.error = std::string("cannot write the trace: ") + std::strerror(errno);

@@ -2,6 +2,7 @@
 // need escaping, and maze cells outside the usual values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ostream>
 #include <string>
@@ -27,9 +28,9 @@ void PrintTo(const Escape& e, std::ostream* os) {
 class JsonStrings : public ::testing::TestWithParam<Escape> {};
 
 TEST_P(JsonStrings, StayOneValidValue) {
-  std::string out;
+  TraceText out;
   AppendJsonString(out, GetParam().caption);
-  EXPECT_EQ(out, GetParam().json);
+  EXPECT_EQ(out.View(), GetParam().json);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, JsonStrings,
@@ -54,8 +55,9 @@ std::string FieldOf(const std::string& line, const std::string& name) {
 TEST(StateLine, CaptionWithQuoteIsEscaped) {
   testing::Rig rig;
   rig.g().frm.lblPlayer.caption = "\"P\"";
-  std::string line;
-  AppendStateLine(line, rig.g(), 0);
+  TraceText text;
+  AppendStateLine(text, rig.g(), 0);
+  const std::string line(text.View());
   EXPECT_EQ(FieldOf(line, "lblPlayer"), R"("lblPlayer":"\"P\"")");
   EXPECT_EQ(line.back(), '\n');
   EXPECT_EQ(line.find('\n'), line.size() - 1);
@@ -80,8 +82,9 @@ TEST(StateLine, MazeRowsEncodeEveryCell) {
   g.Maze[5][0].Junction = kTrue;
   g.Maze[27][30].Content = kPill;  // the last cell of the last row shown
 
-  std::string line;
-  AppendStateLine(line, g, 0);
+  TraceText text;
+  AppendStateLine(text, g, 0);
+  const std::string line(text.View());
   const std::string content = FieldOf(line, "content");
   const auto begins = [&line](const std::string& name, const std::string& start) {
     return FieldOf(line, name).substr(0, start.size()) == start;
@@ -93,6 +96,28 @@ TEST(StateLine, MazeRowsEncodeEveryCell) {
   // 31 rows of 28 characters, the last ending on the bottom-right cell.
   EXPECT_EQ(content.size(), std::string(R"("content":[])").size() + 31 * 30 + 30);
   EXPECT_EQ(content.substr(content.size() - 3), ".\"]");
+}
+
+TEST(TraceText, KeepsEveryLineWholeAsItGrows) {
+  // A caption whose every character needs escaping, a long list of sounds,
+  // and enough lines to make the text grow many times over.
+  testing::Rig rig;
+  rig.g().frm.lblReady.caption = std::string(3000, '\x01');
+  const Sounds sounds(500, "\"eatpill\"");
+  TraceText text;
+  AppendReadyLine(text, rig.g(), 7, sounds);
+  const std::string first(text.View());
+  for (int i = 0; i < 200; ++i) AppendTickLine(text, rig.g(), 10 * i, sounds);
+  AppendStateLine(text, rig.g(), 2000);
+
+  const std::string all(text.View());
+  EXPECT_EQ(all.substr(0, first.size()), first) << "the first line survived the growth";
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 202);
+  std::string escaped;
+  for (int i = 0; i < 3000; ++i) escaped += "\\u0001";
+  EXPECT_EQ(FieldOf(first, "ready"), "\"ready\":\"" + escaped + "\"");
+  EXPECT_NE(first.find(R"("snd":["\"eatpill\"","\"eatpill\"",)"), std::string::npos);
+  EXPECT_EQ(all.substr(all.size() - 3), "]}\n");
 }
 
 }  // namespace

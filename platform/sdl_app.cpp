@@ -168,7 +168,10 @@ struct Loop {
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_RESTORED:
-          case SDL_WINDOWEVENT_SIZE_CHANGED: present = true; break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            screen.Invalidate();
+            present = true;
+            break;
           default: break;
         }
         break;
@@ -198,24 +201,33 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
   SDL_StopTextInput();  // keys only; no input method
   SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);  // the game has no use for the mouse
 
-  SdlAudio audio;
-  audio.SetMuted(start.mute);
-  audio.Open();
-  audio.LoadAll(folder);
   FreeTypeGlyphs glyphs;
   LabelText text(glyphs);
   Composer composer(text);
   Frame frame;
+  SdlAudio audio;
+  audio.SetMuted(start.mute);
   SdlMachine machine(audio);
   Cabinet game(machine, assets);
+  ArrowHolds holds(machine.keys);
+  Gamepads pads;
+  Loop loop{game, screen, frame, holds, pads};
+  const auto refresh = [&] {
+    for (const Rect& r : composer.Update(game.frm, frame)) {
+      screen.Upload(frame, r);
+      loop.present = true;
+    }
+  };
 
-  // The load event: the window shows and paints, then the game's defaults,
-  // then what was saved or asked for.
-  screen.Show(start.fullscreen);
+  // The load event: the game's defaults, then what was saved or asked
+  // for; then the window shows them.
   Load(game);
   SetGraphicsSet(game, start.enhanced);
   SetSpeed(game, static_cast<Integer>(start.speed));
   game.Game.HiScore = keep.hiscore.Load(game.Game.HiScore);
+  refresh();
+  screen.Show(start.fullscreen, frame);
+  loop.present = false;
   const char* timingPath = std::getenv("GULPO_TIMING");
   std::unique_ptr<TimingRecord> timing;
   if (timingPath != nullptr && *timingPath != '\0') {
@@ -239,17 +251,10 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
       keeper.Written(*due, now, keep.settingsFile.Save(*due));
     }
   };
-
-  ArrowHolds holds(machine.keys);
-  Gamepads pads;
-  Loop loop{game, screen, frame, holds, pads};
-  const auto refresh = [&] {
-    for (const Rect& r : composer.Update(game.frm, frame)) {
-      screen.Upload(frame, r);
-      loop.present = true;
-    }
-  };
-  refresh();
+  // What the first frame does not need comes after it: the sounds (the
+  // first one the attract screen can ask for is a coin's).
+  audio.Open();
+  audio.LoadAll(folder);
 
   SDL_Event ev;
   while (!game.frm.unloaded && !loop.failed) {
@@ -264,7 +269,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
     // At most one present per pass, after every due tick and event.
     refresh();
     if (loop.present) {
-      screen.Present();
+      screen.Present(frame);
       loop.present = false;
     }
     keepFiles(false);

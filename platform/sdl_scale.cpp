@@ -94,4 +94,21 @@ FullscreenPlan PlanFullscreen(int outW, int outH, bool smooth) {
   return plan;
 }
 
+Rect CopyScaled(const Pixel* from, int fromPitch, const Rect& r, Pixel* to, int toPitch, int atX,
+                int atY, int scale) {
+  const Rect out{atX + r.x * scale, atY + r.y * scale, r.w * scale, r.h * scale};
+  for (int y = 0; y < r.h; ++y) {
+    const Pixel* in = from + static_cast<std::ptrdiff_t>(r.y + y) * fromPitch + r.x;
+    Pixel* first = to + static_cast<std::ptrdiff_t>(out.y + y * scale) * toPitch + out.x;
+    if (scale == 1) {
+      std::copy_n(in, r.w, first);
+      continue;
+    }
+    for (int x = 0; x < r.w; ++x) std::fill_n(first + x * scale, scale, in[x]);
+    // The row's other lines are copies of its first.
+    for (int k = 1; k < scale; ++k) std::copy_n(first, out.w, first + static_cast<std::ptrdiff_t>(k) * toPitch);
+  }
+  return out;
+}
+
 }  // namespace gulpo

@@ -64,4 +64,11 @@ struct FullscreenPlan {
 };
 FullscreenPlan PlanFullscreen(int outW, int outH, bool smooth);
 
+// Copies the rectangle `r` of a picture (`from`, rows `fromPitch` pixels
+// apart) to where it falls when the picture's top left corner is at
+// (`atX`, `atY`) of `to` and each of its pixels is a `scale` x `scale` block.
+// `to` must hold that block. Returns the rectangle written in `to`.
+Rect CopyScaled(const Pixel* from, int fromPitch, const Rect& r, Pixel* to, int toPitch, int atX,
+                int atY, int scale);
+
 }  // namespace gulpo

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "game/assets.h"
@@ -28,6 +29,26 @@ void DisplayAreas(int display, Rect& whole, Rect& usable) {
   // A driver that cannot tell gets a display just the picture's size: 1x.
   whole = SDL_GetDisplayBounds(display, &r) == 0 ? ToRect(r) : Rect{0, 0, kWindowWidth, kWindowHeight};
   usable = SDL_GetDisplayUsableBounds(display, &r) == 0 ? ToRect(r) : whole;
+}
+
+// Whether the renderer draws on the CPU: SDL's own software renderer, or
+// OpenGL through a software rasteriser (a machine without a GPU driver, a
+// virtual display). Asked of the renderer's context, current once it exists.
+bool RendersInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;  // opengl, opengles2
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+  if (name == nullptr) return false;
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+    if (std::strstr(name, software) != nullptr) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -76,25 +97,125 @@ bool Screen::Open(const std::string& folder, std::optional<int> scale, Scaling s
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
+
+  const char* asked = std::getenv("GULPO_PRESENT");
+  const std::string way = asked != nullptr ? asked : "";
+  if (way == "surface" || (way.empty() && RendersInSoftware(renderer_))) UseWindowSurface();
   return true;
 }
 
-void Screen::Show(bool fullscreen) {
+bool Screen::UseWindowSurface() {
+  // The window's own pixels, sent by the video driver (shared memory on
+  // X11), not a texture of a renderer that SDL would make for them. The
+  // renderer stays, for fullscreen smoothing.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_GetWindowSurface(window_) == nullptr) return false;
+  way_ = Presenting::WindowSurface;
+  repaintAll_ = true;
+  return true;
+}
+
+void Screen::Show(bool fullscreen, const Frame& frame) {
   SDL_ShowWindow(window_);
   SDL_PumpEvents();
   if (fullscreen) ToggleFullscreen();
-  Present();
+  Invalidate();
+  Present(frame);
 }
 
 void Screen::Upload(const Frame& frame, const Rect& r) {
   const Rect c = Intersect(r, {0, 0, Frame::width, Frame::height});
   if (c.Empty()) return;
-  const SDL_Rect dst{c.x, c.y, c.w, c.h};
-  const Pixel* first = &frame.pixels[static_cast<std::size_t>(c.y) * Frame::width + c.x];
+  if (way_ == Presenting::WindowSurface) {
+    pending_.push_back(c);
+    return;
+  }
+  UploadToTexture(frame, c);
+}
+
+void Screen::UploadToTexture(const Frame& frame, const Rect& r) {
+  const SDL_Rect dst{r.x, r.y, r.w, r.h};
+  const Pixel* first = &frame.pixels[static_cast<std::size_t>(r.y) * Frame::width + r.x];
   SDL_UpdateTexture(texture_, &dst, first, Frame::width * static_cast<int>(sizeof(Pixel)));
 }
 
-void Screen::Present() {
+bool Screen::PresentsThroughRenderer() {
+  if (way_ == Presenting::Renderer) return true;
+  if (!Fullscreen() || scaling_ != Scaling::kSmooth || !canSmooth_) return false;
+  int outW = 0, outH = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0) SDL_GetWindowSize(window_, &outW, &outH);
+  return PlanFullscreen(outW, outH, /*smooth=*/true).smoothed;
+}
+
+void Screen::Present(const Frame& frame) {
+  if (PresentsThroughRenderer()) {
+    if (way_ == Presenting::WindowSurface) {
+      // The texture waited while the window surface showed the picture.
+      if (textureStale_) pending_.assign(1, Rect{0, 0, Frame::width, Frame::height});
+      for (const Rect& r : pending_) UploadToTexture(frame, r);
+      textureStale_ = false;
+    }
+    PresentRenderer();
+    lastByRenderer_ = true;
+  } else {
+    if (lastByRenderer_) repaintAll_ = true;  // the renderer drew over the window
+    PresentSurface(frame);
+    lastByRenderer_ = false;
+    textureStale_ = true;
+  }
+  pending_.clear();
+  repaintAll_ = false;
+}
+
+void Screen::PresentSurface(const Frame& frame) {
+  // SDL makes the surface anew when the window's size changes.
+  SDL_Surface* out = SDL_GetWindowSurface(window_);
+  if (out == nullptr) return;
+  if (out->w != surfaceW_ || out->h != surfaceH_) {
+    surfaceW_ = out->w;
+    surfaceH_ = out->h;
+    repaintAll_ = true;
+  }
+  const Rect at = PictureRect(out->w, out->h);
+  if (at.Empty()) return;  // minimised
+  if (!repaintAll_ && pending_.empty()) return;
+  const bool direct = out->format->format == SDL_PIXELFORMAT_RGB888 && at.w % Frame::width == 0 &&
+                      at.h == at.w / Frame::width * Frame::height;
+  if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0) return;
+  sent_.clear();
+  if (repaintAll_ || !direct) {
+    SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
+    pending_.assign(1, Rect{0, 0, Frame::width, Frame::height});
+  }
+  if (direct) {
+    // Whole scales (the usual case): each changed region, pixel by pixel.
+    const int scale = at.w / Frame::width;
+    auto* pixels = static_cast<Pixel*>(out->pixels);
+    const int pitch = out->pitch / static_cast<int>(sizeof(Pixel));
+    for (const Rect& r : pending_) {
+      const Rect done = CopyScaled(frame.pixels.data(), Frame::width, r, pixels, pitch, at.x, at.y, scale);
+      sent_.push_back({done.x, done.y, done.w, done.h});
+    }
+    if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+    if (repaintAll_) sent_.assign(1, SDL_Rect{0, 0, out->w, out->h});
+  } else {
+    // Another pixel format, or a screen smaller than the picture: SDL
+    // converts and shrinks the whole picture.
+    if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<Pixel*>(frame.pixels.data()), Frame::width, Frame::height, 32,
+        Frame::width * static_cast<int>(sizeof(Pixel)), SDL_PIXELFORMAT_RGB888);
+    SDL_Rect to{at.x, at.y, at.w, at.h};
+    if (picture != nullptr) {
+      SDL_BlitScaled(picture, nullptr, out, &to);
+      SDL_FreeSurface(picture);
+    }
+    sent_.assign(1, SDL_Rect{0, 0, out->w, out->h});
+  }
+  SDL_UpdateWindowSurfaceRects(window_, sent_.data(), static_cast<int>(sent_.size()));
+}
+
+void Screen::PresentRenderer() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   // The output's real pixels, which a high-DPI display has more of than the
@@ -154,7 +275,9 @@ bool Screen::Reset(const Frame& frame, bool deviceLost) {
     std::string error;
     if (!CreateTexture(error)) return false;
   }
-  Upload(frame, {0, 0, Frame::width, Frame::height});
+  UploadToTexture(frame, {0, 0, Frame::width, Frame::height});
+  textureStale_ = false;
+  Invalidate();
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/sdl_keys.h"
 #include "platform/sdl_scale.h"
@@ -16,8 +17,24 @@
 
 namespace gulpo {
 
-// The window, its renderer and the texture the picture is uploaded into.
-// The game draws in its own 455 x 553 pixels whatever the window's size.
+// How the picture reaches the window.
+enum class Presenting {
+  // A texture drawn by the GPU's renderer, the whole window each time:
+  // scaling costs nothing there, and it waits for the display's refresh.
+  Renderer,
+  // The changed rectangles alone, copied into the window's own pixels and
+  // sent to the display: far cheaper where the renderer is software (no
+  // GPU, a virtual display), since each tick changes only a few blocks.
+  // Fullscreen smoothing, which only the renderer does, still goes through
+  // it.
+  WindowSurface,
+};
+
+// The window and how the picture reaches it (Presenting), chosen when it
+// opens: the window surface where the renderer turns out to be a software
+// one, the renderer elsewhere; GULPO_PRESENT=renderer or =surface decides
+// instead. The game draws in its own 455 x 553 pixels whatever the window's
+// size.
 class Screen {
  public:
   Screen() = default;
@@ -32,13 +49,19 @@ class Screen {
   // for the display; one too large for it: the largest that fits),
   // centred on the first display.
   bool Open(const std::string& folder, std::optional<int> scale, Scaling scaling, std::string& error);
-  // The load event's first step: the window shows, black, and paints;
-  // fullscreen at once when asked.
-  void Show(bool fullscreen);
+  // Shows the window with the picture the frame holds; fullscreen at once
+  // when asked.
+  void Show(bool fullscreen, const Frame& frame);
+  // A region of the frame changed: it goes to the window with the next present.
   void Upload(const Frame& frame, const Rect& r);
-  void Present();
+  // Brings the window up to date: the regions uploaded since the last
+  // present, or all of it after Invalidate.
+  void Present(const Frame& frame);
+  // The window lost what it showed (exposed, resized): repaint all of it.
+  void Invalidate() { repaintAll_ = true; }
   // The renderer lost its textures: make them again and upload everything.
   bool Reset(const Frame& frame, bool deviceLost);
+  Presenting Way() const { return way_; }
 
   // Zooms or switches fullscreen (one of the window's keys).
   void Apply(WindowCommand command);
@@ -53,6 +76,14 @@ class Screen {
   static constexpr int kSlowPresentLimit = 5;
 
   bool CreateTexture(std::string& error);
+  // Presents through the window surface from now on; false when the window has none.
+  bool UseWindowSurface();
+  // Whether this present goes through the renderer: always on its way, and
+  // for smoothing on the window surface's.
+  bool PresentsThroughRenderer();
+  void PresentRenderer();
+  void PresentSurface(const Frame& frame);
+  void UploadToTexture(const Frame& frame, const Rect& r);
   void SetIcon(const std::string& folder);
   void Zoom(int step);
   void ToggleFullscreen();
@@ -80,6 +111,13 @@ class Screen {
   Rect placed_;           // where the game last put it
   bool vsync_ = false;
   int slowPresents_ = 0;
+  Presenting way_ = Presenting::Renderer;
+  std::vector<Rect> pending_;   // frame regions to send with the next present
+  bool repaintAll_ = true;      // the window must get the whole picture
+  bool textureStale_ = false;   // on the window surface's way: the texture lags the frame
+  bool lastByRenderer_ = true;  // the renderer drew the window last
+  std::vector<SDL_Rect> sent_;  // the window's rectangles a present updates
+  int surfaceW_ = 0, surfaceH_ = 0;
 };
 
 }  // namespace gulpo

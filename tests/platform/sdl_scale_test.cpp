@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "platform/sdl_scale.h"
 #include "view/window.h"
@@ -225,6 +226,39 @@ TEST(SdlScale, FullscreenFillsTheHeightFromTheNextWholeStep) {
     if (c.smooth) {
       EXPECT_GE(plan.step * kWindowHeight, plan.dst.h) << "scaled up, not down to the step: " << c.what;
       EXPECT_LT((plan.step - 1) * kWindowHeight, plan.dst.h) << "a whole step too many: " << c.what;
+    }
+  }
+}
+
+TEST(SdlScale, CopyScaledMakesEachPixelAWholeBlock) {
+  // A 6 x 4 picture of distinct pixels into a 40 x 30 output with the
+  // picture's corner at (3, 2); the output starts all 0xEEEEEE.
+  constexpr int kW = 6, kH = 4, kOutW = 40, kOutH = 30;
+  std::vector<Pixel> picture(kW * kH);
+  for (int i = 0; i < kW * kH; ++i) picture[static_cast<std::size_t>(i)] = static_cast<Pixel>(0x010000 * (i + 1));
+  struct Case {
+    Rect r;
+    int scale;
+    Rect written;
+  } cases[] = {
+      {{0, 0, kW, kH}, 1, {3, 2, 6, 4}},
+      {{2, 1, 3, 2}, 1, {5, 3, 3, 2}},
+      {{0, 0, kW, kH}, 3, {3, 2, 18, 12}},
+      {{5, 3, 1, 1}, 4, {23, 14, 4, 4}},  // the last pixel only
+      {{1, 2, 2, 1}, 6, {9, 14, 12, 6}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Pixel> out(kOutW * kOutH, 0xEEEEEE);
+    EXPECT_EQ(CopyScaled(picture.data(), kW, c.r, out.data(), kOutW, 3, 2, c.scale), c.written);
+    for (int y = 0; y < kOutH; ++y) {
+      for (int x = 0; x < kOutW; ++x) {
+        const bool in = x >= c.written.x && x < c.written.x + c.written.w && y >= c.written.y &&
+                        y < c.written.y + c.written.h;
+        const int px = (x - 3) / c.scale, py = (y - 2) / c.scale;
+        const Pixel expected = in ? picture[static_cast<std::size_t>(py * kW + px)] : 0xEEEEEE;
+        ASSERT_EQ(out[static_cast<std::size_t>(y * kOutW + x)], expected)
+            << "scale " << c.scale << " at " << x << "," << y;
+      }
     }
   }
 }

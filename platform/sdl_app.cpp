@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -10,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "frontend/attract.h"
 #include "frontend/pause.h"
@@ -32,22 +37,18 @@ void SdlMachine::PlaySound(std::string_view name, int flag) { audio_->Play(name,
 void SdlMachine::SetMuted(bool muted) { audio_->SetMuted(muted); }
 bool SdlMachine::Muted() const { return audio_->Muted(); }
 
-std::int64_t SdlMachine::NowMs() const {
-  return started_ ? static_cast<std::int64_t>(SDL_GetTicks64() - startMs_) : 0;
-}
-
-void SdlMachine::StartClock() {
-  startMs_ = SDL_GetTicks64();
-  started_ = true;
-}
-
-namespace {
-
-std::int64_t SteadyUs() {
+std::int64_t SdlMachine::MonotonicUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+void SdlMachine::StartClock() {
+  startUs_ = MonotonicUs();
+  started_ = true;
+}
+
+namespace {
 
 // GULPO_TIMING=FILE: the benchmarks' record of how punctually the game tick
 // ran, written when the game ends.
@@ -58,7 +59,7 @@ class TimingRecord final : public TickObserver {
   // Called as the clock starts: the moment the game's clock reads 0.
   void ClockStarted(std::int64_t us) { zeroUs_ = us; }
   // Called as each tick's handler is about to run.
-  void Starting() { startUs_ = SteadyUs(); }
+  void Starting() { startUs_ = SdlMachine::MonotonicUs(); }
   void AfterTick(TimerId id, std::int64_t due) override {
     if (id == TimerId::tmrKeyBoard) {
       timing_.GameTick(zeroUs_ + due * 1000, startUs_, game_->frm.tmrKeyBoard.enabled);
@@ -187,6 +188,35 @@ struct Loop {
   }
 };
 
+// Linux lets a sleeping thread wake up to 50 us late by default, to gather
+// wake-ups; the game thread wakes on time instead, a hundred times a second.
+void WakeUpOnTime() {
+#if defined(__linux__)
+  constexpr unsigned long kTimerSlackNs = 1000;
+  prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
+#endif
+}
+
+// Sleeps until the moment `dueMs` on the game's clock (a tick, or a
+// settings write; none: only input wakes it) or until input arrives; returns true with the input's
+// event. Waiting for input counts in whole milliseconds and may end a
+// little early, so it stops short of the tick and the last stretch is slept
+// on the microsecond clock: a tick starts within a few tens of microseconds
+// of its moment, never a millisecond late.
+bool WaitForTickOrInput(const SdlMachine& machine, std::optional<std::int64_t> dueMs, SDL_Event& ev) {
+  if (!dueMs) return SDL_WaitEvent(&ev) != 0;
+  constexpr std::int64_t kShortOfTickUs = 2000;
+  const std::int64_t dueUs = *dueMs * 1000;
+  const std::int64_t coarseUs = dueUs - machine.NowUs() - kShortOfTickUs;
+  if (coarseUs >= 1000) {
+    const auto ms = static_cast<int>(std::min<std::int64_t>(coarseUs / 1000, INT_MAX));
+    if (SDL_WaitEventTimeout(&ev, ms) != 0) return true;
+  }
+  const std::int64_t restUs = dueUs - machine.NowUs();
+  if (restUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(restUs));
+  return false;
+}
+
 int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
   const Settings& start = keep.start;
   Screen screen;
@@ -228,18 +258,14 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
   refresh();
   screen.Show(start.fullscreen, frame);
   loop.present = false;
+  machine.StartClock();
+  WakeUpOnTime();
   const char* timingPath = std::getenv("GULPO_TIMING");
   std::unique_ptr<TimingRecord> timing;
   if (timingPath != nullptr && *timingPath != '\0') {
     timing = std::make_unique<TimingRecord>(timingPath, game);
-    // The clock reads whole milliseconds: start it as one begins, so that
-    // the record knows when each tick fell due to the microsecond.
-    const Uint64 now = SDL_GetTicks64();
-    while (SDL_GetTicks64() == now) {
-    }
+    timing->ClockStarted(machine.StartUs());
   }
-  machine.StartClock();
-  if (timing) timing->ClockStarted(SteadyUs());
 
   SettingsKeeper keeper(keep.saved, CurrentSettings(game, screen, machine));
   // A finished game's hi score, and settings the player changed, go to
@@ -275,17 +301,11 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
     keepFiles(false);
     // Sleep until the next tick falls due, a settings write waiting for its
     // gap is due, or input arrives.
-    int timeout = -1;  // nothing due: wait for input only
     std::optional<std::int64_t> due = EarliestDue(game.frm);
     if (const auto write = keeper.NextDueMs(CurrentSettings(game, screen, machine))) {
       due = due ? std::min(*due, *write) : *write;
     }
-    if (due) {
-      const std::int64_t wait = *due - machine.NowMs();
-      if (wait <= 0) continue;
-      timeout = static_cast<int>(std::min<std::int64_t>(wait, INT_MAX));
-    }
-    if (SDL_WaitEventTimeout(&ev, timeout) != 0) loop.Handle(ev);
+    if (WaitForTickOrInput(machine, due, ev)) loop.Handle(ev);
   }
   keepFiles(true);
   if (timing) timing->Write();

@@ -24,16 +24,23 @@ class SdlMachine final : public Host {
   std::int16_t GetAsyncKeyState(int vk) override { return keys.Query(vk); }
   void SetMuted(bool muted) override;
   bool Muted() const override;
-  // Milliseconds since StartClock (0 before it).
-  std::int64_t NowMs() const override;
+  // The game's clock: whole milliseconds since StartClock (0 before it).
+  std::int64_t NowMs() const override { return NowUs() / 1000; }
+  // The same clock to the microsecond, which the loop schedules ticks on.
+  std::int64_t NowUs() const { return started_ ? MonotonicUs() - startUs_ : 0; }
+  // When the clock read 0, on MonotonicUs's scale.
+  std::int64_t StartUs() const { return startUs_; }
 
   void StartClock();
 
   KeyLatch keys;
 
+  // A monotonic counter in microseconds.
+  static std::int64_t MonotonicUs();
+
  private:
   SdlAudio* audio_;
-  std::uint64_t startMs_ = 0;
+  std::int64_t startUs_ = 0;
   bool started_ = false;
 };
 

@@ -299,6 +299,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
       loop.present = false;
     }
     keepFiles(false);
+    audio.RestWhenSilent(SDL_GetTicks64());
     // Sleep until the next tick falls due, a settings write waiting for its
     // gap is due, or input arrives.
     std::optional<std::int64_t> due = EarliestDue(game.frm);

@@ -74,13 +74,7 @@ bool SdlAudio::Open() {
       why = SDL_GetError();
     }
   }
-  if (subsystem_) {
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
-      mixerOpen_ = true;
-    } else {
-      why = Mix_GetError();
-    }
-  }
+  if (subsystem_) mixerOpen_ = OpenMixer(why);
   if (!mixerOpen_) {
     // Let go of the audio subsystem too, so that nothing (ALSA's hot-plug
     // watch) keeps waking the silent program.
@@ -90,17 +84,60 @@ bool SdlAudio::Open() {
     std::fprintf(stderr, "gulpo: warning: no audio device (%s); playing silently\n", why.c_str());
     return false;
   }
+  return true;
+}
+
+bool SdlAudio::OpenMixer(std::string& why) {
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    why = Mix_GetError();
+    return false;
+  }
+  Mix_QuerySpec(&freq_, &format_, &channels_);
   const int wanted = static_cast<int>(std::size(kSoundNames));
   if (Mix_AllocateChannels(std::max(wanted, 8)) < wanted) {
     std::fprintf(stderr, "gulpo: warning: too few mixer channels; sounds may cut each other\n");
   }
-  SetMuted(muted_);  // muted before the device opened: stays so
+  Mix_Volume(-1, muted_ ? 0 : MIX_MAX_VOLUME);  // muted before the device opened: stays so
   return true;
 }
 
 void SdlAudio::SetMuted(bool muted) {
   muted_ = muted;
-  if (mixerOpen_) Mix_Volume(-1, muted ? 0 : MIX_MAX_VOLUME);
+  if (mixerOpen_ && !resting_) Mix_Volume(-1, muted ? 0 : MIX_MAX_VOLUME);
+}
+
+void SdlAudio::RestWhenSilent(std::uint64_t nowMs) {
+  if (!mixerOpen_ || resting_) return;
+  if (Mix_Playing(-1) > 0) {
+    quiet_ = false;
+    return;
+  }
+  if (!quiet_) {
+    quiet_ = true;
+    quietSinceMs_ = nowMs;
+    return;
+  }
+  if (nowMs - quietSinceMs_ < kRestAfterMs) return;
+  Mix_CloseAudio();  // the sounds stay loaded, in the device's format
+  resting_ = true;
+}
+
+bool SdlAudio::Wake() {
+  resting_ = false;
+  quiet_ = false;
+  const int freq = freq_, channels = channels_;
+  const std::uint16_t format = format_;
+  std::string why;
+  const QuietAlsa quiet;
+  if (!OpenMixer(why)) {
+    std::fprintf(stderr, "gulpo: warning: the audio device is gone (%s); playing silently\n", why.c_str());
+    mixerOpen_ = false;
+    FreeChunks();
+    return false;
+  }
+  // A device that came back different needs the sounds converted anew.
+  if (freq != freq_ || channels != channels_ || format != format_) LoadAll(folder_);
+  return true;
 }
 
 bool SdlAudio::Load(const std::string& folder, Sound& s, const std::string& name) {
@@ -150,10 +187,16 @@ bool SdlAudio::Load(const std::string& folder, Sound& s, const std::string& name
   return true;
 }
 
-void SdlAudio::LoadAll(const std::string& folder) {
+void SdlAudio::FreeChunks() {
   for (Sound& s : sounds_) {
     if (s.chunk != nullptr) Mix_FreeChunk(s.chunk);
+    s.chunk = nullptr;
   }
+}
+
+void SdlAudio::LoadAll(const std::string& folder) {
+  folder_ = folder;
+  FreeChunks();
   sounds_.clear();
   int channel = 0;
   for (const char* name : kSoundNames) {
@@ -187,6 +230,9 @@ std::int64_t SdlAudio::Play(std::string_view name, int flag) {
   if (s == nullptr || s->durationMs < 0) return 0;  // unknown or broken: silent
   const bool sync = flag == SND_SYNC;
   const Uint64 start = SDL_GetTicks64();
+  if (resting_ && Wake()) s = Find(name);  // the sounds may have been loaded anew
+  if (s == nullptr) return 0;
+  quiet_ = false;
   if (s->chunk == nullptr) {
     // No device: silent, but the game stands still as long as it would.
     if (sync && s->durationMs > 0) SDL_Delay(static_cast<Uint32>(s->durationMs));
@@ -206,16 +252,13 @@ std::int64_t SdlAudio::Play(std::string_view name, int flag) {
 }
 
 void SdlAudio::Close() {
-  if (mixerOpen_) Mix_HaltChannel(-1);
-  for (Sound& s : sounds_) {
-    if (s.chunk != nullptr) Mix_FreeChunk(s.chunk);
-    s.chunk = nullptr;
-  }
+  const bool open = mixerOpen_ && !resting_;
+  if (open) Mix_HaltChannel(-1);
+  FreeChunks();
   sounds_.clear();
-  if (mixerOpen_) {
-    Mix_CloseAudio();
-    mixerOpen_ = false;
-  }
+  if (open) Mix_CloseAudio();
+  mixerOpen_ = false;
+  resting_ = false;
   if (subsystem_) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     subsystem_ = false;

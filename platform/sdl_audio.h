@@ -45,6 +45,15 @@ class SdlAudio {
   void SetMuted(bool muted);
   bool Muted() const { return muted_; }
 
+  // Lets go of the device once nothing has played for kRestAfterMs (call it
+  // now and then with SDL's milliseconds): an open device keeps SDL's audio
+  // thread waking at every buffer, some 43 times a second, paused or not.
+  // It lets go only in silence, so no sound is cut; the next sound takes the
+  // device back and plays from its beginning.
+  void RestWhenSilent(std::uint64_t nowMs);
+  bool Resting() const { return resting_; }
+  static constexpr std::uint64_t kRestAfterMs = 3000;
+
   // Stops every sound and closes the device.
   void Close();
 
@@ -58,11 +67,22 @@ class SdlAudio {
   Sound* Find(std::string_view name);
   const Sound* Find(std::string_view name) const;
   bool Load(const std::string& folder, Sound& s, const std::string& name);
+  bool OpenMixer(std::string& why);
+  // Takes the device back after a rest; false (and silent from then on)
+  // when it cannot.
+  bool Wake();
+  void FreeChunks();
 
   std::vector<Sound> sounds_;
+  std::string folder_;
   bool subsystem_ = false;
-  bool mixerOpen_ = false;
+  bool mixerOpen_ = false;   // a device is ours, open or resting
+  bool resting_ = false;     // ... let go of while silent
   bool muted_ = false;
+  bool quiet_ = false;       // nothing played when last asked ...
+  std::uint64_t quietSinceMs_ = 0;  // ... since then
+  int freq_ = 0, channels_ = 0;     // what the device plays, as the sounds were converted for
+  std::uint16_t format_ = 0;
 };
 
 }  // namespace gulpo

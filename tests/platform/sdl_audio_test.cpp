@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 
 #include <unistd.h>
 
@@ -96,6 +97,49 @@ TEST_F(SoundFolder, WithADeviceEverySoundHasItsLength) {
   EXPECT_LE(held, 300 + 1000 + 500);
   audio.Close();
   EXPECT_FALSE(audio.DeviceOpen());
+}
+
+TEST_F(SoundFolder, LetsGoOfTheDeviceInSilenceAndTakesItBackForTheNextSound) {
+  ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+  SdlAudio audio;
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(audio.Open());
+  audio.LoadAll(dir_.string());
+  ::testing::internal::GetCapturedStderr();
+  const auto deviceOpen = [] { return Mix_QuerySpec(nullptr, nullptr, nullptr) != 0; };
+  constexpr std::uint64_t kRest = SdlAudio::kRestAfterMs;
+
+  // Silent from 1000 on: kept until the rest is due, let go of then.
+  audio.RestWhenSilent(1000);
+  audio.RestWhenSilent(1000 + kRest - 1);
+  EXPECT_TRUE(deviceOpen());
+  audio.RestWhenSilent(1000 + kRest);
+  EXPECT_TRUE(audio.Resting());
+  EXPECT_FALSE(deviceOpen());
+  EXPECT_TRUE(audio.DeviceOpen()) << "still ours, only resting";
+
+  // The next sound takes it back and plays from its start.
+  EXPECT_EQ(audio.Play("eatpill", SND_ASYNC), 0);
+  EXPECT_FALSE(audio.Resting());
+  EXPECT_TRUE(deviceOpen());
+  EXPECT_GT(Mix_Playing(-1), 0);
+  // Never while something plays, however long since the last rest began.
+  audio.RestWhenSilent(100000);
+  audio.RestWhenSilent(100000 + kRest);
+  EXPECT_FALSE(audio.Resting());
+  // A synchronous sound after a rest still holds the game for its length;
+  // muted while resting, it comes back muted.
+  Mix_HaltChannel(-1);
+  audio.RestWhenSilent(200000);
+  audio.RestWhenSilent(200000 + kRest);
+  ASSERT_TRUE(audio.Resting());
+  audio.SetMuted(true);
+  EXPECT_GE(audio.Play("fruiteat", SND_SYNC), 40);
+  EXPECT_EQ(Mix_Volume(0, -1), 0);
+  audio.SetMuted(false);
+  EXPECT_EQ(Mix_Volume(0, -1), MIX_MAX_VOLUME);
+  audio.Close();
+  EXPECT_FALSE(deviceOpen());
 }
 
 TEST_F(SoundFolder, WithoutADeviceSoundsAreSilentButSyncHolds) {

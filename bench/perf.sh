@@ -195,14 +195,20 @@ cpu_ns() {
   echo "$sum"
 }
 
-# Wake-ups (context switches) of the main thread and of all the others.
+# Wake-ups (context switches) of each thread: "TID COUNT" lines.
 wakes() {
-  local main=0 other=0 f v
+  local f
   for f in /proc/"$1"/task/*; do
-    v=$(awk '/ctxt_switches/ {s += $2} END {print s + 0}' "$f/status" 2>/dev/null)
-    if [ "${f##*/}" = "$1" ]; then main=$v; else other=$((other + ${v:-0})); fi
+    awk -v t="${f##*/}" '/ctxt_switches/ {s += $2} END {print t, s + 0}' "$f/status" 2>/dev/null
   done
-  echo "$main $other"
+}
+
+# Wake-ups a second between two wakes() samples of PID over NS nanoseconds:
+# "MAIN OTHERS" (a thread that ended meanwhile counts no more).
+wake_rates() {
+  awk -v pid="$1" -v ns="$2" 'FNR == NR {was[$1] = $2; next}
+    {d = $2 - ($1 in was ? was[$1] : 0); if ($1 == pid) m += d; else o += d}
+    END {printf "%.1f %.1f\n", m * 1e9 / ns, o * 1e9 / ns}' "$3" "$4"
 }
 
 # The player: a coin and a start now and then, arrows held in turn.
@@ -234,8 +240,9 @@ side_by_side() {
   env DISPLAY="$gx_display" SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1 "$@" "$bin/gulpo" \
     >/dev/null 2>"$work/game.err" &
   local game=$!
-  local warm=3 floor_mode=$mode
-  [ "$mode" = play ] && warm=6  # the coin, the start and the intro
+  # Play: the coin, the start and the intro; idle: the sound device let go of.
+  local warm=5 floor_mode=$mode
+  [ "$mode" = play ] && warm=6
   DISPLAY="$fx_display" "$work/sdl-floor" $((seconds + warm + 2)) "$floor_mode" >/dev/null 2>&1 &
   local floor=$!
   children+=("$game" "$floor")
@@ -246,23 +253,22 @@ side_by_side() {
     children+=("$driver")
   fi
   sleep "$warm"
-  local g0 f0 gx0 fx0 w0 fw0 t0 g1 f1 gx1 fx1 w1 fw1 t1
+  local g0 f0 gx0 fx0 t0 g1 f1 gx1 fx1 t1
   g0=$(cpu_ns "$game"); f0=$(cpu_ns "$floor"); gx0=$(cpu_ns "$gx_pid"); fx0=$(cpu_ns "$fx_pid")
-  w0=$(wakes "$game"); fw0=$(wakes "$floor"); t0=$(now_us)
+  wakes "$game" >"$work/w0"; wakes "$floor" >"$work/fw0"; t0=$(now_us)
   sleep "$seconds"
   g1=$(cpu_ns "$game"); f1=$(cpu_ns "$floor"); gx1=$(cpu_ns "$gx_pid"); fx1=$(cpu_ns "$fx_pid")
-  w1=$(wakes "$game"); fw1=$(wakes "$floor"); t1=$(now_us)
+  wakes "$game" >"$work/w1"; wakes "$floor" >"$work/fw1"; t1=$(now_us)
   [ -n "$driver" ] && kill "$driver" 2>/dev/null
   kill -TERM "$game" 2>/dev/null
   wait "$game" 2>/dev/null
   wait "$floor" 2>/dev/null
   kill "$gx_pid" "$fx_pid" 2>/dev/null
   wait "$gx_pid" "$fx_pid" 2>/dev/null
-  awk -v g=$((g1 - g0)) -v f=$((f1 - f0)) -v gx=$((gx1 - gx0)) -v fx=$((fx1 - fx0)) \
-    -v t=$(((t1 - t0) * 1000)) -v w="$w0 $w1" -v fw="$fw0 $fw1" 'BEGIN {
-      split(w, a, " "); split(fw, b, " ")
-      printf "%.3f %.3f %.3f %.3f %.1f %.1f %.1f %.1f\n", 100 * g / t, 100 * f / t, 100 * gx / t, 100 * fx / t,
-        (a[3] - a[1]) * 1e9 / t, (a[4] - a[2]) * 1e9 / t, (b[3] - b[1]) * 1e9 / t, (b[4] - b[2]) * 1e9 / t }' >"$out"
+  local ns=$(((t1 - t0) * 1000))
+  echo "$(awk -v g=$((g1 - g0)) -v f=$((f1 - f0)) -v gx=$((gx1 - gx0)) -v fx=$((fx1 - fx0)) -v t="$ns" \
+    'BEGIN {printf "%.3f %.3f %.3f %.3f", 100 * g / t, 100 * f / t, 100 * gx / t, 100 * fx / t}') \
+$(wake_rates "$game" "$ns" "$work/w0" "$work/w1") $(wake_rates "$floor" "$ns" "$work/fw0" "$work/fw1")" >"$out"
 }
 
 ratio_row() {  # NAME "game floor ..." GOAL
@@ -277,7 +283,7 @@ section_window() {
   need_tools && build_tools || return
   local timing=$work/timing
   side_by_side "$work/default" play "$play_seconds" GULPO_TIMING="$timing"
-  side_by_side "$work/gl" play "$((play_seconds / 3))" GULPO_PRESENT=gl
+  side_by_side "$work/gl" play "$((play_seconds / 3))" GULPO_PRESENT=renderer
   side_by_side "$work/surface" play "$((play_seconds / 3))" GULPO_PRESENT=surface
   side_by_side "$work/idle" idle "$idle_seconds"
   local default gl surface idle
@@ -288,7 +294,7 @@ section_window() {
 
   header "the window in a virtual X display (Xvfb, software GL), beside the floor program (play: a block moved every 10 ms, presented through GL; idle: every 100 ms)"
   ratio_row "playing, CPU (as it chooses to present)" "$default" "<= 0.3 x the floor"
-  ratio_row "playing, CPU, presenting through GL" "$gl" "(both ways measured)"
+  ratio_row "playing, CPU, through the GL renderer" "$gl" "(both ways measured)"
   ratio_row "playing, CPU, through the window surface" "$surface" "(both ways measured)"
   ratio_row "attract screen, CPU" "$idle" "<= 1.0 x the idle floor"
   local m o fm fo

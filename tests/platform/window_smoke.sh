@@ -93,6 +93,25 @@ expect_geometry() {
   stop_and_fail "$what: the window is at $got (x y w h), not $want"
 }
 
+# The window must show the picture gulpo-sim makes of the attract screen:
+# at its whole scale, centred, black around it (window_picture checks).
+expect_picture() {
+  local checker=$bindir/window_picture out
+  if [ ! -x "$checker" ]; then
+    echo "skip: $1: no picture check ($checker is not built)"
+    return
+  fi
+  if [ ! -f "$work/first.bmp" ]; then
+    printf 'shot %s\n' "$work/first.bmp" | "$bindir/gulpo-sim" - >/dev/null ||
+      stop_and_fail "gulpo-sim made no picture of the attract screen"
+  fi
+  for _ in $(seq 30); do
+    out=$("$checker" "$wid" "$work/first.bmp" 2>&1) && { echo "ok: $1: $(head -n 1 <<<"$out")"; return; }
+    sleep 0.1
+  done
+  stop_and_fail "$1: the window does not show the attract screen: $out"
+}
+
 press() {
   xdotool windowfocus --sync "$wid" 2>/dev/null || true
   xdotool key --delay 20 "$@"
@@ -154,8 +173,9 @@ window)
     fi
   fi
   sleep 0.5  # let the attract screen tick a few times
+  expect_picture "1x"
   quit_with_esc
-  echo "PASS: window 455 x 553, Esc ends the game with status 0"
+  echo "PASS: window 455 x 553 showing the attract screen, Esc ends the game with status 0"
   ;;
 
 zoom)
@@ -165,8 +185,10 @@ zoom)
   need xwininfo
   start_game
   expect_geometry "825 297 910 1106" "opens at 2x, centred"
+  expect_picture "2x"
   press ctrl+minus
   expect_geometry "1052 573 455 553" "Ctrl+- goes to 1x"
+  expect_picture "1x"
   press ctrl+minus
   sleep 0.3
   expect_geometry "1052 573 455 553" "Ctrl+- at 1x stays"
@@ -174,6 +196,7 @@ zoom)
   expect_geometry "825 297 910 1106" "Ctrl++ goes to 2x"
   press ctrl+equal
   expect_geometry "597 20 1365 1659" "Ctrl+= goes to 3x"
+  expect_picture "3x"
   press ctrl+KP_Add
   sleep 0.3
   expect_geometry "597 20 1365 1659" "Ctrl+keypad + at the largest that fits stays"
@@ -198,6 +221,7 @@ fullscreen)
   sleep 0.3
   press F11
   expect_geometry "1052 573 455 553" "F11 again comes back at 1x"
+  expect_picture "back at 1x"
   press alt+Return
   expect_geometry "0 0 2560 1700" "Alt+Enter fills the screen"
   press alt+Return
@@ -219,6 +243,7 @@ fullscreen)
   sleep 0.5
   [ "$(top_rows_lit)" = dark ] || stop_and_fail "with scaling = integer the picture is not at a whole step"
   echo "ok: scaling = integer keeps whole steps, with black bars"
+  expect_picture "fullscreen at whole steps"
   quit_with_esc
   echo "PASS: F11 and Alt+Enter switch fullscreen and back to the scale the window had; fullscreen fills the height"
   ;;

@@ -4,7 +4,7 @@
 
 namespace gulpo {
 
-std::vector<const Label*> AllLabels(const Window& w) {
+std::array<const Label*, kLabelCount> AllLabels(const Window& w) {
   return {&w.lblSpeed,  &w.lblPlayers, &w.lblCoins,   &w.lblLink,  &w.lblTitle,
           &w.lblInsert, &w.Label3,     &w.lblScore,   &w.lblHiscore, &w.Label1,
           &w.lblNotice, &w.lblPlayer,  &w.lblReady,   &w.lblPaused, &w.lblKeys};
@@ -49,13 +49,17 @@ void Composer::Collect(Window& w) {
   }
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const Label& l = *labels[i];
-    LabelState now{l.caption, l.colorBGR, l.visible, l.WindowRect()};
+    const Rect rect = l.WindowRect();
     LabelState& was = labels_[i];
-    if (first_ || now.caption != was.caption || now.color != was.color ||
-        now.visible != was.visible || !(now.rect == was.rect)) {
+    // Compared in place: the window composes a hundred times a second.
+    if (first_ || l.caption != was.caption || l.colorBGR != was.color || l.visible != was.visible ||
+        !(rect == was.rect)) {
       Mark(was.rect);
-      Mark(now.rect);
-      was = std::move(now);
+      Mark(rect);
+      was.caption = l.caption;
+      was.color = l.colorBGR;
+      was.visible = l.visible;
+      was.rect = rect;
     }
   }
   for (int i = 0; i < Window::kSurfaceCount; ++i) {

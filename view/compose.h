@@ -4,6 +4,7 @@
 // of the stack up, each with the labels that lie in it. Only what changed
 // since the last update is composed again.
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ class Composer {
 
 // Every label of the window, bottom to top: those of the window itself
 // first, then those that lie in a surface (their `parent`).
-std::vector<const Label*> AllLabels(const Window& w);
+inline constexpr std::size_t kLabelCount = 15;
+std::array<const Label*, kLabelCount> AllLabels(const Window& w);
 
 }  // namespace gulpo

@@ -53,7 +53,7 @@ web-serve: web
 # start-up beside a bare SDL program). Best run on an otherwise idle machine.
 bench: configure
 	@cmake -S . -B $(BUILD) -DGULPO_BENCH=ON >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target gulpo gulpo-sim gulpo-bench
+	@cmake --build $(BUILD) -j $(JOBS) --target gulpo gulpo-sim gulpo-bench assets
 	$(BUILD)/bin/gulpo-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bash bench/perf.sh $(BUILD)
 

@@ -75,18 +75,18 @@ header() {
 
 # ---------------------------------------------------------------- gulpo-sim
 
-# Thirty minutes of play: the arrows change every 400 ms, and a coin and a
+# Three hours of play: the arrows change every 400 ms, and a coin and a
 # start every five seconds begin a new game whenever the last one is over.
 long_script() {
-  local arrows=(UP LEFT DOWN RIGHT UP RIGHT DOWN LEFT) a=0 ms
-  echo "key I"
-  echo "key 1"
-  for ((ms = 0; ms < 30 * 60000; ms += 400)); do
-    ((ms % 5000 == 0)) && printf 'key I\nkey 1\n'
-    printf 'release %s\n' "${arrows[a % 8]}"
-    a=$((a + 1))
-    printf 'press %s\nwait 400\n' "${arrows[a % 8]}"
-  done
+  awk 'BEGIN {
+    split("UP LEFT DOWN RIGHT UP RIGHT DOWN LEFT", arrows, " ")
+    print "key I"; print "key 1"
+    for (ms = 0; ms < 180 * 60000; ms += 400) {
+      if (ms % 5000 == 0) { print "key I"; print "key 1" }
+      print "release " arrows[a % 8 + 1]; a++
+      print "press " arrows[a % 8 + 1]; print "wait 400"
+    }
+  }'
 }
 
 # Wall time of one run in microseconds: COMMAND...
@@ -104,7 +104,11 @@ section_sim() {
   { cat "$work/long.script"; echo "shot $work/end.bmp"; } >"$work/shot.script"
   echo "dump" >"$work/empty.script"
   local ticks
-  ticks=$("$sim" "$work/long.script" | grep -c '"ev":"tick"')
+  ticks=$("$sim" "$work/long.script" 2>"$work/sim.err" | grep -c '"ev":"tick"')
+  if [ "$ticks" -eq 0 ]; then
+    echo "perf.sh: gulpo-sim played no game tick: $(head -c 300 "$work/sim.err")"
+    return
+  fi
 
   local i start_sim=() start_true=()
   for ((i = 0; i < 4 * runs; i++)); do
@@ -122,7 +126,7 @@ section_sim() {
     shot+=("$(time_us "$sim" "$work/shot.script")")
   done
   local rate='{ n = $1 - s; if (n <= 0) n = 1; printf "%.0f\n", t * 1e3 / n }'
-  header "gulpo-sim: 30 minutes of scripted play ($ticks game ticks), the trace to /dev/null"
+  header "gulpo-sim: three hours of scripted play ($ticks game ticks), the trace to /dev/null"
   row "game ticks/s, script without a shot" \
     "$(printf '%s\n' "${plain[@]}" | awk -v s="$startup" -v t="$ticks" "$rate" | stats)" \
     "k/s" "%.0f" "" ">= 1000 k/s"
@@ -257,6 +261,12 @@ side_by_side() {
   g0=$(cpu_ns "$game"); f0=$(cpu_ns "$floor"); gx0=$(cpu_ns "$gx_pid"); fx0=$(cpu_ns "$fx_pid")
   wakes "$game" >"$work/w0"; wakes "$floor" >"$work/fw0"; t0=$(now_us)
   sleep "$seconds"
+  if ! kill -0 "$game" 2>/dev/null; then
+    echo "perf.sh: the game ended early: $(head -c 300 "$work/game.err")" >&2
+    echo "- - - - - - - -" >"$out"
+    kill "$gx_pid" "$fx_pid" "$floor" ${driver:+"$driver"} 2>/dev/null
+    return
+  fi
   g1=$(cpu_ns "$game"); f1=$(cpu_ns "$floor"); gx1=$(cpu_ns "$gx_pid"); fx1=$(cpu_ns "$fx_pid")
   wakes "$game" >"$work/w1"; wakes "$floor" >"$work/fw1"; t1=$(now_us)
   [ -n "$driver" ] && kill "$driver" 2>/dev/null
@@ -275,6 +285,10 @@ ratio_row() {  # NAME "game floor ..." GOAL
   local name=$1 goal=$3
   local g f
   read -r g f _ <<<"$2"
+  if [ "$g" = "-" ]; then
+    row "$name" "- - -" "" "" "" "$goal"
+    return
+  fi
   row "$name" "$(awk -v g="$g" -v f="$f" 'BEGIN {printf "%.2f", g / f}')" "x" "%s" \
     "$(printf 'game %.2f %% / floor %.2f %% of a core' "$g" "$f")" "$goal"
 }

@@ -1,6 +1,7 @@
 // gulpo-sim: the whole program without a window, a sound card or a real
 // clock, driven by a script, writing what happened as JSON lines.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -86,8 +87,12 @@ int main(int argc, char** argv) {
   const std::string shownName = scriptPath == "-" ? std::string("standard input") : scriptPath;
   if (!script.Ok()) return Fail(2, shownName + ", " + script.error);
 
+  // A script without a shot never needs a pixel: its pictures are checked
+  // as thoroughly, but keep only their sizes.
+  const bool shots = std::any_of(script.steps.begin(), script.steps.end(),
+                                 [](const gulpo::sim::Step& s) { return s.command == gulpo::sim::Command::Shot; });
   gulpo::Assets assets;
-  gulpo::FolderPictures pictures(gulpo::ProgramFolder());
+  gulpo::FolderPictures pictures(gulpo::ProgramFolder(), shots ? gulpo::Pixels::Kept : gulpo::Pixels::NotKept);
   if (!gulpo::LoadAssets(pictures, assets, error)) {
     return Fail(1, "cannot load the pictures: " + error);
   }

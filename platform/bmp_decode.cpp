@@ -135,29 +135,33 @@ std::size_t RowOf(const Header& h, std::int64_t stored) {
   return static_cast<std::size_t>(h.topDown ? stored : h.height - 1 - stored);
 }
 
+// `pixels` null: the rows are checked alone.
 bool DecodeRows(const std::uint8_t* data, const Header& h, const std::vector<Pixel>& palette,
-                std::vector<Pixel>& pixels, std::string& error) {
+                Pixel* pixels, std::string& error) {
   const auto w = static_cast<std::size_t>(h.width);
   const std::size_t stride = static_cast<std::size_t>((h.width * h.bits + 31) / 32 * 4);
+  // Every byte is a colour at 16 bits and more: nothing to check there.
+  if (pixels == nullptr && h.bits > 8) return true;
   for (std::int64_t r = 0; r < h.height; ++r) {
     const std::uint8_t* row = data + static_cast<std::size_t>(r) * stride;
-    Pixel* out = pixels.data() + RowOf(h, r) * w;
+    Pixel* out = pixels == nullptr ? nullptr : pixels + RowOf(h, r) * w;
+    if (h.bits == 24) {  // the game's own pictures: a plain loop the compiler can unroll
+      for (std::size_t x = 0; x < w; ++x) {
+        const std::uint8_t* p = row + 3 * x;
+        out[x] = (static_cast<Pixel>(p[2]) << 16) | (static_cast<Pixel>(p[1]) << 8) | p[0];
+      }
+      continue;
+    }
     for (std::size_t x = 0; x < w; ++x) {
       if (h.bits <= 8) {
         const std::size_t bit = x * static_cast<std::size_t>(h.bits);
         const auto shift = static_cast<unsigned>(8 - h.bits - static_cast<int>(bit % 8));
         const std::uint32_t index = (row[bit / 8] >> shift) & ((1u << h.bits) - 1);
         if (index >= palette.size()) return Fail(error, "a pixel's colour is not in the palette");
-        out[x] = palette[index];
+        if (out != nullptr) out[x] = palette[index];
         continue;
       }
-      std::uint32_t v = 0;
-      if (h.bits == 24) {
-        const std::uint8_t* p = row + 3 * x;
-        out[x] = (static_cast<Pixel>(p[2]) << 16) | (static_cast<Pixel>(p[1]) << 8) | p[0];
-        continue;
-      }
-      v = h.bits == 16 ? Le16(row + 2 * x) : Le32(row + 4 * x);
+      const std::uint32_t v = h.bits == 16 ? Le16(row + 2 * x) : Le32(row + 4 * x);
       out[x] = (Channel(v, h.masks[0]) << 16) | (Channel(v, h.masks[1]) << 8) | Channel(v, h.masks[2]);
     }
   }
@@ -167,9 +171,9 @@ bool DecodeRows(const std::uint8_t* data, const Header& h, const std::vector<Pix
 // Run-length encoded indices (8 or 4 bits), bottom row first. Runs that go
 // past a row's end are cut there; pixels no run reaches keep index 0.
 bool DecodeRle(const std::uint8_t* data, std::size_t size, const Header& h,
-               const std::vector<Pixel>& palette, std::vector<Pixel>& pixels, std::string& error) {
+               const std::vector<Pixel>& palette, Pixel* pixels, std::string& error) {
   const bool four = h.compression == kRle4;
-  std::vector<std::uint8_t> index(pixels.size(), 0);
+  std::vector<std::uint8_t> index(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height), 0);
   const std::int64_t w = h.width;
   std::int64_t x = 0, y = 0;  // y counts stored rows, from the bottom
   const auto put = [&](std::uint8_t i) {
@@ -207,14 +211,13 @@ bool DecodeRle(const std::uint8_t* data, std::size_t size, const Header& h,
   }
   for (std::size_t i = 0; i < index.size(); ++i) {
     if (index[i] >= palette.size()) return Fail(error, "a pixel's colour is not in the palette");
-    pixels[i] = palette[index[i]];
+    if (pixels != nullptr) pixels[i] = palette[index[i]];
   }
   return true;
 }
 
-}  // namespace
-
-bool DecodeBmp(const void* data, std::size_t size, int minW, int minH, Picture& out, std::string& error) {
+bool Decode(const void* data, std::size_t size, int minW, int minH, bool keepPixels, Picture& out,
+            std::string& error) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   if (size == 0) return Fail(error, "the file is empty");
   if (size < 26 || bytes[0] != 'B' || bytes[1] != 'M') return Fail(error, "not a BMP picture");
@@ -231,10 +234,11 @@ bool DecodeBmp(const void* data, std::size_t size, int minW, int minH, Picture& 
   Picture pic;
   pic.width = static_cast<int>(h.width);
   pic.height = static_cast<int>(h.height);
-  pic.pixels.resize(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height));
+  if (keepPixels) pic.pixels.resize(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height));
+  Pixel* pixels = keepPixels ? pic.pixels.data() : nullptr;
   const bool rle = h.compression == kRle8 || h.compression == kRle4;
-  const bool decoded = rle ? DecodeRle(bytes + pixelsAt, size - pixelsAt, h, palette, pic.pixels, error)
-                           : DecodeRows(bytes + pixelsAt, h, palette, pic.pixels, error);
+  const bool decoded = rle ? DecodeRle(bytes + pixelsAt, size - pixelsAt, h, palette, pixels, error)
+                           : DecodeRows(bytes + pixelsAt, h, palette, pixels, error);
   if (!decoded) return false;
   if (pic.width < minW || pic.height < minH) {
     return Fail(error, "the picture is " + std::to_string(pic.width) + " x " + std::to_string(pic.height) +
@@ -243,6 +247,16 @@ bool DecodeBmp(const void* data, std::size_t size, int minW, int minH, Picture& 
   }
   out = std::move(pic);
   return true;
+}
+
+}  // namespace
+
+bool DecodeBmp(const void* data, std::size_t size, int minW, int minH, Picture& out, std::string& error) {
+  return Decode(data, size, minW, minH, /*keepPixels=*/true, out, error);
+}
+
+bool CheckBmp(const void* data, std::size_t size, int minW, int minH, Picture& out, std::string& error) {
+  return Decode(data, size, minW, minH, /*keepPixels=*/false, out, error);
 }
 
 }  // namespace gulpo

@@ -18,4 +18,9 @@ namespace gulpo {
 bool DecodeBmp(const void* data, std::size_t size, int minW, int minH, Picture& out,
                std::string& error);
 
+// Checks the BMP as DecodeBmp does, refusing exactly what it refuses, but
+// keeps only the picture's size: `out` gets no pixels.
+bool CheckBmp(const void* data, std::size_t size, int minW, int minH, Picture& out,
+              std::string& error);
+
 }  // namespace gulpo

@@ -61,11 +61,46 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-// Reads an open plain file of `size` bytes (as its status said) until its
-// end, or until it proves larger than `maxBytes`.
-void ReadOpenFile(int fd, std::size_t size, std::size_t maxBytes, FileContents& out) {
+// Opens `path` for reading if it is a plain file of at most `maxBytes`:
+// its descriptor and size, or false with why not.
+bool OpenPlainFile(const std::string& path, std::size_t maxBytes, int& fd, std::size_t& size,
+                   FileContents::Status& status, std::string& why) {
+  // O_NONBLOCK: a pipe put in the file's place must not hang the game.
+  fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    status = errno == ENOENT ? FileContents::Status::kMissing : FileContents::Status::kUnreadable;
+    why = (errno == ENOENT ? "missing: " : "cannot be opened: ") + Errno(errno);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    status = FileContents::Status::kUnreadable;
+    why = "cannot be read: " + Errno(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    status = FileContents::Status::kFolder;
+    why = "a folder, not a file";
+  } else if (!S_ISREG(st.st_mode)) {
+    status = FileContents::Status::kNotAFile;
+    why = "not a plain file";
+  } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    status = FileContents::Status::kTooLarge;
+    why = "too large (" + std::to_string(st.st_size) + " bytes; at most " + std::to_string(maxBytes) + ")";
+  } else {
+    size = static_cast<std::size_t>(st.st_size);
+    return true;
+  }
+  close(fd);
+  return false;
+}
+
+// Reads an open plain file of `size` bytes (as its status said) into
+// `bytes` until its end, or until it proves larger than `maxBytes`. `bytes`
+// keeps the room it had: a caller that reads file after file into one
+// buffer reuses one block of memory.
+template <typename Bytes>
+FileContents::Status ReadOpenFile(int fd, std::size_t size, std::size_t maxBytes, Bytes& bytes, std::string& why) {
   // One byte more than allowed tells a file that grew while being read.
-  std::string bytes(std::min(size, maxBytes) + 1, '\0');
+  bytes.resize(std::min(size, maxBytes) + 1);
   std::size_t got = 0;
   for (;;) {
     if (got == bytes.size()) {
@@ -75,21 +110,18 @@ void ReadOpenFile(int fd, std::size_t size, std::size_t maxBytes, FileContents& 
     const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      out.status = FileContents::Status::kUnreadable;
-      out.why = "cannot be read: " + Errno(errno);
-      return;
+      why = "cannot be read: " + Errno(errno);
+      return FileContents::Status::kUnreadable;
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   if (got > maxBytes) {
-    out.status = FileContents::Status::kTooLarge;
-    out.why = "too large (it grew past " + std::to_string(maxBytes) + " bytes while being read)";
-    return;
+    why = "too large (it grew past " + std::to_string(maxBytes) + " bytes while being read)";
+    return FileContents::Status::kTooLarge;
   }
   bytes.resize(got);
-  out.status = FileContents::Status::kRead;
-  out.bytes = std::move(bytes);
+  return FileContents::Status::kRead;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -132,41 +164,25 @@ std::string ConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
 
 FileContents ReadFileUpTo(const std::string& path, std::size_t maxBytes) {
   FileContents out;
-  // O_NONBLOCK: a pipe put in the file's place must not hang the game.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    out.status = errno == ENOENT ? FileContents::Status::kMissing : FileContents::Status::kUnreadable;
-    out.why = (errno == ENOENT ? "missing: " : "cannot be opened: ") + Errno(errno);
-    return out;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    out.status = FileContents::Status::kUnreadable;
-    out.why = "cannot be read: " + Errno(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    out.status = FileContents::Status::kFolder;
-    out.why = "a folder, not a file";
-  } else if (!S_ISREG(st.st_mode)) {
-    out.status = FileContents::Status::kNotAFile;
-    out.why = "not a plain file";
-  } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-    out.status = FileContents::Status::kTooLarge;
-    out.why = "too large (" + std::to_string(st.st_size) + " bytes; at most " + std::to_string(maxBytes) + ")";
-  } else {
-    ReadOpenFile(fd, static_cast<std::size_t>(st.st_size), maxBytes, out);
-  }
+  int fd = -1;
+  std::size_t size = 0;
+  if (!OpenPlainFile(path, maxBytes, fd, size, out.status, out.why)) return out;
+  out.status = ReadOpenFile(fd, size, maxBytes, out.bytes, out.why);
+  if (out.status != FileContents::Status::kRead) out.bytes.clear();
   close(fd);
   return out;
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::string& why) {
-  FileContents file = ReadFileUpTo(path, kMaxFileBytes);
-  if (file.status != FileContents::Status::kRead) {
-    why = file.status == FileContents::Status::kMissing ? "missing or unreadable" : file.why;
-    return false;
+  int fd = -1;
+  std::size_t size = 0;
+  FileContents::Status status = FileContents::Status::kMissing;
+  if (OpenPlainFile(path, kMaxFileBytes, fd, size, status, why)) {
+    status = ReadOpenFile(fd, size, kMaxFileBytes, bytes, why);
+    close(fd);
   }
-  bytes.assign(file.bytes.begin(), file.bytes.end());
-  return true;
+  if (status == FileContents::Status::kMissing) why = "missing or unreadable";
+  return status == FileContents::Status::kRead;
 }
 
 bool PrepareReplacement(const std::string& path, std::string_view bytes, Replacement& out, std::string& why) {
@@ -289,9 +305,9 @@ std::string FindFileNoCase(const std::string& folder, const std::string& name) {
 bool FolderPictures::LoadPicture(std::string_view file, int minW, int minH, Picture& out,
                                  std::string& error) {
   const std::string path = (fs::path(folder_) / std::string(file)).string();
-  std::vector<char> bytes;
   std::string why;
-  if (!ReadWholeFile(path, bytes, why) || !DecodeBmp(bytes.data(), bytes.size(), minW, minH, out, why)) {
+  const auto decode = pixels_ == Pixels::Kept ? DecodeBmp : CheckBmp;
+  if (!ReadWholeFile(path, bytes_, why) || !decode(bytes_.data(), bytes_.size(), minW, minH, out, why)) {
     error = path + ": " + why;
     return false;
   }

@@ -107,15 +107,19 @@ class FileLock {
 // ---- Pictures --------------------------------------------------------------
 
 // The pictures of one folder, read as BMP files. Errors start with the
-// file's path.
+// file's path. With `pixels` NotKept each picture is checked as thoroughly
+// but keeps only its size: for a program whose window draws nothing.
 class FolderPictures final : public PictureLoader {
  public:
-  explicit FolderPictures(std::string folder) : folder_(std::move(folder)) {}
+  explicit FolderPictures(std::string folder, Pixels pixels = Pixels::Kept)
+      : folder_(std::move(folder)), pixels_(pixels) {}
   bool LoadPicture(std::string_view file, int minW, int minH, Picture& out,
                    std::string& error) override;
 
  private:
   std::string folder_;
+  Pixels pixels_;
+  std::vector<char> bytes_;  // one block for every file read
 };
 
 }  // namespace gulpo

@@ -46,9 +46,15 @@ using Pixel = std::uint32_t;
 struct Picture {
   int width = 0;
   int height = 0;
-  std::vector<Pixel> pixels;  // width * height, row by row from the top
+  std::vector<Pixel> pixels;  // width * height, row by row from the top; empty when not kept
   Pixel At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
+
+// Whether pictures and the window's surfaces hold their pixels. A run that
+// never shows or saves a picture (a simulator script without a shot) keeps
+// none: every transfer is still made, clipped and counted in the same order,
+// but nothing is drawn, and a picture is checked but keeps only its size.
+enum class Pixels { Kept, NotKept };
 
 class PictureLoader {
  public:

@@ -47,7 +47,7 @@ void Surface::SetPicture(const Picture* p) {
 void Surface::Clear() {
   if (!keepsPixels) return;
   std::fill(image.begin(), image.end(), backColor);
-  if (picture != nullptr) {
+  if (picture != nullptr && !picture->pixels.empty()) {  // a picture kept without pixels shows nothing
     const int w = std::min(width, picture->width);
     const int h = std::min(height, picture->height);
     for (int y = 0; y < h; ++y) {

@@ -50,11 +50,6 @@ struct Damage {
   bool Any() const { return all || count > 0; }
 };
 
-// Whether surfaces hold their pixels. A run that never shows or saves a
-// picture (a simulator script without a shot) keeps none: every transfer is
-// still made, clipped and counted in the same order, but nothing is drawn.
-enum class Pixels { Kept, NotKept };
-
 struct Surface {
   Surface(int left, int top, int width, int height, Pixel backColor, bool visible,
           bool autoSize = false, Pixels pixels = Pixels::Kept);

@@ -234,5 +234,43 @@ TEST(BmpDecode, TheGamesPicturesAndTheFuzzSeedsReadAsSdlReadsThem) {
   EXPECT_GE(checked, 10);
 }
 
+TEST(BmpDecode, CheckingRefusesExactlyWhatDecodingRefuses) {
+  // Every form whole, cut short at many lengths, with pixel indices beyond
+  // a short palette and with garbage in the pixels; the game's pictures and
+  // the fuzz seeds; and the least size missed by one.
+  std::vector<Bytes> inputs;
+  for (const Form& f : kForms) {
+    const Bytes whole = Make(f, 9, 4);
+    for (std::size_t n = 0; n <= whole.size(); n += 3) inputs.emplace_back(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+    Bytes noise = whole;
+    for (std::size_t i = 60; i < noise.size(); i += 2) noise[i] = static_cast<std::uint8_t>(0xF7 ^ i);
+    inputs.push_back(noise);
+  }
+  namespace fs = std::filesystem;
+  for (const char* dir : {GULPO_ASSETS_DIR, GULPO_FUZZ_DIR "/corpus/picture", GULPO_FUZZ_DIR "/regressions/picture"}) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  }
+  int refused = 0;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const Bytes& b = inputs[i];
+    for (const int least : {1, 9}) {
+      Picture decoded, checked;
+      std::string decodeError, checkError;
+      const bool decodes = DecodeBmp(b.data(), b.size(), least, 1, decoded, decodeError);
+      const bool checks = CheckBmp(b.data(), b.size(), least, 1, checked, checkError);
+      ASSERT_EQ(checks, decodes) << "input " << i << ": " << decodeError << checkError;
+      EXPECT_EQ(checkError, decodeError) << "input " << i;
+      EXPECT_EQ(checked.width, decoded.width) << "input " << i;
+      EXPECT_EQ(checked.height, decoded.height) << "input " << i;
+      EXPECT_TRUE(checked.pixels.empty()) << "input " << i;
+      refused += decodes ? 0 : 1;
+    }
+  }
+  EXPECT_GT(refused, 50) << "the inputs must include many a bad picture";
+}
+
 }  // namespace
 }  // namespace gulpo

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -32,6 +33,34 @@ class WholeFile : public ::testing::Test {
 
   fs::path dir_;
 };
+
+TEST_F(WholeFile, ReadsEachFileWholeIntoOneReusedBlock) {
+  const std::string big(300000, 'b'), small = "small";
+  std::ofstream(dir_ / "big", std::ios::binary) << big;
+  std::ofstream(dir_ / "small", std::ios::binary) << small;
+  std::ofstream(dir_ / "empty", std::ios::binary).flush();
+  fs::create_directory(dir_ / "folder");
+  struct Case {
+    const char* name;
+    bool ok;
+    std::string bytes, why;
+  } cases[] = {
+      {"big", true, big, ""},
+      {"small", true, small, ""},  // after the big one: nothing of it left
+      {"empty", true, "", ""},
+      {"folder", false, "", "a folder, not a file"},
+      {"missing", false, "", "missing or unreadable"},
+  };
+  std::vector<char> bytes;
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_EQ(ReadWholeFile((dir_ / c.name).string(), bytes, why), c.ok) << c.name;
+    EXPECT_EQ(why, c.why) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes) << c.name;
+    }
+  }
+}
 
 TEST_F(WholeFile, ReplacesAFileWholeAndLeavesNothingElseBehind) {
   const fs::path path = dir_ / "shot.bmp";

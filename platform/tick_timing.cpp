@@ -1,12 +1,9 @@
 #include "platform/tick_timing.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+
+#include "platform/files.h"
 
 namespace gulpo {
 
@@ -76,21 +73,10 @@ bool TickTiming::Write(const std::string& path, std::string& error) const {
                               s.perSecond, static_cast<long long>(s.p50Us),
                               static_cast<long long>(s.p99Us), static_cast<long long>(s.maxUs));
   // Whole or not at all: a reader never sees half a report.
-  const std::string temporary = path + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = temporary + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = ::write(fd, text, static_cast<std::size_t>(n)) == n && ::fsync(fd) == 0;
-  const int why = errno;
-  ::close(fd);
-  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = path + ": " + std::strerror(written ? errno : why);
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  std::string why;
+  if (WriteWholeFile(path, text, static_cast<std::size_t>(n), why)) return true;
+  error = path + ": " + why;
+  return false;
 }
 
 }  // namespace gulpo

@@ -32,7 +32,7 @@ class TickTiming {
   };
   Summary Summarize() const;
 
-  // "name value" lines, written whole (a temporary file renamed over PATH).
+  // "name value" lines, written whole or not at all.
   bool Write(const std::string& path, std::string& error) const;
 
   static constexpr std::int64_t kStepUs = 10;

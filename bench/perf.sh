@@ -314,7 +314,7 @@ section_window() {
   local m o fm fo
   read -r _ _ _ _ m o fm fo <<<"$idle"
   row "attract screen, wake-ups/s: main thread" "$m" "/s" "%s" "floor: $fm" "only when a timer is due"
-  row "attract screen, wake-ups/s: other threads" "$o" "/s" "%s" "floor: $fo" "(audio paused while silent)"
+  row "attract screen, wake-ups/s: other threads" "$o" "/s" "%s" "floor: $fo" "(none while silent)"
   local gxs fxs
   read -r _ _ gxs fxs _ <<<"$default"
   row "playing, the X server's CPU" "$gxs" "%" "%s" "floor's X server: $fxs %" ""
@@ -326,7 +326,7 @@ section_window() {
     row "lateness, median" "$(value lateness_p50_us | awk '{print $1 / 1000}')" "ms" "%s" "" "<= 0.1 ms (idle machine)"
     row "lateness, 99th percentile" "$(value lateness_p99_us | awk '{print $1 / 1000}')" "ms" "%s" \
       "worst $(value lateness_max_us | awk '{print $1 / 1000}') ms" "<= 2 ms (idle machine)"
-    row "game ticks a second while the tick runs" "$(value ticks_per_second)" "/s" "%s" \
+    row "game ticks a second while the tick runs" "$(value ticks_per_second)" "/s" "%.1f" \
       "$(value game_ticks) ticks, $(value ticks_let_go) let go" "100.0"
   else
     echo "  (the game wrote no timing record: $(head -c 300 "$work/game.err"))"

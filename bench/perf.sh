@@ -44,6 +44,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The game keeps its hi score and settings, and the GL driver its shader
+# cache, in folders of this run's own, not the user's.
+export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
 
 wanted() { [[ " $only " == *" $1 "* ]]; }
 now_us() { echo "${EPOCHREALTIME/[.,]/}"; }

@@ -100,6 +100,18 @@ time_us() {
   echo $((t1 - t0))
 }
 
+# Wall time and CPU time (user and system) of one run in microseconds,
+# "WALL CPU": on a shared machine the CPU time leaves out the moments
+# another program had the core.
+run_us() {
+  local TIMEFORMAT='%3U %3S' t0 t1 user system
+  t0=${EPOCHREALTIME/[.,]/}
+  { time "$@" >/dev/null 2>&1; } 2>"$work/cpu"
+  t1=${EPOCHREALTIME/[.,]/}
+  read -r user system <"$work/cpu"
+  echo "$((t1 - t0)) $(awk -v u="$user" -v s="$system" 'BEGIN {printf "%d", (u + s) * 1e6}')"
+}
+
 section_sim() {
   local sim=$bin/gulpo-sim
   [ -x "$sim" ] || { echo "perf.sh: $sim is not built"; return; }
@@ -115,30 +127,38 @@ section_sim() {
 
   local i start_sim=() start_true=()
   for ((i = 0; i < 4 * runs; i++)); do
-    start_sim+=("$(time_us "$sim" "$work/empty.script")")
+    start_sim+=("$(run_us "$sim" "$work/empty.script")")
     start_true+=("$(time_us /bin/true)")
   done
-  local s t
-  s=$(printf '%s\n' "${start_sim[@]}" | stats)
+  local startup startup_cpu t
+  startup=$(printf '%s\n' "${start_sim[@]}" | awk '{print $1}' | stats)
+  startup_cpu=$(printf '%s\n' "${start_sim[@]}" | awk '{print $2}' | stats)
   t=$(printf '%s\n' "${start_true[@]}" | stats)
-  local startup=${s%% *}
 
   local plain=() shot=()
   for ((i = 0; i < runs; i++)); do
-    plain+=("$(time_us "$sim" "$work/long.script")")
-    shot+=("$(time_us "$sim" "$work/shot.script")")
+    plain+=("$(run_us "$sim" "$work/long.script")")
+    shot+=("$(run_us "$sim" "$work/shot.script")")
   done
-  local rate='{ n = $1 - s; if (n <= 0) n = 1; printf "%.0f\n", t * 1e3 / n }'
+  # Game ticks a second net of start-up: by the clock (field 1) or by the
+  # CPU time the run had (field 2).
+  rate() {
+    awk -v f="$1" -v s="$2" -v t="$ticks" '{ n = $f - s; if (n <= 0) n = 1; printf "%.0f\n", t * 1e3 / n }'
+  }
+  local plain_cpu shot_cpu
+  plain_cpu=$(printf '%s\n' "${plain[@]}" | rate 2 "${startup_cpu%% *}" | stats)
+  shot_cpu=$(printf '%s\n' "${shot[@]}" | rate 2 "${startup_cpu%% *}" | stats)
   header "gulpo-sim: three hours of scripted play ($ticks game ticks), the trace to /dev/null"
   row "game ticks/s, script without a shot" \
-    "$(printf '%s\n' "${plain[@]}" | awk -v s="$startup" -v t="$ticks" "$rate" | stats)" \
-    "k/s" "%.0f" "" ">= 1000 k/s"
+    "$(printf '%s\n' "${plain[@]}" | rate 1 "${startup%% *}" | stats)" "k/s" "%.0f" \
+    "per CPU second: ${plain_cpu%% *} k/s" ">= 1000 k/s"
   row "game ticks/s, the same script ending in a shot" \
-    "$(printf '%s\n' "${shot[@]}" | awk -v s="$startup" -v t="$ticks" "$rate" | stats)" \
-    "k/s" "%.0f" "" ">= 300 k/s"
+    "$(printf '%s\n' "${shot[@]}" | rate 1 "${startup%% *}" | stats)" "k/s" "%.0f" \
+    "per CPU second: ${shot_cpu%% *} k/s" ">= 300 k/s"
   row "start-up (a script of one dump)" \
     "$(printf '%s\n' "${start_sim[@]}" | awk '{print $1 / 1000}' | stats)" "ms" "%.1f" \
-    "$(awk -v t="${t%% *}" 'BEGIN {printf "/bin/true: %.1f ms", t / 1000}')" "<= 5 ms"
+    "$(awk -v t="${t%% *}" -v c="${startup_cpu%% *}" \
+      'BEGIN {printf "CPU %.0f ms; /bin/true: %.1f ms", c / 1000, t / 1000}')" "<= 5 ms"
 }
 
 # ---------------------------------------------------------------- game tick

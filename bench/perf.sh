@@ -127,13 +127,17 @@ section_sim() {
 
   local i start_sim=() start_true=()
   for ((i = 0; i < 4 * runs; i++)); do
-    start_sim+=("$(run_us "$sim" "$work/empty.script")")
+    start_sim+=("$(time_us "$sim" "$work/empty.script")")
     start_true+=("$(time_us /bin/true)")
   done
-  local startup startup_cpu t
-  startup=$(printf '%s\n' "${start_sim[@]}" | awk '{print $1}' | stats)
-  startup_cpu=$(printf '%s\n' "${start_sim[@]}" | awk '{print $2}' | stats)
+  local startup t startup_cpu true_cpu
+  startup=$(printf '%s\n' "${start_sim[@]}" | stats)
   t=$(printf '%s\n' "${start_true[@]}" | stats)
+  # The CPU time of one start, from fifty in a row (the shell counts it in
+  # whole milliseconds).
+  startup_cpu=$(run_us bash -c 'for i in $(seq 50); do "$0" "$1"; done' "$sim" "$work/empty.script" |
+    awk '{print $2 / 50}')
+  true_cpu=$(run_us bash -c 'for i in $(seq 50); do /bin/true; done' | awk '{print $2 / 50}')
 
   local plain=() shot=()
   for ((i = 0; i < runs; i++)); do
@@ -146,8 +150,8 @@ section_sim() {
     awk -v f="$1" -v s="$2" -v t="$ticks" '{ n = $f - s; if (n <= 0) n = 1; printf "%.0f\n", t * 1e3 / n }'
   }
   local plain_cpu shot_cpu
-  plain_cpu=$(printf '%s\n' "${plain[@]}" | rate 2 "${startup_cpu%% *}" | stats)
-  shot_cpu=$(printf '%s\n' "${shot[@]}" | rate 2 "${startup_cpu%% *}" | stats)
+  plain_cpu=$(printf '%s\n' "${plain[@]}" | rate 2 "$startup_cpu" | stats)
+  shot_cpu=$(printf '%s\n' "${shot[@]}" | rate 2 "$startup_cpu" | stats)
   header "gulpo-sim: three hours of scripted play ($ticks game ticks), the trace to /dev/null"
   row "game ticks/s, script without a shot" \
     "$(printf '%s\n' "${plain[@]}" | rate 1 "${startup%% *}" | stats)" "k/s" "%.0f" \
@@ -157,8 +161,8 @@ section_sim() {
     "per CPU second: ${shot_cpu%% *} k/s" ">= 300 k/s"
   row "start-up (a script of one dump)" \
     "$(printf '%s\n' "${start_sim[@]}" | awk '{print $1 / 1000}' | stats)" "ms" "%.1f" \
-    "$(awk -v t="${t%% *}" -v c="${startup_cpu%% *}" \
-      'BEGIN {printf "CPU %.0f ms; /bin/true: %.1f ms", c / 1000, t / 1000}')" "<= 5 ms"
+    "$(awk -v t="${t%% *}" -v c="$startup_cpu" -v tc="$true_cpu" \
+      'BEGIN {printf "CPU %.1f ms; /bin/true %.1f ms, CPU %.1f", c / 1000, t / 1000, tc / 1000}')" "<= 5 ms"
 }
 
 # ---------------------------------------------------------------- game tick

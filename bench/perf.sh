@@ -10,8 +10,8 @@
 # ("sim tick window startup"):
 #
 #   sim      gulpo-sim's game ticks a second on a long scripted game, with and
-#            without a `shot` in the script, net of start-up; its start-up
-#            beside that of /bin/true
+#            without a `shot` in the script, net of start-up, by the clock
+#            and per CPU second; its start-up beside that of /bin/true
 #   tick     one game tick with its drawing beside the rules alone
 #   window   the real game in a virtual X display beside the floor program
 #            (an SDL window doing the least a game window must), each in an
@@ -24,7 +24,9 @@
 # PERF_IDLE_SECONDS (20) for the window. Figures are medians with the range
 # of the runs. The floor program's source is GULPO_FLOOR_SRC (default
 # ../shared/tools/sdl-floor.c beside this clone); without it the window and
-# start-up figures have no baseline and are skipped.
+# start-up figures have no baseline and are skipped. GULPO_FIRST_FRAME_SKIP
+# lets that many shown frames go before the first counts, for a build of the
+# game that showed a black window before its first picture.
 set -u
 
 here=$(cd "$(dirname "$0")/.." && pwd)

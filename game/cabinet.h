@@ -12,6 +12,11 @@
 
 namespace gulpo {
 
+// A place on the play field.
+struct Place {
+  int x = 0, y = 0;
+};
+
 struct Cabinet {
   Cabinet(Host& machine, const Assets& pictures) : host(&machine), assets(&pictures) {}
 
@@ -28,6 +33,9 @@ struct Cabinet {
 
   Random rnd;
   Window frm;
+  // Where each slot of pctBack was last filled from, so that erasing puts
+  // every block back exactly where it was taken (sprites.h).
+  std::array<Place, 6> SavedAt{};
 
   Host* host;
   const Assets* assets;

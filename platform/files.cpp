@@ -24,6 +24,24 @@ namespace {
 
 std::string Errno(int e) { return std::strerror(e); }
 
+// What stands at a path that is not a regular file.
+std::string NotAFile(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO), not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a file";
+  if (S_ISSOCK(mode)) return "a socket, not a file";
+  return "not a plain file";
+}
+
+// Why a path could not be opened, in words where the cause is plain.
+std::string CannotOpen(int e) {
+  switch (e) {
+    case ENOENT: return "missing: " + Errno(e);
+    case ELOOP: return "a loop of symbolic links, not a file";
+    case EACCES: return "not readable (permission denied)";
+    default: return "cannot be opened: " + Errno(e);
+  }
+}
+
 fs::path ExecutableFolder() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -136,7 +154,7 @@ FileContents ReadFileUpTo(const std::string& path, std::size_t maxBytes) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     out.status = errno == ENOENT ? FileContents::Status::kMissing : FileContents::Status::kUnreadable;
-    out.why = (errno == ENOENT ? "missing: " : "cannot be opened: ") + Errno(errno);
+    out.why = CannotOpen(errno);
     return out;
   }
   struct stat st {};
@@ -148,7 +166,7 @@ FileContents ReadFileUpTo(const std::string& path, std::size_t maxBytes) {
     out.why = "a folder, not a file";
   } else if (!S_ISREG(st.st_mode)) {
     out.status = FileContents::Status::kNotAFile;
-    out.why = "not a plain file";
+    out.why = NotAFile(st.st_mode);
   } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
     out.status = FileContents::Status::kTooLarge;
     out.why = "too large (" + std::to_string(st.st_size) + " bytes; at most " + std::to_string(maxBytes) + ")";
@@ -162,7 +180,7 @@ FileContents ReadFileUpTo(const std::string& path, std::size_t maxBytes) {
 bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::string& why) {
   FileContents file = ReadFileUpTo(path, kMaxFileBytes);
   if (file.status != FileContents::Status::kRead) {
-    why = file.status == FileContents::Status::kMissing ? "missing or unreadable" : file.why;
+    why = file.status == FileContents::Status::kMissing ? "missing" : file.why;
     return false;
   }
   bytes.assign(file.bytes.begin(), file.bytes.end());
@@ -277,22 +295,39 @@ bool FileLock::Acquire(const std::string& lockPath, int timeoutMs, std::string& 
 std::string FindFileNoCase(const std::string& folder, const std::string& name) {
   std::error_code ec;
   const fs::path exact = fs::path(folder) / name;
-  if (fs::is_regular_file(exact, ec)) return exact.string();
+  // Whatever stands under the exact name is the one meant, even when it is
+  // no file: reading it then says what it is instead of "missing".
+  if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) return exact.string();
+  std::string other;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    // A folder of the same name is no file: reading it would fail midway.
-    if (!entry.is_regular_file(ec)) continue;
-    if (SameNameIgnoringCase(entry.path().filename().string(), name)) return entry.path().string();
+    if (!SameNameIgnoringCase(entry.path().filename().string(), name)) continue;
+    if (entry.is_regular_file(ec)) return entry.path().string();
+    if (other.empty()) other = entry.path().string();
   }
-  return {};
+  return other;
 }
 
-bool FolderPictures::LoadPicture(std::string_view file, int minW, int minH, Picture& out,
+bool FolderPictures::LoadPicture(std::string_view file, const PictureSize& size, Picture& out,
                                  std::string& error) {
   const std::string path = (fs::path(folder_) / std::string(file)).string();
   std::vector<char> bytes;
   std::string why;
-  if (!ReadWholeFile(path, bytes, why) || !DecodeBmp(bytes.data(), bytes.size(), minW, minH, out, why)) {
+  if (!ReadWholeFile(path, bytes, why) || !DecodeBmp(bytes.data(), bytes.size(), size, out, why)) {
     error = path + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+bool LoadOptionalPicture(const std::string& folder, const std::string& name, const PictureSize& size,
+                         Picture& out, std::string& warning) {
+  warning.clear();
+  const std::string path = FindFileNoCase(folder, name);
+  if (path.empty()) return false;
+  std::vector<char> bytes;
+  std::string why;
+  if (!ReadWholeFile(path, bytes, why) || !DecodeBmp(bytes.data(), bytes.size(), size, out, why)) {
+    warning = path + ": " + why;
     return false;
   }
   return true;

@@ -26,8 +26,10 @@ std::string ProgramFolder();
 std::string DataFolder();
 std::string ConfigFolder();
 
-// Finds a file in `folder` whose name matches `name` without regard to the
-// case of its ASCII letters. Returns the full path, or an empty string.
+// Finds the entry of `folder` whose name matches `name` without regard to
+// the case of its ASCII letters, a regular file before anything else of that
+// name. Returns the full path, or an empty string when there is none (reading
+// what it returns says what is wrong with a name that is not a file).
 std::string FindFileNoCase(const std::string& folder, const std::string& name);
 
 // Makes the folder and any missing parents (new ones private to the user).
@@ -54,8 +56,9 @@ struct FileContents {
 FileContents ReadFileUpTo(const std::string& path, std::size_t maxBytes);
 
 // The same for the program's own pictures and sounds, of at most
-// kMaxFileBytes. On failure, `why` says what is wrong in words (a folder,
-// missing, too large, a read error).
+// kMaxFileBytes. On failure, `why` says what is wrong in words (missing, a
+// folder, a named pipe, a device, a loop of symbolic links, too large, a
+// read error).
 inline constexpr std::size_t kMaxFileBytes = 64u * 1024 * 1024;
 bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::string& why);
 
@@ -111,11 +114,17 @@ class FileLock {
 class FolderPictures final : public PictureLoader {
  public:
   explicit FolderPictures(std::string folder) : folder_(std::move(folder)) {}
-  bool LoadPicture(std::string_view file, int minW, int minH, Picture& out,
+  bool LoadPicture(std::string_view file, const PictureSize& size, Picture& out,
                    std::string& error) override;
 
  private:
   std::string folder_;
 };
+
+// A picture the program can do without (the window's icon), named without
+// regard to case: false with `warning` empty when there is none, with the
+// path and the reason when it cannot be used.
+bool LoadOptionalPicture(const std::string& folder, const std::string& name, const PictureSize& size,
+                         Picture& out, std::string& warning);
 
 }  // namespace gulpo

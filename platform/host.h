@@ -50,13 +50,21 @@ struct Picture {
   Pixel At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
+// What a picture is for: the least size its drawing needs, and the largest
+// the game decodes for it, a few times what it can use, so that a small file
+// claiming a huge picture is refused before any pixel is decoded.
+struct PictureSize {
+  int minW, minH;
+  int maxW, maxH;
+};
+
 class PictureLoader {
  public:
   virtual ~PictureLoader() = default;
-  // Loads the picture the program keeps under `file` (letter case as given).
-  // It must be at least `minW` x `minH`. On failure `error` names the file
-  // and the problem, and `out` is left as it was.
-  virtual bool LoadPicture(std::string_view file, int minW, int minH, Picture& out,
+  // Loads the picture the program keeps under `file` (letter case as given),
+  // of a size within `size`. On failure `error` names the file and the
+  // problem, and `out` is left as it was.
+  virtual bool LoadPicture(std::string_view file, const PictureSize& size, Picture& out,
                            std::string& error) = 0;
 };
 

@@ -120,7 +120,7 @@ std::string CheckScript(const std::uint8_t* data, std::size_t size) {
 std::string CheckPicture(const std::uint8_t* data, std::size_t size) {
   Picture pic;
   std::string error;
-  if (!DecodeBmp(data, size, kSheetWidth, kSheetHeight, pic, error)) {
+  if (!DecodeBmp(data, size, kSheetSize, pic, error)) {
     if (error.empty()) return "a refused picture came without a reason";
     if (!pic.pixels.empty()) return "a refused picture kept pixels";
     return {};

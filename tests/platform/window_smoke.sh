@@ -23,6 +23,10 @@
 #   window_smoke.sh remember GULPO - the scale and the speed the player chose
 #                                    come back in the next run; command-line
 #                                    options win for their run and are not saved
+#   window_smoke.sh badicon GULPO  - a copy of the game whose icon.bmp is 60
+#                                    bytes claiming 4096 x 4096 pixels: the
+#                                    window opens without an icon after one
+#                                    warning naming the file, Esc ends it with 0
 #
 # Exits 77 (skipped) when a tool it needs is not installed.
 set -u
@@ -287,6 +291,28 @@ remember)
   grep -qx 'graphics = original' "$settings" || fail "E during the run was not saved: $(cat "$settings")"
   ls "$(dirname "$settings")" | grep -q 'tmp-' && fail "a temporary file was left behind"
   echo "PASS: the scale, speed and graphics chosen come back; command-line options are not saved"
+  ;;
+
+badicon)
+  in_xvfb "$@"
+  need xdotool
+  [ -f "$bindir/level1.bmp" ] || fail "the assets are not in $bindir (build the gulpo-assets target)"
+  mkdir -p "$work/bin"
+  cp "$gulpo" "$work/bin/gulpo"
+  find "$bindir" -maxdepth 1 -type f \( -iname '*.bmp' -o -iname '*.wav' \) -exec cp {} "$work/bin/" \;
+  {
+    printf 'BM\074\000\000\000\000\000\000\000\072\000\000\000\050\000\000\000'
+    printf '\000\020\000\000\000\020\000\000\001\000\010\000\001\000\000\000'
+    printf '\002\000\000\000\023\013\000\000\023\013\000\000\001\000\000\000\000\000\000\000'
+    printf '\040\040\040\000\000\001'
+  } >"$work/bin/icon.bmp"
+  gulpo="$work/bin/gulpo" bindir="$work/bin"
+  start_game
+  grep -q "^gulpo: warning: $work/bin/icon.bmp: .*4096 x 4096" "$work/err" ||
+    stop_and_fail "no warning naming icon.bmp and its size"
+  sleep 0.3
+  quit_with_esc
+  echo "PASS: a huge icon: $(sed "s|$work/bin/||" "$work/err" | head -n 1), the game runs, Esc ends it with 0"
   ;;
 
 nodisplay)

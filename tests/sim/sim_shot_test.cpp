@@ -49,7 +49,8 @@ class Shot : public ::testing::Test {
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Picture p;
     std::string error;
-    EXPECT_TRUE(DecodeBmp(bytes.data(), bytes.size(), kWindowWidth, kWindowHeight, p, error))
+    EXPECT_TRUE(DecodeBmp(bytes.data(), bytes.size(), PictureSize{kWindowWidth, kWindowHeight, kWindowWidth, kWindowHeight}, p,
+                          error))
         << path << ": " << error;
     return p;
   }

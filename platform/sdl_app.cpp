@@ -25,9 +25,22 @@
 
 namespace gulpo {
 
-void SdlMachine::PlaySound(std::string_view name, int flag) { audio_->Play(name, flag); }
+// The catch's sound holds the whole game, but never the player's wish to
+// quit: Esc, the window's close or a signal lets go of it at once.
+void SdlMachine::PlaySound(std::string_view name, int flag) { audio_->Play(name, flag, QuitPending); }
 void SdlMachine::SetMuted(bool muted) { audio_->SetMuted(muted); }
 bool SdlMachine::Muted() const { return audio_->Muted(); }
+
+bool QuitPending() {
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+  SDL_Event keys[32];
+  const int n = SDL_PeepEvents(keys, 32, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+  for (int i = 0; i < n; ++i) {
+    if (keys[i].key.keysym.sym == SDLK_ESCAPE) return true;
+  }
+  return false;
+}
 
 std::int64_t SdlMachine::NowMs() const {
   return started_ ? static_cast<std::int64_t>(SDL_GetTicks64() - startMs_) : 0;

@@ -37,6 +37,11 @@ class SdlMachine final : public Host {
   bool started_ = false;
 };
 
+// Whether the player asked to quit (Esc, the window's close, SIGINT or
+// SIGTERM) since the events were last handled. The events stay queued for
+// the loop to handle.
+bool QuitPending();
+
 // Runs the game until it ends, with the saved settings under what the
 // command line asked for. Returns the process's exit status: 0 when the
 // player quit, 1 when a file is missing or broken or no window can be opened

@@ -3,9 +3,12 @@
 // sound asked for again restarts instead of piling up. Without an audio
 // device (a normal case on machines with no sound card) every sound is
 // silent, but a synchronous one still holds the game for the wave's length.
+// A synchronous sound never holds the game longer than kLongestHoldMs, and
+// lets go as soon as the player asks to quit.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +17,12 @@ struct Mix_Chunk;
 
 namespace gulpo {
 
+// The longest a synchronous sound holds the game.
+inline constexpr std::int64_t kLongestHoldMs = 4000;
+
 class SdlAudio {
  public:
-  SdlAudio() = default;
+  explicit SdlAudio(std::int64_t longestHoldMs = kLongestHoldMs) : longestHoldMs_(longestHoldMs) {}
   ~SdlAudio();
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
@@ -32,9 +38,11 @@ class SdlAudio {
   void LoadAll(const std::string& folder);
 
   // Plays a sound by name (letter case ignored). SND_ASYNC returns at once;
-  // SND_SYNC returns when the sound has finished, or, without a device, after
-  // the wave's length. Returns how long it held the caller, in ms.
-  std::int64_t Play(std::string_view name, int flag);
+  // SND_SYNC returns when the sound has finished (without a device, after
+  // the wave's length), after the longest hold at most, or as soon as
+  // `stopWaiting` says so (asked every few milliseconds). A sound that is
+  // let go plays on. Returns how long it held the caller, in ms.
+  std::int64_t Play(std::string_view name, int flag, const std::function<bool()>& stopWaiting = {});
 
   // The wave's length in ms, or -1 when the sound is unknown or broken.
   std::int64_t DurationMs(std::string_view name) const;
@@ -59,6 +67,7 @@ class SdlAudio {
   const Sound* Find(std::string_view name) const;
   bool Load(const std::string& folder, Sound& s, const std::string& name);
 
+  std::int64_t longestHoldMs_;
   std::vector<Sound> sounds_;
   bool subsystem_ = false;
   bool mixerOpen_ = false;

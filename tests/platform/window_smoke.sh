@@ -23,6 +23,11 @@
 #   window_smoke.sh remember GULPO - the scale and the speed the player chose
 #                                    come back in the next run; command-line
 #                                    options win for their run and are not saved
+#   window_smoke.sh waiting GULPO  - a copy of the game whose "killed" sound
+#                                    lasts 20 s: a game left alone is caught
+#                                    about 7.5 s in and stands still while that
+#                                    sound plays; Esc, then SIGTERM, still end
+#                                    it at once with status 0
 #   window_smoke.sh badicon GULPO  - a copy of the game whose icon.bmp is 60
 #                                    bytes claiming 4096 x 4096 pixels: the
 #                                    window opens without an icon after one
@@ -61,6 +66,28 @@ in_xvfb() {
 
 # The game's files: beside it in a build folder, in ../share/gulpo installed.
 have_assets() { [ -f "$bindir/level1.bmp" ] || [ -f "$bindir/../share/gulpo/level1.bmp" ]; }
+
+# A copy of the game's folder in $work/bin, which the game then runs from.
+copy_game() {
+  [ -f "$bindir/level1.bmp" ] || fail "the assets are not in $bindir (build the gulpo-assets target)"
+  mkdir -p "$work/bin"
+  cp "$gulpo" "$work/bin/gulpo"
+  find "$bindir" -maxdepth 1 -type f \( -iname '*.bmp' -o -iname '*.wav' \) -exec cp {} "$work/bin/" \;
+  gulpo="$work/bin/gulpo" bindir="$work/bin"
+}
+
+# Waits up to `limit` tenths of a second for the game to end; fails unless
+# it ended with status 0.
+expect_end() {
+  local limit=$1 what=$2 rc=0
+  for _ in $(seq "$limit"); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && stop_and_fail "$what: gulpo still runs $((limit / 10)) s later"
+  wait "$pid" || rc=$?
+  [ "$rc" -eq 0 ] || fail "$what: gulpo ended with status $rc, not 0"
+}
 
 # Starts the game (with ARGS) and waits for its window: sets pid and wid.
 start_game() {
@@ -293,20 +320,37 @@ remember)
   echo "PASS: the scale, speed and graphics chosen come back; command-line options are not saved"
   ;;
 
+waiting)
+  in_xvfb "$@"
+  need xdotool
+  copy_game
+  {  # 20 s of silence: 8 kHz, 8 bits, one channel
+    printf 'RIFF\044\161\002\000WAVEfmt \020\000\000\000\001\000\001\000\100\037\000\000'
+    printf '\100\037\000\000\001\000\010\000data\000\161\002\000'
+    head -c 160000 /dev/zero | tr '\0' '\200'
+  } >"$work/bin/killed.wav"
+  for how in Escape TERM; do
+    start_game
+    press i 1
+    sleep 10.5  # caught at about 7.5 s: the game stands still for the sound
+    kill -0 "$pid" 2>/dev/null || fail "gulpo ended by itself"
+    if [ "$how" = Escape ]; then press Escape; else kill -TERM "$pid"; fi
+    expect_end 20 "$how while the catch's sound held the game"
+    echo "ok: $how ends the game while the catch's 20 s sound holds it"
+  done
+  echo "PASS: a waiting sound never keeps the player from quitting"
+  ;;
+
 badicon)
   in_xvfb "$@"
   need xdotool
-  [ -f "$bindir/level1.bmp" ] || fail "the assets are not in $bindir (build the gulpo-assets target)"
-  mkdir -p "$work/bin"
-  cp "$gulpo" "$work/bin/gulpo"
-  find "$bindir" -maxdepth 1 -type f \( -iname '*.bmp' -o -iname '*.wav' \) -exec cp {} "$work/bin/" \;
+  copy_game
   {
     printf 'BM\074\000\000\000\000\000\000\000\072\000\000\000\050\000\000\000'
     printf '\000\020\000\000\000\020\000\000\001\000\010\000\001\000\000\000'
     printf '\002\000\000\000\023\013\000\000\023\013\000\000\001\000\000\000\000\000\000\000'
     printf '\040\040\040\000\000\001'
   } >"$work/bin/icon.bmp"
-  gulpo="$work/bin/gulpo" bindir="$work/bin"
   start_game
   grep -q "^gulpo: warning: $work/bin/icon.bmp: .*4096 x 4096" "$work/err" ||
     stop_and_fail "no warning naming icon.bmp and its size"

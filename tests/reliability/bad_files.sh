@@ -10,8 +10,9 @@
 #                                 "gulpo: <path>: <reason>" on stderr, naming
 #                                 that file; never a crash, never a hang
 #   bad_files.sh sounds GULPO   - every sound missing, then garbage, then a
-#                                 lying header, then a folder, a named pipe, a
-#                                 loop of links: a warning naming each file, the
+#                                 lying header, then a folder, a kilobyte at
+#                                 1 Hz, a named pipe, a loop of links: a
+#                                 warning naming each file (and the reason), the
 #                                 game still running a second later, and a
 #                                 clean end (status 0) on SIGTERM
 #   bad_files.sh icon GULPO     - the window's icon huge, cut short or a named
@@ -75,6 +76,13 @@ rle_bmp() {
   printf '\040\040\040\000\000\001'
 }
 
+# 1000 samples at 1 Hz: a sound of a thousand seconds in a kilobyte.
+slow_wav() {
+  printf 'RIFF\014\004\000\000WAVEfmt \020\000\000\000\001\000\001\000\001\000\000\000'
+  printf '\001\000\000\000\001\000\010\000data\350\003\000\000'
+  head -c 1000 /dev/zero | tr '\0' '\200'
+}
+
 # A RIFF/WAVE header whose data chunk claims two gigabytes after a few bytes.
 lying_wav() {
   printf 'RIFF\044\000\000\200WAVEfmt \020\000\000\000\001\000\001\000\104\254\000\000'
@@ -91,6 +99,7 @@ break_file() {  # break_file NAME HOW
     small) tiny_bmp >"$path" ;;
     garbage) printf 'this is not a sound at all\n' >"$path" ;;
     lying) lying_wav >"$path" ;;
+    slow) slow_wav >"$path" ;;
     folder) rm -f "$path" && mkdir "$path" ;;
     fifo) rm -f "$path" && mkfifo "$path" ;;
     device) rm -f "$path" && ln -s /dev/zero "$path" ;;
@@ -132,7 +141,12 @@ sound_case() {  # sound_case HOW [REASON]
   kill -TERM "$pid"
   local rc=0 waited=0
   while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 50 ]; do sleep 0.1; waited=$((waited + 1)); done
-  if kill -0 "$pid" 2>/dev/null; then fail "sounds $1: gulpo did not end within 5 s of SIGTERM"; return; fi
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "sounds $1: gulpo did not end within 5 s of SIGTERM"
+    kill -KILL "$pid" 2>/dev/null
+    pid=""
+    return
+  fi
   wait "$pid" || rc=$?
   pid=""
   if crashed; then fail "sounds $1: gulpo crashed (status $rc)"; return; fi
@@ -165,6 +179,7 @@ pictures)
   ;;
 sounds)
   for how in missing garbage lying folder; do sound_case "$how"; done
+  sound_case slow "the sample rate of 1 Hz is outside"
   sound_case fifo "a named pipe (FIFO), not a file"
   sound_case loop "a loop of symbolic links"
   ;;

@@ -188,6 +188,14 @@ bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::strin
 }
 
 bool PrepareReplacement(const std::string& path, std::string_view bytes, Replacement& out, std::string& why) {
+  // Only a file (or a link, which is replaced) may be replaced: renaming over
+  // a device would put a plain file in its place (a shot of /dev/null, run
+  // as root, would replace /dev/null).
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    why = S_ISDIR(st.st_mode) ? "a folder is in its place" : "something other than a file is in its place";
+    return false;
+  }
   std::string name = path + ".tmp-XXXXXX";
   const int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {

@@ -73,7 +73,8 @@ struct Replacement {
 
 // Writes `bytes` into a new temporary file in the folder of `path`, with the
 // permissions a new file gets, and syncs it. On failure nothing is left
-// behind and `why` tells what went wrong.
+// behind and `why` tells what went wrong. Refuses when something other than
+// a file or a symbolic link (a folder, a device) stands at `path`.
 bool PrepareReplacement(const std::string& path, std::string_view bytes, Replacement& out, std::string& why);
 // Renames the replacement over the file (a symbolic link there is replaced,
 // not followed) and syncs the folder. On failure the temporary file is

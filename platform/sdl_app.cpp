@@ -20,6 +20,7 @@
 #include "platform/sdl_gamepad.h"
 #include "platform/sdl_keys.h"
 #include "platform/sdl_screen.h"
+#include "platform/sdl_x11.h"
 #include "view/compose.h"
 #include "view/scheduler.h"
 
@@ -96,11 +97,27 @@ Settings CurrentSettings(const Cabinet& game, const Screen& screen, const SdlMac
   return s;
 }
 
-int NoWindow(const char* what) {
-  std::string why = what != nullptr && *what != '\0' ? what : "unknown reason";
-  if (!HaveDisplay() && !EnvSet("SDL_VIDEODRIVER")) why += " (DISPLAY is not set)";
-  std::fprintf(stderr, "gulpo: cannot open a window: %s\n", why.c_str());
+// The display the game was told to use, as the environment names it.
+std::string DisplayNamed() {
+  for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    if (EnvSet(name)) return std::string(name) + "=" + std::getenv(name);
+  }
+  return {};
+}
+
+int NoWindow(const std::string& why) {
+  std::fprintf(stderr, "gulpo: cannot open a window: %s\n", why.empty() ? "unknown reason" : why.c_str());
   return 1;
+}
+
+// No video driver could start: say which display was tried.
+int NoDisplay(const char* sdlError) {
+  const std::string named = DisplayNamed();
+  if (EnvSet("SDL_VIDEODRIVER")) {
+    return NoWindow(std::string("SDL_VIDEODRIVER=") + std::getenv("SDL_VIDEODRIVER") + ": " + sdlError);
+  }
+  if (named.empty()) return NoWindow("no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  return NoWindow("no display found at " + named + " (is its server running, and may this user use it?)");
 }
 
 // One window event for the game.
@@ -149,6 +166,9 @@ struct Loop {
           default: break;
         }
         break;
+      case SDL_SYSWMEVENT:
+        screen.HandleSystemEvent(ev);
+        break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
         if (!screen.Reset(frame, ev.type == SDL_RENDER_DEVICE_RESET)) failed = true;
@@ -165,7 +185,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
   const Settings& start = keep.start;
   Screen screen;
   std::string error;
-  if (!screen.Open(folder, start.scale, start.scaling, error)) return NoWindow(error.c_str());
+  if (!screen.Open(folder, start.scale, start.scaling, error)) return NoWindow(error);
   // A saved scale may be too large for this screen (another monitor); one
   // asked for on the command line is worth a word.
   if (keep.askedScale && screen.Scale() < *keep.askedScale) {
@@ -221,6 +241,8 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
   while (!game.frm.unloaded && !loop.failed) {
     RunDueTicks(game, machine.NowMs(), /*coalesce=*/true, [](std::int64_t) {});
     while (!game.frm.unloaded && SDL_PollEvent(&ev) != 0) loop.Handle(ev);
+    // Destroyed from outside is closed: the game ends as on SDL_QUIT.
+    if (screen.DestroyedFromOutside()) QuitGame(game);
     if (game.frm.unloaded || loop.failed) break;
     // At most one present per pass, after every due tick and event.
     refresh();
@@ -276,7 +298,12 @@ int RunGame(const SettingsOverride& options) {
   // Without a session bus, SDL's D-Bus library would start one of its own
   // (dbus-launch --autolaunch) and leave it running after the game ends.
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", /*overwrite=*/0);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return NoWindow(SDL_GetError());
+  // Unless the player chose a video driver: with no Wayland display named,
+  // only X11 (or the console's KMS/DRM) can show the window, and trying
+  // Wayland would only have its library complain about XDG_RUNTIME_DIR.
+  if (!EnvSet("SDL_VIDEODRIVER") && !EnvSet("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+  X11WindowWatch::InstallErrorHandler();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return NoDisplay(SDL_GetError());
   // Pads are a comfort: without them the keyboard plays as ever.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     std::fprintf(stderr, "gulpo: warning: game controllers are not available: %s\n", SDL_GetError());
@@ -286,7 +313,9 @@ int RunGame(const SettingsOverride& options) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver != nullptr && IsVirtualDriver(driver) && !EnvSet("SDL_VIDEODRIVER")) {
     SDL_Quit();
-    return NoWindow(("no display found, only SDL's \"" + std::string(driver) + "\" driver").c_str());
+    const std::string named = DisplayNamed();
+    return NoWindow("no display found" + (named.empty() ? std::string() : " at " + named) +
+                    ", only SDL's \"" + driver + "\" driver");
   }
   const int status = RunWindow(folder, assets, keep);
   SDL_Quit();

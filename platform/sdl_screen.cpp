@@ -73,6 +73,8 @@ bool Screen::Open(const std::string& folder, std::optional<int> scale, Scaling s
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   if (!CreateTexture(error)) return false;
+  // Only now: a renderer may make the system's window anew.
+  watch_.Start(window_);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);

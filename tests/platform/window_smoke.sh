@@ -3,7 +3,9 @@
 #
 #   window_smoke.sh window  GULPO  - the window opens borderless at 455 x 553,
 #                                    Esc ends the game with status 0
-#   window_smoke.sh nodisplay GULPO - no display: status 1, "cannot open a window"
+#   window_smoke.sh nodisplay GULPO - no display, then a display nobody serves:
+#                                    status 1 and one line, "cannot open a
+#                                    window", naming the display it tried
 #   window_smoke.sh badfile GULPO  - a copy of the game's folder without
 #                                    level1.bmp, then with a broken one: status 1,
 #                                    naming the file, and no message box blocks
@@ -28,6 +30,9 @@
 #                                    about 7.5 s in and stands still while that
 #                                    sound plays; Esc, then SIGTERM, still end
 #                                    it at once with status 0
+#   window_smoke.sh destroyed GULPO - the window destroyed from outside
+#                                    (xdotool windowclose): the game ends as if
+#                                    closed, with status 0 and no X error
 #   window_smoke.sh badicon GULPO  - a copy of the game whose icon.bmp is 60
 #                                    bytes claiming 4096 x 4096 pixels: the
 #                                    window opens without an icon after one
@@ -341,6 +346,17 @@ waiting)
   echo "PASS: a waiting sound never keeps the player from quitting"
   ;;
 
+destroyed)
+  in_xvfb "$@"
+  need xdotool
+  start_game
+  sleep 0.5
+  xdotool windowclose "$wid" || stop_and_fail "xdotool could not destroy the window"
+  expect_end 50 "the window destroyed from outside"
+  grep -q "X Error" "$work/err" && fail "an X error on stderr"
+  echo "PASS: the window destroyed from outside ends the game with status 0, quietly"
+  ;;
+
 badicon)
   in_xvfb "$@"
   need xdotool
@@ -360,13 +376,25 @@ badicon)
   ;;
 
 nodisplay)
-  rc=0
-  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
-    timeout 20 "$gulpo" >"$work/out" 2>"$work/err" || rc=$?
-  [ "$rc" -eq 1 ] || fail "without a display gulpo ended with status $rc, not 1"
-  grep -q "gulpo: cannot open a window" "$work/err" || fail "no 'cannot open a window' message"
-  grep -qi "segmentation\|abort\|core dumped" "$work/err" && fail "gulpo crashed"
-  echo "PASS: without a display: status 1, $(grep -m1 "^gulpo:" "$work/err")"
+  # A display number no X server here uses.
+  n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  for display in "" ":$n"; do
+    rc=0
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR ${display:+DISPLAY=$display} \
+      SDL_AUDIODRIVER=dummy timeout 20 "$gulpo" >"$work/out" 2>"$work/err" || rc=$?
+    what="with DISPLAY ${display:-unset}"
+    [ "$rc" -eq 1 ] || fail "$what gulpo ended with status $rc, not 1"
+    grep -qi "segmentation\|abort\|core dumped" "$work/err" && fail "$what gulpo crashed"
+    # One line, the game's own, naming the display it could not reach.
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$what: not one line on stderr"
+    grep -q "^gulpo: cannot open a window: no display found" "$work/err" || fail "$what: no 'no display found' message"
+    if [ -n "$display" ]; then
+      grep -qF "DISPLAY=$display" "$work/err" || fail "$what: the message does not name $display"
+    fi
+    echo "ok: $what: status 1, $(cat "$work/err")"
+  done
+  echo "PASS: without a display: status 1 and one line that says which"
   ;;
 
 badfile)

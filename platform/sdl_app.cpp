@@ -19,6 +19,7 @@
 #include "platform/sdl_audio.h"
 #include "platform/sdl_gamepad.h"
 #include "platform/sdl_keys.h"
+#include "platform/sdl_message_box.h"
 #include "platform/sdl_screen.h"
 #include "platform/sdl_x11.h"
 #include "view/compose.h"
@@ -66,11 +67,25 @@ bool IsVirtualDriver(const char* driver) {
 
 bool HaveDisplay() { return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY"); }
 
-// A start-up failure: stderr always, a message box where one can show.
+// Asks SDL for X11 (or the console) only, unless the player chose a video
+// driver or a Wayland display is named: trying Wayland without one would
+// only have its library complain about XDG_RUNTIME_DIR.
+void ChooseVideoDriver() {
+  if (!EnvSet("SDL_VIDEODRIVER") && !EnvSet("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+}
+
+// A start-up failure: stderr always, and a box of the game's own where one
+// can show, so that it ends with the game.
 int Fail(const std::string& message) {
   std::fprintf(stderr, "gulpo: %s\n", message.c_str());
   if (MessageBoxAllowed()) {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Gulpo", message.c_str(), nullptr);
+    ChooseVideoDriver();
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+      FreeTypeGlyphs glyphs;
+      LabelText text(glyphs);
+      ShowErrorBox("Gulpo", "Gulpo cannot start:\n" + message, text);
+      SDL_Quit();
+    }
   }
   return 1;
 }
@@ -298,10 +313,7 @@ int RunGame(const SettingsOverride& options) {
   // Without a session bus, SDL's D-Bus library would start one of its own
   // (dbus-launch --autolaunch) and leave it running after the game ends.
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", /*overwrite=*/0);
-  // Unless the player chose a video driver: with no Wayland display named,
-  // only X11 (or the console's KMS/DRM) can show the window, and trying
-  // Wayland would only have its library complain about XDG_RUNTIME_DIR.
-  if (!EnvSet("SDL_VIDEODRIVER") && !EnvSet("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+  ChooseVideoDriver();
   X11WindowWatch::InstallErrorHandler();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return NoDisplay(SDL_GetError());
   // Pads are a comfort: without them the keyboard plays as ever.

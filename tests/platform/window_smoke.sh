@@ -33,6 +33,11 @@
 #   window_smoke.sh destroyed GULPO - the window destroyed from outside
 #                                    (xdotool windowclose): the game ends as if
 #                                    closed, with status 0 and no X error
+#   window_smoke.sh errorbox GULPO - a copy of the game without level1.bmp,
+#                                    message boxes allowed: the error box shows,
+#                                    Enter closes it and the game ends with 1;
+#                                    killing the game takes its box with it, and
+#                                    no process of it is left
 #   window_smoke.sh badicon GULPO  - a copy of the game whose icon.bmp is 60
 #                                    bytes claiming 4096 x 4096 pixels: the
 #                                    window opens without an icon after one
@@ -79,6 +84,11 @@ copy_game() {
   cp "$gulpo" "$work/bin/gulpo"
   find "$bindir" -maxdepth 1 -type f \( -iname '*.bmp' -o -iname '*.wav' \) -exec cp {} "$work/bin/" \;
   gulpo="$work/bin/gulpo" bindir="$work/bin"
+}
+
+# The id of a window at the top of the screen's tree named exactly $1.
+top_window() {
+  xwininfo -root -children 2>/dev/null | awk -v name="\"$1\":" '$2 == name {print $1; exit}'
 }
 
 # Waits up to `limit` tenths of a second for the game to end; fails unless
@@ -344,6 +354,48 @@ waiting)
     echo "ok: $how ends the game while the catch's 20 s sound holds it"
   done
   echo "PASS: a waiting sound never keeps the player from quitting"
+  ;;
+
+errorbox)
+  in_xvfb "$@"
+  need xdotool
+  copy_game
+  rm "$work/bin/level1.bmp"
+  for how in Return KILL; do
+    # A session of its own, so that whatever it starts can be found by its group.
+    setsid env -u GULPO_NO_MESSAGE_BOX -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$gulpo" >"$work/out" 2>"$work/err" &
+    pid=$!
+    wid=""
+    for _ in $(seq 150); do
+      wid=$(top_window Gulpo)
+      [ -n "$wid" ] && break
+      sleep 0.1
+    done
+    [ -n "$wid" ] || stop_and_fail "$how: no error box within 15 s"
+    sleep 0.3  # let it map and paint
+    if [ "$how" = Return ]; then
+      xdotool windowfocus --sync "$wid" 2>/dev/null || true
+      xdotool key Return
+      rc=0
+      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -0 "$pid" 2>/dev/null && stop_and_fail "Return did not close the box"
+      wait "$pid" || rc=$?
+      [ "$rc" -eq 1 ] || fail "after the box the game ended with status $rc, not 1"
+      echo "ok: Return closes the box; status 1"
+    else
+      kill -KILL "$pid"
+      wait "$pid" 2>/dev/null
+      sleep 0.5
+      left=$(ps -o pid=,args= -g "$pid")
+      if [ -n "$left" ]; then
+        kill -KILL -- "-$pid" 2>/dev/null
+        fail "the game killed left behind: $left"
+      fi
+      [ -z "$(top_window Gulpo)" ] || fail "the box outlived the game"
+      echo "ok: killing the game takes its box with it"
+    fi
+  done
+  echo "PASS: the error box ends with the game"
   ;;
 
 destroyed)

@@ -133,17 +133,24 @@ void GiveNewFilePermissions(int fd) {
 
 }  // namespace
 
-std::string ProgramFolder() {
-  const fs::path exeDir = ExecutableFolder();
-  // Installed as PREFIX/bin/gulpo, the files live in PREFIX/share/gulpo; run
-  // from a build folder, they lie beside the executable. Deciding by the
-  // layout, not by which files happen to be there, keeps a broken file in
-  // one place from being papered over by a copy in the other.
+// The way from the installed executable's folder to the game's files, as
+// the build worked it out from the folders it installs to.
+#ifndef GULPO_DATA_FROM_BIN
+#define GULPO_DATA_FROM_BIN "../share/gulpo"
+#endif
+
+std::string DataFolderFor(const std::string& exeFolder, const std::string& dataFromBin) {
+  // Installed, the files lie where the build put them; run from a build
+  // folder, beside the executable. Deciding by the layout, not by which
+  // files happen to be there, keeps a broken file in one place from being
+  // papered over by a copy in the other.
   std::error_code ec;
-  const fs::path installed = exeDir.parent_path() / "share" / "gulpo";
-  if (exeDir.filename() == "bin" && fs::is_directory(installed, ec)) return installed.string();
-  return exeDir.string();
+  const fs::path installed = (fs::path(exeFolder) / dataFromBin).lexically_normal();
+  if (!dataFromBin.empty() && fs::is_directory(installed, ec)) return installed.string();
+  return exeFolder;
 }
+
+std::string ProgramFolder() { return DataFolderFor(ExecutableFolder().string(), GULPO_DATA_FROM_BIN); }
 
 std::string DataFolder() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
 std::string ConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }

@@ -15,9 +15,13 @@ namespace gulpo {
 
 // ---- Where the files are ---------------------------------------------------
 
-// The folder the game reads its files from: PREFIX/share/gulpo for a game
-// installed as PREFIX/bin/gulpo, else the executable's own folder (a build).
+// The folder the game reads its files from: where the build installs them
+// (PREFIX/share/gulpo unless it was told otherwise, found from the
+// executable's folder), else the executable's own folder (a build).
 std::string ProgramFolder();
+// The same for an executable in `exeFolder` whose installed files lie at
+// `dataFromBin` from it.
+std::string DataFolderFor(const std::string& exeFolder, const std::string& dataFromBin);
 
 // $XDG_DATA_HOME/gulpo and $XDG_CONFIG_HOME/gulpo, each falling back to its
 // usual place under the home folder (~/.local/share, ~/.config) when the

@@ -74,8 +74,8 @@ in_xvfb() {
 
 [ -x "$gulpo" ] || fail "$gulpo is not built"
 
-# The game's files: beside it in a build folder, in ../share/gulpo installed.
-have_assets() { [ -f "$bindir/level1.bmp" ] || [ -f "$bindir/../share/gulpo/level1.bmp" ]; }
+# The game's files: beside it in a build folder, under ../share installed.
+have_assets() { [ -f "$bindir/level1.bmp" ] || [ -n "$(find "$bindir/../share" -name level1.bmp 2>/dev/null)" ]; }
 
 # A copy of the game's folder in $work/bin, which the game then runs from.
 copy_game() {
@@ -106,7 +106,7 @@ expect_end() {
 
 # Starts the game (with ARGS) and waits for its window: sets pid and wid.
 start_game() {
-  have_assets || fail "the assets are not beside $gulpo nor in its ../share/gulpo (build the assets target)"
+  have_assets || fail "the assets are not beside $gulpo nor under its ../share (build the assets target)"
   SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1 "$gulpo" "$@" >"$work/out" 2>"$work/err" &
   pid=$!
   wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Gulpo$' 2>/dev/null | head -n 1)

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kUsage = R"(Usage: gulpo-sim [--data-dir DIR] [--] [SCRIPT]
+constexpr const char* kUsage = R"(Usage: gulpo-sim [--data-dir DIR] [--font FILE] [--] [SCRIPT]
        gulpo-sim --help
 
 Runs Gulpo without a window, sound or real clock, driven by SCRIPT (a file;
@@ -30,6 +31,9 @@ Options:
   --data-dir DIR  read and write the hi score in DIR (the file DIR/hiscore)
                   as the game does in its data folder; without it no file
                   is touched but the shots
+  --font FILE     draw the labels of shots with the TrueType font in FILE
+                  (also GULPO_FONT=FILE); without it the game's typeface,
+                  Tahoma, is found through fontconfig or fonts-wine
   --              ends the options: a script whose name starts with "-"
                   follows it
 
@@ -60,7 +64,7 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
-constexpr gulpo::KnownOption kOptions[] = {{"help", false}, {"data-dir", true}};
+constexpr gulpo::KnownOption kOptions[] = {{"help", false}, {"data-dir", true}, {"font", true}};
 
 // The usage on standard output; a help that cannot be written is a failure.
 int Help() {
@@ -79,8 +83,11 @@ int main(int argc, char** argv) {
   if (!line.Ok()) return Fail(2, line.error + "; see gulpo-sim --help");
   if (line.operands.size() > 1) return Fail(2, "expected at most one script; see gulpo-sim --help");
   gulpo::sim::RunOptions options;
+  const char* fontFromEnv = std::getenv("GULPO_FONT");
+  std::string fontFile = fontFromEnv != nullptr ? fontFromEnv : "";
   for (const gulpo::GivenOption& o : line.options) {
     if (o.name == "help") return Help();
+    if (o.name == "font") fontFile = o.value;
     if (o.name == "data-dir") {
       if (o.value.empty()) return Fail(2, "--data-dir needs a folder; see gulpo-sim --help");
       options.dataDir = o.value;
@@ -103,7 +110,13 @@ int main(int argc, char** argv) {
   // The trace is written in large blocks; each line is whole before it goes.
   std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   const gulpo::sim::RunResult result = gulpo::sim::RunScript(
-      script.steps, assets, stdout, [] { return std::make_unique<gulpo::FreeTypeGlyphs>(); }, options);
+      script.steps, assets, stdout,
+      [&fontFile] {
+        gulpo::FontSearch font;
+        font.requested = fontFile;
+        return std::make_unique<gulpo::FreeTypeGlyphs>(font);
+      },
+      options);
   if (result.exitCode != 0) return Fail(result.exitCode, result.error);
   return 0;
 }

@@ -76,12 +76,12 @@ void ChooseVideoDriver() {
 
 // A start-up failure: stderr always, and a box of the game's own where one
 // can show, so that it ends with the game.
-int Fail(const std::string& message) {
+int Fail(const std::string& message, const FontSearch& font) {
   std::fprintf(stderr, "gulpo: %s\n", message.c_str());
   if (MessageBoxAllowed()) {
     ChooseVideoDriver();
     if (SDL_Init(SDL_INIT_VIDEO) == 0) {
-      FreeTypeGlyphs glyphs;
+      FreeTypeGlyphs glyphs(font);
       LabelText text(glyphs);
       ShowErrorBox("Gulpo", "Gulpo cannot start:\n" + message, text);
       SDL_Quit();
@@ -196,7 +196,7 @@ struct Loop {
   }
 };
 
-int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
+int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, const FontSearch& font) {
   const Settings& start = keep.start;
   Screen screen;
   std::string error;
@@ -214,7 +214,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
   audio.SetMuted(start.mute);
   audio.Open();
   audio.LoadAll(folder);
-  FreeTypeGlyphs glyphs;
+  FreeTypeGlyphs glyphs(font);
   LabelText text(glyphs);
   Composer composer(text);
   Frame frame;
@@ -298,13 +298,15 @@ bool MessageBoxAllowed() {
   return HaveDisplay();
 }
 
-int RunGame(const SettingsOverride& options) {
+int RunGame(const SettingsOverride& options, const std::string& fontFile) {
+  FontSearch font;
+  font.requested = fontFile;
   // Every picture is checked before anything shows.
   const std::string folder = ProgramFolder();
   Assets assets;
   std::string error;
   FolderPictures pictures(folder);
-  if (!LoadAssets(pictures, assets, error)) return Fail(error);
+  if (!LoadAssets(pictures, assets, error)) return Fail(error, font);
   Keeping keep;
   keep.saved = keep.settingsFile.Load();
   keep.start = Overridden(keep.saved, options);
@@ -329,7 +331,7 @@ int RunGame(const SettingsOverride& options) {
     return NoWindow("no display found" + (named.empty() ? std::string() : " at " + named) +
                     ", only SDL's \"" + driver + "\" driver");
   }
-  const int status = RunWindow(folder, assets, keep);
+  const int status = RunWindow(folder, assets, keep, font);
   SDL_Quit();
   return status;
 }

@@ -93,6 +93,25 @@ grep -q 'keep.bmp": .*File too large' "$work/limit.err" || fail "limit: no path 
 cmp -s "$work/good.bmp" "$work/keep.bmp" || fail "limit: the picture that was there is damaged"
 ls -A "$work" | grep -q 'keep.bmp.tmp-' && fail "limit: a temporary file was left"
 
+# The labels' font: one the player names, or Tahoma with one line saying
+# why the named one could not be used.
+printf 'key I\nshot %s/font.bmp\n' "$work" >"$work/font.script"
+run tahoma 0 "$sim" "$work/font.script"
+cp "$work/font.bmp" "$work/tahoma.bmp"
+run fontenv 0 env GULPO_FONT="$work/no-such-font.ttf" "$sim" "$work/font.script"
+[ "$(lines "$work/fontenv.err")" = 1 ] || fail "fontenv: expected one line on standard error ($(cat "$work/fontenv.err"))"
+grep -q 'no-such-font.ttf cannot be used (missing); the labels use Tahoma' "$work/fontenv.err" ||
+  fail "fontenv: the font and what is used instead are not named ($(cat "$work/fontenv.err"))"
+cmp -s "$work/font.bmp" "$work/tahoma.bmp" || fail "fontenv: the shot is not drawn with Tahoma"
+other=/usr/share/wine/fonts/ms_sans_serif.ttf
+if [ -f "$other" ]; then
+  run fontopt 0 "$sim" --font "$other" "$work/font.script"
+  [ -s "$work/fontopt.err" ] && fail "fontopt: a font that works was complained about ($(cat "$work/fontopt.err"))"
+  cmp -s "$work/font.bmp" "$work/tahoma.bmp" && fail "fontopt: the shot's labels are not in the font asked for"
+fi
+run fontnone 2 "$sim" --font
+grep -q -- "'--font' needs a value" "$work/fontnone.err" || fail "fontnone: no message"
+
 # A copy of the program beside a picture that is cut short.
 mkdir -p "$work/broken"
 cp "$sim" "$work/broken/"

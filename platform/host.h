@@ -37,6 +37,11 @@ inline constexpr bool IsArrowKey(int vk) { return vk >= VK_LEFT && vk <= VK_DOWN
 inline constexpr int SND_SYNC = 0;   // return when the sound has finished
 inline constexpr int SND_ASYNC = 1;  // start it and return at once
 
+// The longest any host holds the game for a synchronous sound, however long
+// the sound: the game stands still meanwhile, and the player must not wait
+// on a file that claims minutes.
+inline constexpr std::int64_t kLongestHoldMs = 4000;
+
 // ---- Pictures --------------------------------------------------------------
 
 // 0x00RRGGBB, one per pixel.

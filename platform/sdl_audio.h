@@ -13,12 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host.h"
+
 struct Mix_Chunk;
 
 namespace gulpo {
-
-// The longest a synchronous sound holds the game.
-inline constexpr std::int64_t kLongestHoldMs = 4000;
 
 class SdlAudio {
  public:

@@ -1,28 +1,47 @@
 # Gulpo: `make run` to play, `make test` to run every test.
-# Both install whatever Debian packages are missing first.
+# Each installs the Debian packages it needs first, and only those:
+# `make run` what the game needs, `make test` the test tools too.
 
 BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test bench soak fuzz install clean assets web web-serve
+.PHONY: all deps game build run test bench soak fuzz install deb clean web web-serve
+
+# Configures $(BUILD) with the tests on or off; the game's own files are
+# built the same either way, so switching costs no rebuild.
+configure = cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DBUILD_TESTING=$(1) $(CMAKE_ARGS) >/dev/null
+
+# Builds targets quietly: one line to say what is going on, the compiler's
+# chatter in a log that is shown only when something fails.
+quiet_build = @echo "$(2)"; \
+	cmake --build $(BUILD) -j $(JOBS) --target $(1) >$(BUILD)/build.log 2>&1 || \
+	{ tail -n 40 $(BUILD)/build.log; echo "make: the build failed; all of it is in $(BUILD)/build.log" >&2; exit 1; }
 
 all: build
 
 deps:
 	@bash tools/install-deps.sh
 
-configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS) >/dev/null
+# The game and its pictures and sounds: all that running it needs.
+game: deps
+	@$(call configure,OFF)
+	$(call quiet_build,gulpo assets,Building the game in $(BUILD)/ (a minute or two the first time)...)
 
-build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+# The game, gulpo-sim and the files: what `make install` installs.
+build: deps
+	@$(call configure,OFF)
+	$(call quiet_build,gulpo gulpo-sim assets,Building the game and gulpo-sim in $(BUILD)/...)
 
-run: build
-	$(BUILD)/bin/gulpo
+run: game
+	@$(BUILD)/bin/gulpo
 
-test: build web
+test: deps
+	@bash tools/install-deps.sh test
+	@$(call configure,ON)
+	$(call quiet_build,all,Building the game and its tests in $(BUILD)/...)
+	@$(MAKE) --no-print-directory web
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory soak-short
 
@@ -36,9 +55,11 @@ WEB_PORT   ?= 8000
 # Debian's Emscripten runs its JavaScript optimiser on Debian's node-acorn.
 EMSDK_ENV  := NODE_PATH=/usr/share/nodejs
 
-web: configure
+# (It builds its glyph tool in $(BUILD), configured as it is.)
+web: deps
 	@bash tools/install-deps.sh web
-	@cmake --build $(BUILD) -j $(JOBS) --target gulpo-glyphs
+	@test -f $(BUILD)/CMakeCache.txt || $(call configure,OFF)
+	@cmake --build $(BUILD) -j $(JOBS) --target gulpo-glyphs >/dev/null
 	@$(EMSDK_ENV) emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 	  -DGULPO_WEB_OUT=$(abspath $(WEB_OUT)) -DGULPO_GLYPHS_TOOL=$(abspath $(BUILD))/bin/gulpo-glyphs >/dev/null
 	@$(EMSDK_ENV) cmake --build $(WASM_BUILD) -j $(JOBS) --target gulpo-web
@@ -51,7 +72,9 @@ web-serve: web
 # model steps, gulpo-sim's ticks a second), then every figure beside its goal
 # and its baseline (bench/perf.sh: gulpo-sim, the tick, the window and its
 # start-up beside a bare SDL program). Best run on an otherwise idle machine.
-bench: configure
+bench: deps
+	@bash tools/install-deps.sh bench
+	@$(call configure,OFF)
 	@cmake -S . -B $(BUILD) -DGULPO_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target gulpo gulpo-sim gulpo-bench assets
 	$(BUILD)/bin/gulpo-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -70,6 +93,7 @@ MEMCHECK_SECONDS ?= 3600
 .PHONY: soak-build soak-short memcheck
 
 soak-build: deps
+	@bash tools/install-deps.sh test
 	@cmake -S . -B $(ASAN_BUILD) -DGULPO_SANITIZE=ON $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target gulpo-soak
 
@@ -86,13 +110,38 @@ fuzz: deps
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_script fuzz_picture
 	@bash tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-memcheck: build
+memcheck: game
+	@bash tools/install-deps.sh test
 	bash bench/memory.sh $(MEMCHECK_SECONDS) $(BUILD)/bin/gulpo
 
 # Installs the game, its files, its menu entry and icon under PREFIX
 # (/usr/local unless told otherwise); DESTDIR=/some/root stages it there.
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+# Installs no Debian package: when one the build needs is missing, it says
+# so and stops (`make` installs them).
+install:
+	@$(call configure,OFF) || { echo "make install: run \`make\` first to install what the build needs" >&2; exit 1; }
+	$(call quiet_build,gulpo gulpo-sim assets,Building the game and gulpo-sim in $(BUILD)/...)
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package gulpo_VERSION_ARCH.deb, built in its own folder with
+# Debian's build flags and layout (/usr/games, /usr/share/games/gulpo),
+# checked with lintian, unpacked in a scratch root and started there.
+DEB_BUILD ?= build-deb
+DEB_FLAGS  = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+
+deb: deps
+	@bash tools/install-deps.sh deb
+	@cmake -S . -B $(DEB_BUILD) -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DGULPO_INSTALL_DATADIR=share/games/gulpo \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" $(CMAKE_ARGS) >/dev/null
+	@$(MAKE) --no-print-directory BUILD=$(DEB_BUILD) deb-package
+
+.PHONY: deb-package
+deb-package:
+	$(call quiet_build,gulpo gulpo-sim assets,Building the game for the package in $(BUILD)/...)
+	@cd $(BUILD) && rm -f gulpo_*.deb && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+	@bash packaging/check_deb.sh $(BUILD)/gulpo_*.deb
 
 clean:
 	rm -rf $(BUILD) build-*

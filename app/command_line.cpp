@@ -6,6 +6,7 @@ namespace {
 constexpr KnownOption kGameOptions[] = {
     {"help", false},     {"version", false},      {"fullscreen", false}, {"window", false},
     {"scale", true},     {"speed", true},         {"graphics", true},    {"mute", false},
+    {"font", true},
 };
 
 // Finds `name` in the table: the exact name, or the only one it begins.
@@ -98,6 +99,8 @@ GameCommand ReadGameCommand(const std::vector<std::string>& args) {
       s.fullscreen = o.name == "fullscreen";
     } else if (o.name == "mute") {
       s.mute = true;
+    } else if (o.name == "font") {
+      out.font = o.value;
     } else if (o.name == "scale") {
       s.scale = ScaleFromText(o.value);
       if (!s.scale) bad(("a whole number from 1 to " + std::to_string(Settings::kMaxScale)).c_str());
@@ -124,6 +127,9 @@ Options (each wins over the saved setting for this run and is not saved):
   --speed SPEED        normal, turbo or expert
   --graphics SET       enhanced or original
   --mute               start with the sound off
+  --font FILE          draw the labels with the TrueType font in FILE (also
+                       GULPO_FONT=FILE); without it the game's typeface,
+                       Tahoma, is found through fontconfig or fonts-wine
   --help               show this help and exit
   --version            show the version and exit
 

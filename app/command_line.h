@@ -38,6 +38,7 @@ struct GameCommand {
   bool help = false;
   bool version = false;
   SettingsOverride settings;
+  std::string font;   // --font: the labels' font file; empty: none named
   std::string error;  // one line; then the usage goes to stderr, exit 2
 };
 

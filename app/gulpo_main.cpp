@@ -2,7 +2,10 @@
 // folder its executable lives in (or the installed data folder), its hi
 // score and settings from the user's data and config folders.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,11 +22,18 @@ int main(int argc, char** argv) {
   }
   if (command.help) {
     std::fputs(gulpo::kGameUsage, stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+      std::fprintf(stderr, "gulpo: cannot write the help: %s\n", std::strerror(errno));
+      return 1;
+    }
     return 0;
   }
   if (command.version) {
     std::printf("gulpo %s\n", GULPO_VERSION);
     return 0;
   }
-  return gulpo::RunGame(command.settings);
+  // The option wins over the variable.
+  const char* fontFromEnv = std::getenv("GULPO_FONT");
+  const std::string font = !command.font.empty() ? command.font : fontFromEnv != nullptr ? fontFromEnv : "";
+  return gulpo::RunGame(command.settings, font);
 }

@@ -2,7 +2,10 @@
 // clock, driven by a script, writing what happened as JSON lines.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kUsage = R"(Usage: gulpo-sim [--data-dir DIR] [SCRIPT]
+constexpr const char* kUsage = R"(Usage: gulpo-sim [--data-dir DIR] [--font FILE] [--] [SCRIPT]
        gulpo-sim --help
 
 Runs Gulpo without a window, sound or real clock, driven by SCRIPT (a file;
@@ -29,9 +32,14 @@ Options:
   --data-dir DIR  read and write the hi score in DIR (the file DIR/hiscore)
                   as the game does in its data folder; without it no file
                   is touched but the shots
+  --font FILE     draw the labels of shots with the TrueType font in FILE
+                  (also GULPO_FONT=FILE); without it the game's typeface,
+                  Tahoma, is found through fontconfig or fonts-wine
+  --              ends the options: a script whose name starts with "-"
+                  follows it
 
 Script commands, one a line (blank lines and lines starting with # are
-skipped; names are case-insensitive):
+skipped; names are case-insensitive; the script may be at most 64 MiB):
   wait MS         advance the virtual clock MS milliseconds, firing the
                   timer ticks that fall due on the way
   key NAME        one key press: ESC, E, S, I, 1, 2, P (pause and resume
@@ -41,7 +49,8 @@ skipped; names are case-insensitive):
   release ARROW   the arrow goes up
   dump            write a state line
   shot PATH       write the window as it shows now, 455 x 553, as a 24-bit
-                  BMP file at PATH
+                  BMP file at PATH (whole or not at all: a file already
+                  there stays as it was when the shot cannot be written)
 
 The pictures are read from the program's folder.
 
@@ -56,24 +65,30 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
-constexpr gulpo::KnownOption kOptions[] = {{"help", false}, {"data-dir", true}};
+constexpr gulpo::KnownOption kOptions[] = {{"help", false}, {"data-dir", true}, {"font", true}};
+
+// The usage on standard output; a help that cannot be written is a failure.
+int Help() {
+  std::fputs(kUsage, stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    return Fail(1, std::string("cannot write the help: ") + std::strerror(errno));
+  }
+  return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "-h") {  // as ever, besides --help
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (argc == 2 && std::string_view(argv[1]) == "-h") return Help();  // as ever, besides --help
   const gulpo::CommandLine line = gulpo::ParseCommandLine({argv + 1, argv + argc}, kOptions);
   if (!line.Ok()) return Fail(2, line.error + "; see gulpo-sim --help");
   if (line.operands.size() > 1) return Fail(2, "expected at most one script; see gulpo-sim --help");
   gulpo::sim::RunOptions options;
+  const char* fontFromEnv = std::getenv("GULPO_FONT");
+  std::string fontFile = fontFromEnv != nullptr ? fontFromEnv : "";
   for (const gulpo::GivenOption& o : line.options) {
-    if (o.name == "help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
+    if (o.name == "help") return Help();
+    if (o.name == "font") fontFile = o.value;
     if (o.name == "data-dir") {
       if (o.value.empty()) return Fail(2, "--data-dir needs a folder; see gulpo-sim --help");
       options.dataDir = o.value;
@@ -84,7 +99,7 @@ int main(int argc, char** argv) {
   std::string text, error;
   if (!gulpo::sim::ReadScript(scriptPath, text, error)) return Fail(2, error);
   const gulpo::sim::ParsedScript script = gulpo::sim::ParseScript(text);
-  const std::string shownName = scriptPath == "-" ? std::string("standard input") : scriptPath;
+  const std::string shownName = scriptPath == "-" ? std::string("standard input") : gulpo::sim::QuotePath(scriptPath);
   if (!script.Ok()) return Fail(2, shownName + ", " + script.error);
 
   // A script without a shot never needs a pixel: its pictures are checked
@@ -100,7 +115,13 @@ int main(int argc, char** argv) {
   // The trace is written in large blocks; each line is whole before it goes.
   std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   const gulpo::sim::RunResult result = gulpo::sim::RunScript(
-      script.steps, assets, stdout, [] { return std::make_unique<gulpo::FreeTypeGlyphs>(); }, options);
+      script.steps, assets, stdout,
+      [&fontFile] {
+        gulpo::FontSearch font;
+        font.requested = fontFile;
+        return std::make_unique<gulpo::FreeTypeGlyphs>(font);
+      },
+      options);
   if (result.exitCode != 0) return Fail(result.exitCode, result.error);
   return 0;
 }

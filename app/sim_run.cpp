@@ -102,11 +102,11 @@ class Session final : public TickObserver {
   }
 
   bool Shoot(const Step& step) {
-    std::string why;
     const std::vector<std::uint8_t> bmp = EncodeBmp24(program_.Shot());
+    std::string why;
     if (WriteWholeFile(step.path, bmp.data(), bmp.size(), why)) return true;
     result_.exitCode = 1;
-    result_.error = "line " + std::to_string(step.line) + ": shot: " + step.path + ": " + why;
+    result_.error = "line " + std::to_string(step.line) + ": shot " + QuotePath(step.path) + ": " + why;
     return false;
   }
 

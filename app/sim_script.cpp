@@ -30,19 +30,6 @@ std::string Upper(std::string_view s) {
   return out;
 }
 
-// A word as it may be shown in a message: quoted, unprintable bytes as '?',
-// and not so long that it floods the terminal.
-std::string Quote(std::string_view word) {
-  constexpr std::size_t kMaxShown = 40;
-  std::string out = "\"";
-  for (std::size_t i = 0; i < word.size() && i < kMaxShown; ++i) {
-    const auto c = static_cast<unsigned char>(word[i]);
-    out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
-  }
-  if (word.size() > kMaxShown) out += "...";
-  return out + "\"";
-}
-
 std::vector<std::string_view> Words(std::string_view line) {
   std::vector<std::string_view> words;
   std::size_t i = 0;
@@ -124,6 +111,8 @@ Problem ReadArrow(const std::vector<std::string_view>& w, Step& step) {
 
 Problem ReadShot(const std::vector<std::string_view>& w, Step& step) {
   if (w.size() < 2) return "shot needs the path of the picture to write";
+  // The system would take the path only as far as the NUL and write there.
+  if (w[1].find('\0') != std::string_view::npos) return "the path " + QuotePath(w[1]) + " holds a NUL byte";
   step.path = std::string(w[1]);
   return std::nullopt;
 }
@@ -163,12 +152,40 @@ Problem ReadStep(const std::vector<std::string_view>& w, Step& step) {
   return std::nullopt;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 }  // namespace
+
+namespace {
+
+std::string Printable(std::string_view s) {
+  std::string out;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    out += (c >= 0x20 && c < 0x7F) ? ch : '?';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Quote(std::string_view word) {
+  // Not so long that it floods the terminal.
+  constexpr std::size_t kMaxShown = 40;
+  if (word.size() <= kMaxShown) return "\"" + Printable(word) + "\"";
+  return "\"" + Printable(word.substr(0, kMaxShown)) + "...\"";
+}
+
+std::string QuotePath(std::string_view path) {
+  constexpr std::size_t kMaxShown = 60;
+  if (path.size() <= kMaxShown) return "\"" + Printable(path) + "\"";
+  return "\"..." + Printable(path.substr(path.size() - kMaxShown)) + "\"";
+}
 
 ParsedScript ParseScript(std::string_view text) {
   ParsedScript out;
-  int lineNumber = 0;
-  std::size_t at = 0;
+  std::int64_t lineNumber = 0;
+  std::size_t at = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
@@ -195,7 +212,7 @@ ParsedScript ParseScript(std::string_view text) {
 bool ReadScript(const std::string& path, std::string& text, std::string& error) {
   const bool fromStdin = path == "-";
   std::FILE* in = fromStdin ? stdin : std::fopen(path.c_str(), "rb");
-  const std::string shown = fromStdin ? std::string("standard input") : path;
+  const std::string shown = fromStdin ? std::string("on standard input") : QuotePath(path);
   if (in == nullptr) {
     error = "cannot open the script " + shown + ": " + std::strerror(errno);
     return false;
@@ -203,10 +220,21 @@ bool ReadScript(const std::string& path, std::string& text, std::string& error) 
   text.clear();
   char buffer[1 << 16];
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
-  const bool failed = std::ferror(in) != 0;
+  bool tooLarge = false;
+  // A pipe or a device may never end (/dev/zero): stop one byte past the limit.
+  while (!tooLarge && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+    text.append(buffer, got);
+    tooLarge = text.size() > kMaxScriptBytes;
+  }
+  const bool failed = !tooLarge && std::ferror(in) != 0;
   const int why = errno;
   if (!fromStdin) std::fclose(in);
+  if (tooLarge) {
+    text.clear();
+    error = "the script " + shown + " is larger than " + std::to_string(kMaxScriptBytes / (1024 * 1024)) +
+            " MiB";
+    return false;
+  }
   if (failed) {
     error = "cannot read the script " + shown + ": " + std::strerror(why);
     return false;

@@ -15,22 +15,32 @@ struct Step {
   Command command = Command::Dump;
   std::int64_t value = 0;  // milliseconds for Wait, a virtual-key code for Key, Press, Release
   std::string path;        // Shot's file
-  int line = 0;            // where it stood in the script, counting from 1
+  std::int64_t line = 0;   // where it stood in the script, counting from 1
 };
 
 struct ParsedScript {
   std::vector<Step> steps;
-  int errorLine = 0;   // 0 when the script is good
+  std::int64_t errorLine = 0;  // 0 when the script is good
   std::string error;   // "line N: what is wrong"
   bool Ok() const { return errorLine == 0; }
 };
 
 // Parses a whole script. Stops at the first bad line; then `steps` is empty.
+// A UTF-8 byte order mark at its very start (as some editors write) is skipped.
 ParsedScript ParseScript(std::string_view text);
 
-// Reads the script file, or standard input for "-". Returns false with a
-// reason naming the file when it cannot be read.
+// Reads the script file, or standard input for "-", up to kMaxScriptBytes.
+// Returns false with a reason naming the file when it cannot be read or is
+// larger than that.
+inline constexpr std::size_t kMaxScriptBytes = 64u * 1024 * 1024;
 bool ReadScript(const std::string& path, std::string& text, std::string& error);
+
+// A word as a message may show it: quoted, unprintable bytes as '?', and
+// cut short after its start with "..." when long.
+std::string Quote(std::string_view word);
+// The same for a path, whose end (the file's name) matters most: a long one
+// keeps its end after "...".
+std::string QuotePath(std::string_view path);
 
 // The longest single wait; keeps the clock far from overflowing.
 inline constexpr std::int64_t kMaxWaitMs = 2147483647;

@@ -7,11 +7,11 @@ namespace gulpo {
 bool LoadAssets(PictureLoader& pictures, Assets& out, std::string& error) {
   Assets loaded;
   const bool ok =
-      pictures.LoadPicture(kSheetEnhancedFile, kSheetWidth, kSheetHeight, loaded.sheetEnhanced, error) &&
-      pictures.LoadPicture(kSheetOldFile, kSheetWidth, kSheetHeight, loaded.sheetOld, error) &&
-      pictures.LoadPicture(kMazeEnhancedFile, kMazeWidth, kMazeHeight, loaded.mazeEnhanced, error) &&
-      pictures.LoadPicture(kMazeOldFile, kMazeWidth, kMazeHeight, loaded.mazeOld, error) &&
-      pictures.LoadPicture(kTitleFile, 1, 1, loaded.title, error);
+      pictures.LoadPicture(kSheetEnhancedFile, kSheetSize, loaded.sheetEnhanced, error) &&
+      pictures.LoadPicture(kSheetOldFile, kSheetSize, loaded.sheetOld, error) &&
+      pictures.LoadPicture(kMazeEnhancedFile, kMazeSize, loaded.mazeEnhanced, error) &&
+      pictures.LoadPicture(kMazeOldFile, kMazeSize, loaded.mazeOld, error) &&
+      pictures.LoadPicture(kTitleFile, kTitleSize, loaded.title, error);
   if (ok) out = std::move(loaded);
   return ok;
 }

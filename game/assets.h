@@ -31,6 +31,16 @@ inline constexpr const char* kIconFile = "icon.bmp";
 // Smallest sizes the drawing relies on.
 inline constexpr int kSheetWidth = 256, kSheetHeight = 352;
 inline constexpr int kMazeWidth = 448, kMazeHeight = 496;
+// What Image1 shows of the title picture.
+inline constexpr int kTitleWidth = 139, kTitleHeight = 120;
+
+// The sizes each picture may have: at least what its drawing needs (the
+// title may be any size), at most twice what the game can use each way.
+inline constexpr PictureSize kSheetSize{kSheetWidth, kSheetHeight, 2 * kSheetWidth, 2 * kSheetHeight};
+inline constexpr PictureSize kMazeSize{kMazeWidth, kMazeHeight, 2 * kMazeWidth, 2 * kMazeHeight};
+inline constexpr PictureSize kTitleSize{1, 1, 2 * kTitleWidth, 2 * kTitleHeight};
+// The window's icon: a window manager shows a few dozen pixels of it.
+inline constexpr PictureSize kIconSize{1, 1, 256, 256};
 
 // Loads and checks every picture of both graphics sets and Image1's, in
 // that order, through the host. On failure, `error` names the file and the

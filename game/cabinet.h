@@ -12,6 +12,11 @@
 
 namespace gulpo {
 
+// A place on the play field.
+struct Place {
+  int x = 0, y = 0;
+};
+
 struct Cabinet {
   // Without kept pixels the window draws nothing (see Pixels).
   Cabinet(Host& machine, const Assets& pictures, Pixels pixels = Pixels::Kept)
@@ -30,6 +35,9 @@ struct Cabinet {
 
   Random rnd;
   Window frm;
+  // Where each slot of pctBack was last filled from, so that erasing puts
+  // every block back exactly where it was taken (sprites.h).
+  std::array<Place, 6> SavedAt{};
 
   Host* host;
   const Assets* assets;

@@ -7,6 +7,7 @@ void DrawSprite(Cabinet& g, int x, int y, int srcX, int srcY, int slot) {
   int maskX = srcX + 128;
   if (slot >= 1 && slot <= 4) maskX = g.Ghosts[static_cast<std::size_t>(slot)].Eaten ? kEyesMaskX : kBodyMaskX;
   SpriteBlt(w.pctScreen, x, y, w.pctBack, 32 * slot, w.pctTiles, maskX, srcY, srcX, srcY);
+  g.SavedAt[static_cast<std::size_t>(slot)] = {x, y};
 }
 
 void RestoreBackground(Cabinet& g, int x, int y, int slot) {
@@ -14,9 +15,12 @@ void RestoreBackground(Cabinet& g, int x, int y, int slot) {
 }
 
 void EraseSprites(Cabinet& g) {
+  // Each block goes back where it was saved. That is the sprite's old place,
+  // except for a ghost eaten last tick: the catch moved it onto its new grid
+  // after its picture was drawn.
   for (int s = 4; s >= 0; --s) {
-    const SpriteInfo& sp = g.Sprites[static_cast<std::size_t>(s)];
-    RestoreBackground(g, sp.OldX, sp.OldY, s);
+    const Place& at = g.SavedAt[static_cast<std::size_t>(s)];
+    RestoreBackground(g, at.x, at.y, s);
   }
 }
 

@@ -4,7 +4,8 @@
 // A sprite is drawn in two transfers over the maze in pctScreen: its mask
 // ANDed, then its picture ORed. The block beneath it is saved first in a slot
 // of pctBack (0 Gulpo, 1 to 4 the ghosts, 5 the fruit), and erasing copies it
-// back; saving 0 to 4 and restoring 4 down to 0 leaves no trace of overlaps.
+// back to where it came from; saving 0 to 4 and restoring 4 down to 0 leaves
+// no trace of overlaps.
 
 #include "game/cabinet.h"
 

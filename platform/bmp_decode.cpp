@@ -13,8 +13,8 @@ std::uint32_t Le32(const std::uint8_t* p) {
 
 // The decoder believes the header's width and height and reserves memory
 // for them before it reads a pixel, so a few bytes that claim a huge picture
-// would cost gigabytes: the claim is checked against the file first.
-constexpr std::int64_t kLargestSide = 4096;
+// (run-length encoded ones can claim anything) would cost gigabytes: the
+// claim is checked against what the picture is for, and the file, first.
 
 enum Compression : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
 
@@ -71,12 +71,13 @@ bool ReadHeader(const std::uint8_t* b, std::size_t size, Header& h, std::string&
   return true;
 }
 
-bool CheckHeader(const Header& h, std::size_t size, std::uint32_t pixelsAt, std::string& error) {
-  if (h.width > kLargestSide || h.height > kLargestSide) {
+bool CheckHeader(const Header& h, std::size_t size, std::uint32_t pixelsAt, const PictureSize& fits,
+                 std::string& error) {
+  if (h.width > fits.maxW || h.height > fits.maxH) {
     return Fail(error, "the picture claims to be " + std::to_string(h.width) + " x " +
                            std::to_string(h.height) + " pixels, larger than the " +
-                           std::to_string(kLargestSide) + " x " + std::to_string(kLargestSide) +
-                           " the game accepts");
+                           std::to_string(fits.maxW) + " x " + std::to_string(fits.maxH) +
+                           " the game accepts for it");
   }
   const bool rle = h.compression == kRle8 || h.compression == kRle4;
   // Uncompressed rows must all be in the file.
@@ -100,6 +101,15 @@ bool CheckHeader(const Header& h, std::size_t size, std::uint32_t pixelsAt, std:
   }
   if (rle && h.topDown) return Fail(error, "cannot decode the picture: a compressed picture stored top-down");
   return true;
+}
+
+// Where the headers, the colour masks and the palette end: the pixels can
+// only follow.
+std::size_t PixelsEarliest(const Header& h) {
+  if (h.bits > 8) return h.paletteAt;
+  const std::uint32_t most = 1u << h.bits;
+  const std::uint32_t count = h.colorsUsed == 0 || h.colorsUsed > most ? most : h.colorsUsed;
+  return h.paletteAt + static_cast<std::size_t>(count) * static_cast<std::size_t>(h.paletteEntryBytes);
 }
 
 bool ReadPalette(const std::uint8_t* b, std::size_t size, const Header& h, std::vector<Pixel>& palette,
@@ -216,7 +226,7 @@ bool DecodeRle(const std::uint8_t* data, std::size_t size, const Header& h,
   return true;
 }
 
-bool Decode(const void* data, std::size_t size, int minW, int minH, bool keepPixels, Picture& out,
+bool Decode(const void* data, std::size_t size, const PictureSize& fits, bool keepPixels, Picture& out,
             std::string& error) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   if (size == 0) return Fail(error, "the file is empty");
@@ -227,9 +237,14 @@ bool Decode(const void* data, std::size_t size, int minW, int minH, bool keepPix
   if (pixelsAt >= size || (declared > size && declared - size > 2)) return Fail(error, "the file is truncated");
 
   Header h;
-  if (!ReadHeader(bytes, size, h, error) || !CheckHeader(h, size, pixelsAt, error)) return false;
+  if (!ReadHeader(bytes, size, h, error) || !CheckHeader(h, size, pixelsAt, fits, error)) return false;
   std::vector<Pixel> palette;
   if (!ReadPalette(bytes, size, h, palette, error)) return false;
+  // An offset back into the headers would decode them as pixels.
+  if (const std::size_t earliest = PixelsEarliest(h); pixelsAt < earliest) {
+    return Fail(error, "the pixel data would start at byte " + std::to_string(pixelsAt) +
+                           ", inside the headers (which end at byte " + std::to_string(earliest) + ")");
+  }
 
   Picture pic;
   pic.width = static_cast<int>(h.width);
@@ -240,10 +255,10 @@ bool Decode(const void* data, std::size_t size, int minW, int minH, bool keepPix
   const bool decoded = rle ? DecodeRle(bytes + pixelsAt, size - pixelsAt, h, palette, pixels, error)
                            : DecodeRows(bytes + pixelsAt, h, palette, pixels, error);
   if (!decoded) return false;
-  if (pic.width < minW || pic.height < minH) {
+  if (pic.width < fits.minW || pic.height < fits.minH) {
     return Fail(error, "the picture is " + std::to_string(pic.width) + " x " + std::to_string(pic.height) +
-                           " pixels, smaller than the " + std::to_string(minW) + " x " +
-                           std::to_string(minH) + " the game needs");
+                           " pixels, smaller than the " + std::to_string(fits.minW) + " x " +
+                           std::to_string(fits.minH) + " the game needs");
   }
   out = std::move(pic);
   return true;
@@ -251,12 +266,12 @@ bool Decode(const void* data, std::size_t size, int minW, int minH, bool keepPix
 
 }  // namespace
 
-bool DecodeBmp(const void* data, std::size_t size, int minW, int minH, Picture& out, std::string& error) {
-  return Decode(data, size, minW, minH, /*keepPixels=*/true, out, error);
+bool DecodeBmp(const void* data, std::size_t size, const PictureSize& fits, Picture& out, std::string& error) {
+  return Decode(data, size, fits, /*keepPixels=*/true, out, error);
 }
 
-bool CheckBmp(const void* data, std::size_t size, int minW, int minH, Picture& out, std::string& error) {
-  return Decode(data, size, minW, minH, /*keepPixels=*/false, out, error);
+bool CheckBmp(const void* data, std::size_t size, const PictureSize& fits, Picture& out, std::string& error) {
+  return Decode(data, size, fits, /*keepPixels=*/false, out, error);
 }
 
 }  // namespace gulpo

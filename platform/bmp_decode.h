@@ -11,16 +11,17 @@
 
 namespace gulpo {
 
-// Decodes the BMP of `size` bytes at `data` into `out` (0x00RRGGBB).
-// `minW` x `minH` is the least size the caller needs. On failure `error`
-// says why and `out` is left as it was. Never reads past `size`, and
-// refuses a header that claims a picture larger than the file could hold.
-bool DecodeBmp(const void* data, std::size_t size, int minW, int minH, Picture& out,
+// Decodes the BMP of `size` bytes at `data` into `out` (0x00RRGGBB), of a
+// size within `fits`. On failure `error` says why and `out` is left as it
+// was. Never reads past `size`; refuses, before decoding a pixel, a header
+// that claims a picture larger than `fits` allows or than the file could
+// hold, and pixel data that would start inside the headers or the palette.
+bool DecodeBmp(const void* data, std::size_t size, const PictureSize& fits, Picture& out,
                std::string& error);
 
 // Checks the BMP as DecodeBmp does, refusing exactly what it refuses, but
 // keeps only the picture's size: `out` gets no pixels.
-bool CheckBmp(const void* data, std::size_t size, int minW, int minH, Picture& out,
+bool CheckBmp(const void* data, std::size_t size, const PictureSize& fits, Picture& out,
               std::string& error);
 
 }  // namespace gulpo

@@ -24,6 +24,24 @@ namespace {
 
 std::string Errno(int e) { return std::strerror(e); }
 
+// What stands at a path that is not a regular file.
+std::string NotAFile(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO), not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a file";
+  if (S_ISSOCK(mode)) return "a socket, not a file";
+  return "not a plain file";
+}
+
+// Why a path could not be opened, in words where the cause is plain.
+std::string CannotOpen(int e) {
+  switch (e) {
+    case ENOENT: return "missing: " + Errno(e);
+    case ELOOP: return "a loop of symbolic links, not a file";
+    case EACCES: return "not readable (permission denied)";
+    default: return "cannot be opened: " + Errno(e);
+  }
+}
+
 fs::path ExecutableFolder() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -69,7 +87,7 @@ bool OpenPlainFile(const std::string& path, std::size_t maxBytes, int& fd, std::
   fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     status = errno == ENOENT ? FileContents::Status::kMissing : FileContents::Status::kUnreadable;
-    why = (errno == ENOENT ? "missing: " : "cannot be opened: ") + Errno(errno);
+    why = CannotOpen(errno);
     return false;
   }
   struct stat st {};
@@ -81,7 +99,7 @@ bool OpenPlainFile(const std::string& path, std::size_t maxBytes, int& fd, std::
     why = "a folder, not a file";
   } else if (!S_ISREG(st.st_mode)) {
     status = FileContents::Status::kNotAFile;
-    why = "not a plain file";
+    why = NotAFile(st.st_mode);
   } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
     status = FileContents::Status::kTooLarge;
     why = "too large (" + std::to_string(st.st_size) + " bytes; at most " + std::to_string(maxBytes) + ")";
@@ -147,17 +165,24 @@ void GiveNewFilePermissions(int fd) {
 
 }  // namespace
 
-std::string ProgramFolder() {
-  const fs::path exeDir = ExecutableFolder();
-  // Installed as PREFIX/bin/gulpo, the files live in PREFIX/share/gulpo; run
-  // from a build folder, they lie beside the executable. Deciding by the
-  // layout, not by which files happen to be there, keeps a broken file in
-  // one place from being papered over by a copy in the other.
+// The way from the installed executable's folder to the game's files, as
+// the build worked it out from the folders it installs to.
+#ifndef GULPO_DATA_FROM_BIN
+#define GULPO_DATA_FROM_BIN "../share/gulpo"
+#endif
+
+std::string DataFolderFor(const std::string& exeFolder, const std::string& dataFromBin) {
+  // Installed, the files lie where the build put them; run from a build
+  // folder, beside the executable. Deciding by the layout, not by which
+  // files happen to be there, keeps a broken file in one place from being
+  // papered over by a copy in the other.
   std::error_code ec;
-  const fs::path installed = exeDir.parent_path() / "share" / "gulpo";
-  if (exeDir.filename() == "bin" && fs::is_directory(installed, ec)) return installed.string();
-  return exeDir.string();
+  const fs::path installed = (fs::path(exeFolder) / dataFromBin).lexically_normal();
+  if (!dataFromBin.empty() && fs::is_directory(installed, ec)) return installed.string();
+  return exeFolder;
 }
+
+std::string ProgramFolder() { return DataFolderFor(ExecutableFolder().string(), GULPO_DATA_FROM_BIN); }
 
 std::string DataFolder() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
 std::string ConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
@@ -186,6 +211,14 @@ bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::strin
 }
 
 bool PrepareReplacement(const std::string& path, std::string_view bytes, Replacement& out, std::string& why) {
+  // Only a file (or a link, which is replaced) may be replaced: renaming over
+  // a device would put a plain file in its place (a shot of /dev/null, run
+  // as root, would replace /dev/null).
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    why = S_ISDIR(st.st_mode) ? "a folder is in its place" : "something other than a file is in its place";
+    return false;
+  }
   std::string name = path + ".tmp-XXXXXX";
   const int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
@@ -293,22 +326,39 @@ bool FileLock::Acquire(const std::string& lockPath, int timeoutMs, std::string& 
 std::string FindFileNoCase(const std::string& folder, const std::string& name) {
   std::error_code ec;
   const fs::path exact = fs::path(folder) / name;
-  if (fs::is_regular_file(exact, ec)) return exact.string();
+  // Whatever stands under the exact name is the one meant, even when it is
+  // no file: reading it then says what it is instead of "missing".
+  if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) return exact.string();
+  std::string other;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    // A folder of the same name is no file: reading it would fail midway.
-    if (!entry.is_regular_file(ec)) continue;
-    if (SameNameIgnoringCase(entry.path().filename().string(), name)) return entry.path().string();
+    if (!SameNameIgnoringCase(entry.path().filename().string(), name)) continue;
+    if (entry.is_regular_file(ec)) return entry.path().string();
+    if (other.empty()) other = entry.path().string();
   }
-  return {};
+  return other;
 }
 
-bool FolderPictures::LoadPicture(std::string_view file, int minW, int minH, Picture& out,
+bool FolderPictures::LoadPicture(std::string_view file, const PictureSize& size, Picture& out,
                                  std::string& error) {
   const std::string path = (fs::path(folder_) / std::string(file)).string();
   std::string why;
   const auto decode = pixels_ == Pixels::Kept ? DecodeBmp : CheckBmp;
-  if (!ReadWholeFile(path, bytes_, why) || !decode(bytes_.data(), bytes_.size(), minW, minH, out, why)) {
+  if (!ReadWholeFile(path, bytes_, why) || !decode(bytes_.data(), bytes_.size(), size, out, why)) {
     error = path + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+bool LoadOptionalPicture(const std::string& folder, const std::string& name, const PictureSize& size,
+                         Picture& out, std::string& warning) {
+  warning.clear();
+  const std::string path = FindFileNoCase(folder, name);
+  if (path.empty()) return false;
+  std::vector<char> bytes;
+  std::string why;
+  if (!ReadWholeFile(path, bytes, why) || !DecodeBmp(bytes.data(), bytes.size(), size, out, why)) {
+    warning = path + ": " + why;
     return false;
   }
   return true;

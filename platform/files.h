@@ -15,9 +15,13 @@ namespace gulpo {
 
 // ---- Where the files are ---------------------------------------------------
 
-// The folder the game reads its files from: PREFIX/share/gulpo for a game
-// installed as PREFIX/bin/gulpo, else the executable's own folder (a build).
+// The folder the game reads its files from: where the build installs them
+// (PREFIX/share/gulpo unless it was told otherwise, found from the
+// executable's folder), else the executable's own folder (a build).
 std::string ProgramFolder();
+// The same for an executable in `exeFolder` whose installed files lie at
+// `dataFromBin` from it.
+std::string DataFolderFor(const std::string& exeFolder, const std::string& dataFromBin);
 
 // $XDG_DATA_HOME/gulpo and $XDG_CONFIG_HOME/gulpo, each falling back to its
 // usual place under the home folder (~/.local/share, ~/.config) when the
@@ -26,8 +30,10 @@ std::string ProgramFolder();
 std::string DataFolder();
 std::string ConfigFolder();
 
-// Finds a file in `folder` whose name matches `name` without regard to the
-// case of its ASCII letters. Returns the full path, or an empty string.
+// Finds the entry of `folder` whose name matches `name` without regard to
+// the case of its ASCII letters, a regular file before anything else of that
+// name. Returns the full path, or an empty string when there is none (reading
+// what it returns says what is wrong with a name that is not a file).
 std::string FindFileNoCase(const std::string& folder, const std::string& name);
 
 // Makes the folder and any missing parents (new ones private to the user).
@@ -54,8 +60,9 @@ struct FileContents {
 FileContents ReadFileUpTo(const std::string& path, std::size_t maxBytes);
 
 // The same for the program's own pictures and sounds, of at most
-// kMaxFileBytes. On failure, `why` says what is wrong in words (a folder,
-// missing, too large, a read error).
+// kMaxFileBytes. On failure, `why` says what is wrong in words (missing, a
+// folder, a named pipe, a device, a loop of symbolic links, too large, a
+// read error).
 inline constexpr std::size_t kMaxFileBytes = 64u * 1024 * 1024;
 bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::string& why);
 
@@ -70,7 +77,8 @@ struct Replacement {
 
 // Writes `bytes` into a new temporary file in the folder of `path`, with the
 // permissions a new file gets, and syncs it. On failure nothing is left
-// behind and `why` tells what went wrong.
+// behind and `why` tells what went wrong. Refuses when something other than
+// a file or a symbolic link (a folder, a device) stands at `path`.
 bool PrepareReplacement(const std::string& path, std::string_view bytes, Replacement& out, std::string& why);
 // Renames the replacement over the file (a symbolic link there is replaced,
 // not followed) and syncs the folder. On failure the temporary file is
@@ -113,7 +121,7 @@ class FolderPictures final : public PictureLoader {
  public:
   explicit FolderPictures(std::string folder, Pixels pixels = Pixels::Kept)
       : folder_(std::move(folder)), pixels_(pixels) {}
-  bool LoadPicture(std::string_view file, int minW, int minH, Picture& out,
+  bool LoadPicture(std::string_view file, const PictureSize& size, Picture& out,
                    std::string& error) override;
 
  private:
@@ -121,5 +129,11 @@ class FolderPictures final : public PictureLoader {
   Pixels pixels_;
   std::vector<char> bytes_;  // one block for every file read
 };
+
+// A picture the program can do without (the window's icon), named without
+// regard to case: false with `warning` empty when there is none, with the
+// path and the reason when it cannot be used.
+bool LoadOptionalPicture(const std::string& folder, const std::string& name, const PictureSize& size,
+                         Picture& out, std::string& warning);
 
 }  // namespace gulpo

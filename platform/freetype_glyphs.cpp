@@ -4,18 +4,15 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <fontconfig/fontconfig.h>
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 namespace gulpo {
 namespace {
-
-constexpr const char* kFontCandidates[] = {
-    "/usr/share/wine/fonts/tahoma.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
-};
 
 FT_Library Lib(void* p) { return static_cast<FT_Library>(p); }
 FT_Face Face(void* p) { return static_cast<FT_Face>(p); }
@@ -25,22 +22,111 @@ int Scale(long units, int pixels, int unitsPerEm) {
   return static_cast<int>((units * pixels * 2 + unitsPerEm) / (2L * unitsPerEm));
 }
 
-}  // namespace
+// Why FreeType cannot use a font file, or an empty string when it can.
+std::string Unusable(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return "missing";
+  if (!std::filesystem::is_regular_file(path, ec)) return "not a file";
+  FT_Library lib = nullptr;
+  if (FT_Init_FreeType(&lib) != 0) return "FreeType did not start";
+  FT_Face face = nullptr;
+  const bool ok = FT_New_Face(lib, path.c_str(), 0, &face) == 0;
+  if (ok) FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+  return ok ? std::string() : "not a font FreeType can read";
+}
 
-FreeTypeGlyphs::FreeTypeGlyphs(std::string fontPath) {
-  if (fontPath.empty()) {
-    for (const char* path : kFontCandidates) {
-      std::error_code ec;
-      if (std::filesystem::is_regular_file(path, ec)) {
-        fontPath = path;
-        break;
-      }
+// Fontconfig's answer for `family`: the matching file and its family name.
+struct Match {
+  std::string path, family;
+};
+
+class FontConfig {
+ public:
+  explicit FontConfig(const std::vector<std::string>& files) {
+    if (files.empty()) return;  // the system's configuration
+    own_ = FcConfigCreate();
+    for (const std::string& file : files) {
+      FcConfigAppFontAddFile(own_, reinterpret_cast<const FcChar8*>(file.c_str()));
     }
   }
-  if (fontPath.empty()) {
-    std::fprintf(stderr, "gulpo: warning: no font found (install fonts-wine); labels stay blank\n");
-    return;
+  ~FontConfig() {
+    if (own_ != nullptr) FcConfigDestroy(own_);
   }
+  FontConfig(const FontConfig&) = delete;
+  FontConfig& operator=(const FontConfig&) = delete;
+
+  Match Find(const char* family) {
+    Match found;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+    if (pattern == nullptr) return found;
+    FcConfigSubstitute(own_, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(own_, pattern, &result)) {
+      FcChar8* file = nullptr;
+      FcChar8* name = nullptr;
+      if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) found.path = reinterpret_cast<char*>(file);
+      if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch) found.family = reinterpret_cast<char*>(name);
+      FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return found;
+  }
+
+ private:
+  FcConfig* own_ = nullptr;  // null: the current (system) configuration
+};
+
+bool IsTahoma(const std::string& family) { return strcasecmp(family.c_str(), "Tahoma") == 0; }
+
+}  // namespace
+
+FontChoice ChooseFont(const FontSearch& search) {
+  FontChoice choice;
+  std::string problem;  // what went wrong on the way, for the warning
+  if (!search.requested.empty()) {
+    const std::string why = Unusable(search.requested);
+    if (why.empty()) {
+      choice.path = search.requested;  // the player's own choice: nothing to say
+      return choice;
+    }
+    problem = "the font " + search.requested + " cannot be used (" + why + ")";
+  }
+  FontConfig config(search.fontFiles);
+  const Match tahoma = config.Find("Tahoma");
+  std::string used = "Tahoma";  // how the warning names the font chosen
+  if (IsTahoma(tahoma.family) && Unusable(tahoma.path).empty()) {
+    choice.path = tahoma.path;
+  } else if (const std::string why = Unusable(search.wineTahoma); why.empty()) {
+    choice.path = search.wineTahoma;
+  } else {
+    const std::string missing = why == "missing" ? "Tahoma is not installed (fonts-wine has it)"
+                                                 : "Tahoma (" + search.wineTahoma + ") is " + why;
+    problem += (problem.empty() ? "" : "; ") + missing;
+    const Match sans = config.Find("sans-serif");
+    if (!sans.path.empty() && Unusable(sans.path).empty()) {
+      choice.path = sans.path;
+      used = sans.family.empty() ? "another font" : sans.family;
+    }
+  }
+  if (problem.empty()) return choice;  // Tahoma, as meant
+  if (choice.path.empty()) {
+    choice.warning = problem + "; no other font can be used, so the labels stay blank";
+  } else {
+    choice.warning = problem + "; the labels use " + used + " (" + choice.path + ")" +
+                     (used == "Tahoma" ? "" : " and look different");
+  }
+  return choice;
+}
+
+FreeTypeGlyphs::FreeTypeGlyphs(const FontSearch& search) {
+  const FontChoice choice = ChooseFont(search);
+  if (!choice.warning.empty()) std::fprintf(stderr, "gulpo: warning: %s\n", choice.warning.c_str());
+  if (!choice.path.empty()) Open(choice.path);
+}
+
+void FreeTypeGlyphs::Open(const std::string& fontPath) {
   FT_Library lib = nullptr;
   if (FT_Init_FreeType(&lib) != 0) {
     std::fprintf(stderr, "gulpo: warning: text rendering unavailable: FreeType did not start\n");

@@ -37,6 +37,11 @@ inline constexpr bool IsArrowKey(int vk) { return vk >= VK_LEFT && vk <= VK_DOWN
 inline constexpr int SND_SYNC = 0;   // return when the sound has finished
 inline constexpr int SND_ASYNC = 1;  // start it and return at once
 
+// The longest any host holds the game for a synchronous sound, however long
+// the sound: the game stands still meanwhile, and the player must not wait
+// on a file that claims minutes.
+inline constexpr std::int64_t kLongestHoldMs = 4000;
+
 // ---- Pictures --------------------------------------------------------------
 
 // 0x00RRGGBB, one per pixel.
@@ -56,13 +61,21 @@ struct Picture {
 // but nothing is drawn, and a picture is checked but keeps only its size.
 enum class Pixels { Kept, NotKept };
 
+// What a picture is for: the least size its drawing needs, and the largest
+// the game decodes for it, a few times what it can use, so that a small file
+// claiming a huge picture is refused before any pixel is decoded.
+struct PictureSize {
+  int minW, minH;
+  int maxW, maxH;
+};
+
 class PictureLoader {
  public:
   virtual ~PictureLoader() = default;
-  // Loads the picture the program keeps under `file` (letter case as given).
-  // It must be at least `minW` x `minH`. On failure `error` names the file
-  // and the problem, and `out` is left as it was.
-  virtual bool LoadPicture(std::string_view file, int minW, int minH, Picture& out,
+  // Loads the picture the program keeps under `file` (letter case as given),
+  // of a size within `size`. On failure `error` names the file and the
+  // problem, and `out` is left as it was.
+  virtual bool LoadPicture(std::string_view file, const PictureSize& size, Picture& out,
                            std::string& error) = 0;
 };
 

@@ -59,8 +59,8 @@ void PageMachine::PlaySound(std::string_view name, int flag) {
   if (it == soundMs_.end()) return;  // unknown or broken: silent
   speaker_->Start(it->first);
   // Whether or not the page may play sound yet, the game stands still as
-  // long as the sound lasts.
-  if (flag == SND_SYNC) holdUntil_ = NowMs() + it->second;
+  // long as the sound lasts, as long as any host holds it at most.
+  if (flag == SND_SYNC) holdUntil_ = NowMs() + std::min(it->second, kLongestHoldMs);
 }
 
 std::int64_t PageMachine::NowMs() const { return std::max(clock_.At(real_()), holdUntil_); }

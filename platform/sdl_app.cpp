@@ -26,16 +26,31 @@
 #include "platform/sdl_audio.h"
 #include "platform/sdl_gamepad.h"
 #include "platform/sdl_keys.h"
+#include "platform/sdl_message_box.h"
 #include "platform/sdl_screen.h"
 #include "platform/tick_timing.h"
+#include "platform/sdl_x11.h"
 #include "view/compose.h"
 #include "view/scheduler.h"
 
 namespace gulpo {
 
-void SdlMachine::PlaySound(std::string_view name, int flag) { audio_->Play(name, flag); }
+// The catch's sound holds the whole game, but never the player's wish to
+// quit: Esc, the window's close or a signal lets go of it at once.
+void SdlMachine::PlaySound(std::string_view name, int flag) { audio_->Play(name, flag, QuitPending); }
 void SdlMachine::SetMuted(bool muted) { audio_->SetMuted(muted); }
 bool SdlMachine::Muted() const { return audio_->Muted(); }
+
+bool QuitPending() {
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+  SDL_Event keys[32];
+  const int n = SDL_PeepEvents(keys, 32, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+  for (int i = 0; i < n; ++i) {
+    if (keys[i].key.keysym.sym == SDLK_ESCAPE) return true;
+  }
+  return false;
+}
 
 std::int64_t SdlMachine::MonotonicUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -89,11 +104,25 @@ bool IsVirtualDriver(const char* driver) {
 
 bool HaveDisplay() { return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY"); }
 
-// A start-up failure: stderr always, a message box where one can show.
-int Fail(const std::string& message) {
+// Asks SDL for X11 (or the console) only, unless the player chose a video
+// driver or a Wayland display is named: trying Wayland without one would
+// only have its library complain about XDG_RUNTIME_DIR.
+void ChooseVideoDriver() {
+  if (!EnvSet("SDL_VIDEODRIVER") && !EnvSet("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+}
+
+// A start-up failure: stderr always, and a box of the game's own where one
+// can show, so that it ends with the game.
+int Fail(const std::string& message, const FontSearch& font) {
   std::fprintf(stderr, "gulpo: %s\n", message.c_str());
   if (MessageBoxAllowed()) {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Gulpo", message.c_str(), nullptr);
+    ChooseVideoDriver();
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+      FreeTypeGlyphs glyphs(font);
+      LabelText text(glyphs);
+      ShowErrorBox("Gulpo", "Gulpo cannot start:\n" + message, text);
+      SDL_Quit();
+    }
   }
   return 1;
 }
@@ -120,11 +149,27 @@ Settings CurrentSettings(const Cabinet& game, const Screen& screen, const SdlMac
   return s;
 }
 
-int NoWindow(const char* what) {
-  std::string why = what != nullptr && *what != '\0' ? what : "unknown reason";
-  if (!HaveDisplay() && !EnvSet("SDL_VIDEODRIVER")) why += " (DISPLAY is not set)";
-  std::fprintf(stderr, "gulpo: cannot open a window: %s\n", why.c_str());
+// The display the game was told to use, as the environment names it.
+std::string DisplayNamed() {
+  for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    if (EnvSet(name)) return std::string(name) + "=" + std::getenv(name);
+  }
+  return {};
+}
+
+int NoWindow(const std::string& why) {
+  std::fprintf(stderr, "gulpo: cannot open a window: %s\n", why.empty() ? "unknown reason" : why.c_str());
   return 1;
+}
+
+// No video driver could start: say which display was tried.
+int NoDisplay(const char* sdlError) {
+  const std::string named = DisplayNamed();
+  if (EnvSet("SDL_VIDEODRIVER")) {
+    return NoWindow(std::string("SDL_VIDEODRIVER=") + std::getenv("SDL_VIDEODRIVER") + ": " + sdlError);
+  }
+  if (named.empty()) return NoWindow("no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  return NoWindow("no display found at " + named + " (is its server running, and may this user use it?)");
 }
 
 // One window event for the game.
@@ -176,6 +221,9 @@ struct Loop {
           default: break;
         }
         break;
+      case SDL_SYSWMEVENT:
+        screen.HandleSystemEvent(ev);
+        break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
         if (!screen.Reset(frame, ev.type == SDL_RENDER_DEVICE_RESET)) failed = true;
@@ -217,11 +265,11 @@ bool WaitForTickOrInput(const SdlMachine& machine, std::optional<std::int64_t> d
   return false;
 }
 
-int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
+int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, const FontSearch& font) {
   const Settings& start = keep.start;
   Screen screen;
   std::string error;
-  if (!screen.Open(folder, start.scale, start.scaling, error)) return NoWindow(error.c_str());
+  if (!screen.Open(folder, start.scale, start.scaling, error)) return NoWindow(error);
   // A saved scale may be too large for this screen (another monitor); one
   // asked for on the command line is worth a word.
   if (keep.askedScale && screen.Scale() < *keep.askedScale) {
@@ -231,7 +279,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
   SDL_StopTextInput();  // keys only; no input method
   SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);  // the game has no use for the mouse
 
-  FreeTypeGlyphs glyphs;
+  FreeTypeGlyphs glyphs(font);
   LabelText text(glyphs);
   Composer composer(text);
   Frame frame;
@@ -291,6 +339,8 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
         },
         timing.get());
     while (!game.frm.unloaded && SDL_PollEvent(&ev) != 0) loop.Handle(ev);
+    // Destroyed from outside is closed: the game ends as on SDL_QUIT.
+    if (screen.DestroyedFromOutside()) QuitGame(game);
     if (game.frm.unloaded || loop.failed) break;
     // At most one present per pass, after every due tick and event.
     refresh();
@@ -327,13 +377,15 @@ bool MessageBoxAllowed() {
   return HaveDisplay();
 }
 
-int RunGame(const SettingsOverride& options) {
+int RunGame(const SettingsOverride& options, const std::string& fontFile) {
+  FontSearch font;
+  font.requested = fontFile;
   // Every picture is checked before anything shows.
   const std::string folder = ProgramFolder();
   Assets assets;
   std::string error;
   FolderPictures pictures(folder);
-  if (!LoadAssets(pictures, assets, error)) return Fail(error);
+  if (!LoadAssets(pictures, assets, error)) return Fail(error, font);
   Keeping keep;
   keep.saved = keep.settingsFile.Load();
   keep.start = Overridden(keep.saved, options);
@@ -342,7 +394,9 @@ int RunGame(const SettingsOverride& options) {
   // Without a session bus, SDL's D-Bus library would start one of its own
   // (dbus-launch --autolaunch) and leave it running after the game ends.
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", /*overwrite=*/0);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return NoWindow(SDL_GetError());
+  ChooseVideoDriver();
+  X11WindowWatch::InstallErrorHandler();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return NoDisplay(SDL_GetError());
   // Pads are a comfort: without them the keyboard plays as ever.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     std::fprintf(stderr, "gulpo: warning: game controllers are not available: %s\n", SDL_GetError());
@@ -352,9 +406,11 @@ int RunGame(const SettingsOverride& options) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver != nullptr && IsVirtualDriver(driver) && !EnvSet("SDL_VIDEODRIVER")) {
     SDL_Quit();
-    return NoWindow(("no display found, only SDL's \"" + std::string(driver) + "\" driver").c_str());
+    const std::string named = DisplayNamed();
+    return NoWindow("no display found" + (named.empty() ? std::string() : " at " + named) +
+                    ", only SDL's \"" + driver + "\" driver");
   }
-  const int status = RunWindow(folder, assets, keep);
+  const int status = RunWindow(folder, assets, keep, font);
   SDL_Quit();
   return status;
 }

@@ -4,6 +4,7 @@
 // timer tick or input, the keys and game controllers, the clock and the sounds.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/host.h"
@@ -44,12 +45,19 @@ class SdlMachine final : public Host {
   bool started_ = false;
 };
 
+// Whether the player asked to quit (Esc, the window's close, SIGINT or
+// SIGTERM) since the events were last handled. The events stay queued for
+// the loop to handle.
+bool QuitPending();
+
 // Runs the game until it ends, with the saved settings under what the
 // command line asked for. Returns the process's exit status: 0 when the
 // player quit, 1 when a file is missing or broken or no window can be opened
 // (a message on stderr says which). The hi score and the settings are read
 // at start-up and written as they change; a problem with them is a warning.
-int RunGame(const SettingsOverride& options);
+// The labels use `fontFile` when it is given and usable, else the typeface
+// found through fontconfig (see freetype_glyphs.h).
+int RunGame(const SettingsOverride& options, const std::string& fontFile = {});
 
 // Whether a start-up failure may also be shown in a message box: not without
 // a display, not with SDL's dummy or offscreen video driver, and not when

@@ -225,29 +225,30 @@ std::int64_t SdlAudio::DurationMs(std::string_view name) const {
   return s != nullptr ? s->durationMs : -1;
 }
 
-std::int64_t SdlAudio::Play(std::string_view name, int flag) {
+std::int64_t SdlAudio::Play(std::string_view name, int flag, const std::function<bool()>& stopWaiting) {
   Sound* s = Find(name);
   if (s == nullptr || s->durationMs < 0) return 0;  // unknown or broken: silent
   const bool sync = flag == SND_SYNC;
-  const Uint64 start = SDL_GetTicks64();
   if (resting_ && Wake()) s = Find(name);  // the sounds may have been loaded anew
   if (s == nullptr) return 0;
   quiet_ = false;
-  if (s->chunk == nullptr) {
-    // No device: silent, but the game stands still as long as it would.
-    if (sync && s->durationMs > 0) SDL_Delay(static_cast<Uint32>(s->durationMs));
-    return sync ? static_cast<std::int64_t>(SDL_GetTicks64() - start) : 0;
-  }
-  // Its own channel: a sound asked for again starts over.
-  if (Mix_PlayChannel(s->channel, s->chunk, 0) < 0) {
-    if (sync && s->durationMs > 0) SDL_Delay(static_cast<Uint32>(s->durationMs));
-    return sync ? static_cast<std::int64_t>(SDL_GetTicks64() - start) : 0;
-  }
+  // Its own channel: a sound asked for again starts over. Without a device
+  // (or a channel) it is silent, but the game stands still as long as it
+  // would have played.
+  const bool playing = s->chunk != nullptr && Mix_PlayChannel(s->channel, s->chunk, 0) >= 0;
   if (!sync) return 0;
   // Nothing else happens meanwhile; a device that stalls cannot hold the
-  // game much longer than the sound lasts.
-  const Uint64 limit = start + static_cast<Uint64>(s->durationMs) + 1000;
-  while (Mix_Playing(s->channel) != 0 && SDL_GetTicks64() < limit) SDL_Delay(2);
+  // game much longer than the sound lasts, and no sound longer than the
+  // longest hold.
+  const Uint64 start = SDL_GetTicks64();
+  const std::int64_t slack = playing ? 1000 : 0;
+  const Uint64 limit = start + static_cast<Uint64>(std::min(s->durationMs + slack, longestHoldMs_));
+  for (;;) {
+    const Uint64 now = SDL_GetTicks64();
+    if (now >= limit || (playing && Mix_Playing(s->channel) == 0)) break;
+    if (stopWaiting && stopWaiting()) break;
+    SDL_Delay(static_cast<Uint32>(std::min<Uint64>(limit - now, 5)));
+  }
   return static_cast<std::int64_t>(SDL_GetTicks64() - start);
 }
 

@@ -3,12 +3,17 @@
 // sound asked for again restarts instead of piling up. Without an audio
 // device (a normal case on machines with no sound card) every sound is
 // silent, but a synchronous one still holds the game for the wave's length.
+// A synchronous sound never holds the game longer than kLongestHoldMs, and
+// lets go as soon as the player asks to quit.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/host.h"
 
 struct Mix_Chunk;
 
@@ -16,7 +21,7 @@ namespace gulpo {
 
 class SdlAudio {
  public:
-  SdlAudio() = default;
+  explicit SdlAudio(std::int64_t longestHoldMs = kLongestHoldMs) : longestHoldMs_(longestHoldMs) {}
   ~SdlAudio();
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
@@ -32,9 +37,11 @@ class SdlAudio {
   void LoadAll(const std::string& folder);
 
   // Plays a sound by name (letter case ignored). SND_ASYNC returns at once;
-  // SND_SYNC returns when the sound has finished, or, without a device, after
-  // the wave's length. Returns how long it held the caller, in ms.
-  std::int64_t Play(std::string_view name, int flag);
+  // SND_SYNC returns when the sound has finished (without a device, after
+  // the wave's length), after the longest hold at most, or as soon as
+  // `stopWaiting` says so (asked every few milliseconds). A sound that is
+  // let go plays on. Returns how long it held the caller, in ms.
+  std::int64_t Play(std::string_view name, int flag, const std::function<bool()>& stopWaiting = {});
 
   // The wave's length in ms, or -1 when the sound is unknown or broken.
   std::int64_t DurationMs(std::string_view name) const;
@@ -73,6 +80,7 @@ class SdlAudio {
   bool Wake();
   void FreeChunks();
 
+  std::int64_t longestHoldMs_;
   std::vector<Sound> sounds_;
   std::string folder_;
   bool subsystem_ = false;

@@ -94,6 +94,8 @@ bool Screen::Open(const std::string& folder, std::optional<int> scale, Scaling s
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   if (!CreateTexture(error)) return false;
+  // Only now: a renderer may make the system's window anew.
+  watch_.Start(window_);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
@@ -373,11 +375,20 @@ bool Screen::CreateTexture(std::string& error) {
 }
 
 void Screen::SetIcon(const std::string& folder) {
-  const std::string path = FindFileNoCase(folder, kIconFile);
-  if (path.empty()) return;  // the icon is optional
-  if (SDL_Surface* icon = SDL_LoadBMP(path.c_str())) {
-    SDL_SetWindowIcon(window_, icon);
-    SDL_FreeSurface(icon);
+  // The icon is checked like every other picture; it is optional, so a bad
+  // one only costs the window its icon.
+  Picture icon;
+  std::string warning;
+  if (!LoadOptionalPicture(folder, kIconFile, kIconSize, icon, warning)) {
+    if (!warning.empty()) std::fprintf(stderr, "gulpo: warning: %s; the window has no icon\n", warning.c_str());
+    return;
+  }
+  // SDL_PIXELFORMAT_RGB888 is 0x00RRGGBB in a 32-bit word, as a Pixel is.
+  if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+          icon.pixels.data(), icon.width, icon.height, 32, icon.width * static_cast<int>(sizeof(Pixel)),
+          SDL_PIXELFORMAT_RGB888)) {
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/sdl_keys.h"
 #include "platform/sdl_scale.h"
 #include "platform/settings_file.h"
+#include "platform/sdl_x11.h"
 #include "view/compose.h"
 
 namespace gulpo {
@@ -71,6 +72,11 @@ class Screen {
   bool Fullscreen() const;
   Scaling FullscreenScaling() const { return scaling_; }
 
+  // The window system's own events; whether the window was destroyed from
+  // outside, which ends the game as closing it does.
+  void HandleSystemEvent(const SDL_Event& ev) { watch_.Handle(ev); }
+  bool DestroyedFromOutside() const { return watch_.Gone(); }
+
  private:
   static constexpr Uint64 kSlowPresentMs = 6;
   static constexpr int kSlowPresentLimit = 5;
@@ -99,6 +105,7 @@ class Screen {
   // then that smoothly into `dst`. False when the renderer cannot.
   bool DrawSmoothed(const FullscreenPlan& plan);
 
+  X11WindowWatch watch_;  // first, so that it outlives the window
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;

@@ -12,10 +12,34 @@ std::uint32_t Le32(const std::uint8_t* p) {
 }
 bool Tag(const std::uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
 
-constexpr int kFormatPcm = 1, kFormatFloat = 3, kFormatExtensible = 0xFFFE;
-// Long enough for any sound of the game, short enough that a header that
-// lies cannot freeze it for good.
-constexpr std::int64_t kLongestSoundMs = 10 * 60 * 1000;
+constexpr int kFormatPcm = 1, kFormatFloat = 3, kFormatAlaw = 6, kFormatMulaw = 7, kFormatExtensible = 0xFFFE;
+
+// The most samples per channel the data can decode to, whatever the header
+// claims about them: ADPCM packs at most two samples in a byte, the 8-bit
+// companded formats one.
+std::uint64_t MostFrames(const WavInfo& info) {
+  const auto channels = static_cast<std::uint64_t>(info.channels);
+  switch (info.format) {
+    case kFormatPcm:
+    case kFormatFloat: return info.frames;
+    case kFormatAlaw:
+    case kFormatMulaw: return info.dataBytes / channels;
+    default: return info.dataBytes * 2 / channels + 2;
+  }
+}
+
+// The decoder's samples (at most 4 bytes each) or the ones converted to the
+// device's rate in two channels (4 bytes each while converting).
+std::uint64_t DecodedBytes(const WavInfo& info) {
+  const std::uint64_t frames = MostFrames(info);
+  const std::uint64_t own = frames * static_cast<std::uint64_t>(info.channels) * 4;
+  const std::uint64_t converted = (frames * kDeviceRate / info.sampleRate + 1) * 2 * 4;
+  return std::max(own, converted);
+}
+
+std::string Megabytes(std::uint64_t bytes) {
+  return std::to_string((bytes + 1024 * 1024 - 1) / (1024 * 1024)) + " MB";
+}
 
 // The chunks a duration is worked out from, as found in the file.
 struct Chunks {
@@ -74,8 +98,12 @@ bool CountFrames(WavInfo& info, const Chunks& found, std::string& error) {
     error = "the header gives no channels";
     return false;
   }
-  if (info.sampleRate == 0 || info.sampleRate > 1000000) {
-    error = "the header gives a bad sample rate (" + std::to_string(info.sampleRate) + ")";
+  if (info.sampleRate < kLowestRate || info.sampleRate > kHighestRate) {
+    // At 1 Hz a few bytes last for minutes, and converting them to the
+    // device's rate takes gigabytes.
+    error = "the sample rate of " + std::to_string(info.sampleRate) + " Hz is outside the " +
+            std::to_string(kLowestRate / 1000) + " to " + std::to_string(kHighestRate / 1000) +
+            " kHz the game plays";
     return false;
   }
   if (info.format == kFormatPcm || info.format == kFormatFloat) {
@@ -116,8 +144,13 @@ bool ReadWavInfo(const void* data, std::size_t size, WavInfo& out, std::string& 
   WavInfo info;
   Chunks found;
   if (!ReadChunks(bytes, size, info, found, error) || !CountFrames(info, found, error)) return false;
-  const std::uint64_t ms = (info.frames * 1000 + info.sampleRate - 1) / info.sampleRate;
-  info.durationMs = static_cast<std::int64_t>(std::min<std::uint64_t>(ms, kLongestSoundMs));
+  info.decodedBytes = DecodedBytes(info);
+  if (info.decodedBytes > kMaxDecodedBytes) {
+    error = "the sound would take " + Megabytes(info.decodedBytes) + " once decoded, more than the " +
+            Megabytes(kMaxDecodedBytes) + " the game allows";
+    return false;
+  }
+  info.durationMs = static_cast<std::int64_t>((info.frames * 1000 + info.sampleRate - 1) / info.sampleRate);
   out = info;
   return true;
 }

@@ -130,7 +130,8 @@ std::vector<double> Finish(std::vector<double> s, double peakDb, double fadeIn =
   return s;
 }
 
-// A short soft "waka": a rounded tone that dips in pitch and comes back.
+// The pill sound: a short, soft, rounded tone that dips in pitch and rises
+// back, like a quick gulp.
 std::vector<double> EatPill() {
   std::vector<double> s(Samples(0.11));
   Oscillator osc;

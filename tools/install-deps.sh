@@ -1,28 +1,43 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Gulpo needs to build, test and run, and only
-# the ones that are missing. Safe to run again: it does nothing when all is there.
+# Installs the Debian packages Gulpo needs, and only the ones that are
+# missing. Safe to run again: it does nothing when all is there.
+#
+#   install-deps.sh [GROUP...]
+#
+# Always what building and running the game need; each GROUP adds its own:
+#   test   the test framework and the tools of the window and reliability
+#          tests (make test)
+#   bench  the benchmark library (make bench)
+#   fuzz   the fuzzers' compiler and runtime (make fuzz)
+#   deb    the package checker and the tools that start the packaged game
+#          in a virtual display (make deb)
+#   web    the WebAssembly compiler and the browser of the page's test
+#          (make web, and make test)
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-mixer-dev libfreetype-dev
+  libsdl2-dev libsdl2-mixer-dev libfreetype-dev libfontconfig-dev libx11-dev
   fonts-wine
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils strace
-  # The window tests' window manager (fullscreen, dragging), their
-  # screenshots, and the checkers of the menu entry and the AppStream file.
-  openbox imagemagick desktop-file-utils appstream
 )
-# `install-deps.sh fuzz`: also the compiler and runtime of the fuzzers.
-if [ "${1:-}" = fuzz ]; then
-  packages+=(clang libclang-rt-dev)
-fi
-# `install-deps.sh web`: also the WebAssembly compiler (its JavaScript
-# optimiser needs node-acorn), gzip for the page's files, and the browser,
-# Node and Python that the browser test and `make web-serve` use.
-if [ "${1:-}" = web ]; then
-  packages+=(emscripten node-acorn gzip chromium nodejs python3)
-fi
+for group in "$@"; do
+  case "$group" in
+    test)
+      packages+=(libgtest-dev libgmock-dev
+                 xvfb xauth xdotool x11-utils strace
+                 # The window tests' window manager (fullscreen, dragging), their
+                 # screenshots, and the checkers of the menu entry and the AppStream file.
+                 openbox imagemagick desktop-file-utils appstream) ;;
+    bench) packages+=(libbenchmark-dev) ;;
+    fuzz) packages+=(clang libclang-rt-dev) ;;
+    deb) packages+=(dpkg-dev lintian xvfb xauth xdotool x11-utils) ;;
+    # The WebAssembly compiler (its JavaScript optimiser needs node-acorn),
+    # gzip for the page's files, and the browser, Node and Python that the
+    # browser test and `make web-serve` use.
+    web) packages+=(emscripten node-acorn gzip chromium nodejs python3) ;;
+    *) echo "install-deps.sh: unknown group '$group' (test, bench, fuzz, deb or web)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -45,4 +60,4 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

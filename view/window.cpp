@@ -66,7 +66,9 @@ Timer& Window::TimerFor(TimerId id) {
 }
 
 Surface* Window::Surfaces(int i) {
-  Surface* stack[kSurfaceCount] = {&pctBack, &pctTiles, &pctScreen, &pctpicture, &pctStats};
+  // The play field reaches 7 rows into the status bar; it lies on top there,
+  // so that the maze's bottom wall shows whole.
+  Surface* stack[kSurfaceCount] = {&pctBack, &pctTiles, &pctpicture, &pctStats, &pctScreen};
   return stack[i];
 }
 

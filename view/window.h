@@ -81,7 +81,7 @@ struct Window {
   Timer tmrKeyBoard{10};   // the game tick while playing
   Timer tmrNotice{1000};   // takes a short notice away again; runs on while paused
 
-  // Surfaces, from the bottom of the stack to the top.
+  // Surfaces (Surfaces() gives their stacking order).
   Surface pctBack;     // hidden: what lies beneath each sprite, one 32 x 32 slot each
   Surface pctTiles;    // hidden: the sprite sheet of the graphics set
   Surface pctScreen;   // the play field: the maze, its pills and the sprites

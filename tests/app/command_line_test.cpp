@@ -115,10 +115,33 @@ TEST(CommandLine, AValueMayLookLikeAnOption) {
   EXPECT_EQ(line.operands, (std::vector<std::string>{"-", "x"}));
 }
 
+// --font names the labels' font file for the run; it is no setting.
+TEST(CommandLine, TheFontIsAFileForThisRun) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string font, error;
+  } cases[] = {
+      {{"--font", "/fonts/x.ttf"}, "/fonts/x.ttf", ""},
+      {{"--font=/fonts/y.ttf", "--mute"}, "/fonts/y.ttf", ""},
+      {{"--fo", "z.ttf"}, "z.ttf", ""},
+      {{"--font"}, "", "option '--font' needs a value"},
+      {{"--f=x.ttf"}, "", "is ambiguous (could be --fullscreen or --font)"},
+  };
+  for (const Case& c : cases) {
+    const GameCommand command = ReadGameCommand(c.args);
+    EXPECT_EQ(command.font, c.font) << c.args.front();
+    if (c.error.empty()) {
+      EXPECT_EQ(command.error, "");
+    } else {
+      EXPECT_NE(command.error.find(c.error), std::string::npos) << command.error;
+    }
+  }
+}
+
 TEST(CommandLine, UsageDescribesEveryOptionAndTheNewKeys) {
   const std::string usage = kGameUsage;
   for (const char* word : {"--help", "--version", "--fullscreen", "--window", "--scale", "--speed", "--graphics",
-                           "--mute", "\n  P ", "\n  M ", "settings.ini", "hiscore"}) {
+                           "--mute", "--font FILE", "GULPO_FONT", "\n  P ", "\n  M ", "settings.ini", "hiscore"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }

@@ -23,11 +23,11 @@ bool Printable(std::string_view s) {
   });
 }
 
-int LineCount(std::string_view text) {
-  return static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+std::int64_t LineCount(std::string_view text) {
+  return static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
 }
 
-std::string CheckStep(const sim::Step& step, int lastLine, int lines) {
+std::string CheckStep(const sim::Step& step, std::int64_t lastLine, std::int64_t lines) {
   if (step.line <= lastLine || step.line > lines) {
     return "step on line " + std::to_string(step.line) + " is out of order or past the end";
   }
@@ -51,7 +51,7 @@ std::string CheckStep(const sim::Step& step, int lastLine, int lines) {
   return {};
 }
 
-std::string CheckBadScript(const sim::ParsedScript& parsed, int lines) {
+std::string CheckBadScript(const sim::ParsedScript& parsed, std::int64_t lines) {
   if (!parsed.steps.empty()) return "a bad script kept its steps";
   if (parsed.errorLine < 1 || parsed.errorLine > lines) return "the error names no line of the script";
   const std::string prefix = "line " + std::to_string(parsed.errorLine) + ": ";
@@ -105,10 +105,10 @@ std::string DrawAsMaze(const Picture& pic) {
 std::string CheckScript(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const sim::ParsedScript parsed = sim::ParseScript(text);
-  const int lines = LineCount(text);
+  const std::int64_t lines = LineCount(text);
   if (!parsed.Ok()) return CheckBadScript(parsed, lines);
   if (!parsed.error.empty()) return "a good script came with a message";
-  int lastLine = 0;
+  std::int64_t lastLine = 0;
   for (const sim::Step& step : parsed.steps) {
     std::string broken = CheckStep(step, lastLine, lines);
     if (!broken.empty()) return broken;
@@ -120,7 +120,7 @@ std::string CheckScript(const std::uint8_t* data, std::size_t size) {
 std::string CheckPicture(const std::uint8_t* data, std::size_t size) {
   Picture pic;
   std::string error;
-  if (!DecodeBmp(data, size, kSheetWidth, kSheetHeight, pic, error)) {
+  if (!DecodeBmp(data, size, kSheetSize, pic, error)) {
     if (error.empty()) return "a refused picture came without a reason";
     if (!pic.pixels.empty()) return "a refused picture kept pixels";
     return {};

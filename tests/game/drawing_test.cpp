@@ -1,6 +1,7 @@
 // Sprites and the status bar, checked on the real pixels of the surfaces.
 #include <gtest/gtest.h>
 
+#include "game/game.h"
 #include "game/maze.h"
 #include "game/sprites.h"
 #include "game/status_bar.h"
@@ -42,6 +43,81 @@ TEST_F(DrawingTest, OverlappingSpritesErasedInReverseOrderLeaveNoTrace) {
   EXPECT_NE(Screen(), before);
   EraseSprites(g);
   EXPECT_EQ(Screen(), before);
+}
+
+// A blue ghost that is caught is moved onto the grid of its doubled speed
+// after its picture was drawn at the odd place it had reached. Its saved
+// background must still go back exactly where it came from, or the maze keeps
+// a notch for the rest of the level.
+TEST_F(DrawingTest, AGhostEatenAtAnOddPlaceLeavesNoNotch) {
+  constexpr auto Centre = [](int tile) { return 16 * tile + 8; };
+  struct Actor {
+    int x, y;
+    Integer dir;
+  };
+  struct Case {
+    const char* what;
+    Integer speed;
+    Actor gulpo, ghost;  // before the tick; each takes one step towards the other
+  } cases[] = {
+      {"odd y, going down beside a corner", 1, {Centre(1), 94, kUp}, {Centre(1), 78, kDown}},
+      {"odd x, going right past a side way", 1, {118, Centre(5), kLeft}, {102, Centre(5), kRight}},
+      {"two off the grid at turbo speed", 2, {Centre(1), 94, kUp}, {Centre(1), 76, kDown}},
+  };
+  const auto offsetOf = [](const Actor& a) {
+    const int along = a.dir == kUp || a.dir == kDown ? a.y : a.x;
+    return static_cast<Integer>(((along - 8) % 16 + 16) % 16);
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    rig.BuildPlayField();
+    g.Game.Speed = k.speed;
+    PlayerInfo& p = g.Player;
+    p.X = static_cast<Integer>(k.gulpo.x);
+    p.Y = static_cast<Integer>(k.gulpo.y);
+    p.Dir = k.gulpo.dir;
+    p.Offset = offsetOf(k.gulpo);
+    p.Speed = k.speed;
+    for (std::size_t i = 1; i <= 4; ++i) {  // the other three stand still, far away
+      g.Ghosts[i] = {};
+      g.Ghosts[i].Roaming = kTrue;
+      g.Ghosts[i].X = static_cast<Integer>(Centre(26));
+      g.Ghosts[i].Y = static_cast<Integer>(Centre(29));
+    }
+    GhostInfo& blue = g.Ghosts[1];
+    blue.X = static_cast<Integer>(k.ghost.x);
+    blue.Y = static_cast<Integer>(k.ghost.y);
+    blue.Dir = k.ghost.dir;
+    blue.Offset = offsetOf(k.ghost);
+    blue.Speed = k.speed;
+    blue.Scared = 100;
+    blue.MoveToggle = 0;  // a blue ghost moves on every other tick: this one
+    // Every actor drawn where it stands, as the tick before would have left it.
+    for (std::size_t i = 0; i <= 4; ++i) {
+      const int x = i == 0 ? p.X : g.Ghosts[i].X, y = i == 0 ? p.Y : g.Ghosts[i].Y;
+      g.Sprites[i].X = static_cast<Integer>(x - 16);
+      g.Sprites[i].Y = static_cast<Integer>(y - 16);
+    }
+    DrawSprites(g);
+
+    GameTick(g);
+    ASSERT_EQ(blue.Eaten, kTrue);
+    ASSERT_FALSE(g.Sprites[1].X == blue.X - 16 && g.Sprites[1].Y == blue.Y - 16)
+        << "the catch must have moved the ghost off the place it was drawn at";
+    GameTick(g);
+    EraseSprites(g);  // what is left is the play field without its actors
+
+    const auto restored = Screen();
+    DrawMaze(g);  // the same maze and pills, drawn afresh
+    const auto clean = Screen();
+    int differing = 0;
+    for (std::size_t i = 0; i < clean.size(); ++i) {
+      if (restored[i] != clean[i] && ++differing == 1) {
+        ADD_FAILURE() << "first difference at (" << i % 448 << ", " << i / 448 << ")";
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 TEST_F(DrawingTest, SpritesAtTheEdgesAreClipped) {

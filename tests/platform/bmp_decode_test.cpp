@@ -19,6 +19,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Pictures of any size SDL itself would read.
+constexpr PictureSize kAnySize{1, 1, 4096, 4096};
+
 void PutLe(Bytes& b, std::uint32_t v, int n) {
   for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
@@ -163,7 +166,7 @@ void ExpectSameAsSdl(const Bytes& b, int tolerance = 0) {
   ASSERT_FALSE(expected.pixels.empty()) << "SDL refuses the picture: " << SDL_GetError();
   Picture ours;
   std::string error;
-  ASSERT_TRUE(DecodeBmp(b.data(), b.size(), 1, 1, ours, error)) << error;
+  ASSERT_TRUE(DecodeBmp(b.data(), b.size(), kAnySize, ours, error)) << error;
   ASSERT_EQ(ours.width, expected.width);
   ASSERT_EQ(ours.height, expected.height);
   int differing = 0;
@@ -221,7 +224,7 @@ TEST(BmpDecode, TheGamesPicturesAndTheFuzzSeedsReadAsSdlReadsThem) {
       const Picture sdl = SdlDecode(b);
       Picture ours;
       std::string error;
-      const bool decoded = DecodeBmp(b.data(), b.size(), 1, 1, ours, error);
+      const bool decoded = DecodeBmp(b.data(), b.size(), kAnySize, ours, error);
       if (sdl.pixels.empty()) {
         EXPECT_FALSE(decoded) << "a picture SDL refuses was read";
         EXPECT_FALSE(error.empty());
@@ -257,10 +260,11 @@ TEST(BmpDecode, CheckingRefusesExactlyWhatDecodingRefuses) {
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const Bytes& b = inputs[i];
     for (const int least : {1, 9}) {
+      const PictureSize fits{least, 1, 4096, 4096};
       Picture decoded, checked;
       std::string decodeError, checkError;
-      const bool decodes = DecodeBmp(b.data(), b.size(), least, 1, decoded, decodeError);
-      const bool checks = CheckBmp(b.data(), b.size(), least, 1, checked, checkError);
+      const bool decodes = DecodeBmp(b.data(), b.size(), fits, decoded, decodeError);
+      const bool checks = CheckBmp(b.data(), b.size(), fits, checked, checkError);
       ASSERT_EQ(checks, decodes) << "input " << i << ": " << decodeError << checkError;
       EXPECT_EQ(checkError, decodeError) << "input " << i;
       EXPECT_EQ(checked.width, decoded.width) << "input " << i;

@@ -1,8 +1,10 @@
 // Writing a file whole or not at all.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -96,6 +98,60 @@ TEST_F(WholeFile, AFailedWriteSaysWhyAndChangesNothing) {
     EXPECT_EQ(Entries(), 1) << "nothing left behind";
     EXPECT_TRUE(fs::is_directory(dir_ / "a folder"));
   }
+}
+
+// While it is in force, writing past `bytes` fails with EFBIG instead of
+// ending the process, as under a shell's `ulimit -f`.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*old_)(int) = nullptr;
+};
+
+// A write that fails midway (a full disk, a file-size limit) leaves the
+// file that was there and no other, and gives the system's reason; a
+// device in the file's place is never replaced.
+TEST_F(WholeFile, AFailureMidwayLeavesTheOldFileAndSaysWhy) {
+  const std::string bytes(100000, 'x');
+  struct Case {
+    const char* what;
+    std::string path;
+    const char* reason;
+    bool limitSize;
+  } cases[] = {
+      {"a file-size limit midway", (dir_ / "shot.bmp").string(), "File too large", true},
+      {"a device in the file's place", "/dev/null", "something other than a file", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(dir_ / "shot.bmp") << "the old picture";
+    std::string why;
+    bool written = false;
+    {
+      FileSizeLimit limit(c.limitSize ? 4096 : RLIM_INFINITY);
+      written = WriteWholeFile(c.path, bytes.data(), bytes.size(), why);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    EXPECT_EQ(Read(dir_ / "shot.bmp"), "the old picture");
+    EXPECT_EQ(Entries(), 1) << "a temporary file was left";
+  }
+  struct stat st {};
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null was replaced";
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ for exe in bin/gulpo bin/gulpo-sim; do
   [ -x "$root/$exe" ] || fail "$exe is not installed (or not executable)"
 done
 for file in "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
-            "share/icons/hicolor/64x64/apps/$id.png"; do
+            "share/icons/hicolor/64x64/apps/$id.png" share/doc/gulpo/copyright share/doc/gulpo/changelog.gz \
+            share/man/man6/gulpo.6.gz share/man/man6/gulpo-sim.6.gz; do
   [ -f "$root/$file" ] || fail "$file is not installed"
 done
 # Every picture and sound the game ships, and nothing of them beside the

@@ -202,6 +202,19 @@ TEST_F(PageRig, ASoundTheGameWaitsForHoldsItAndItsKeys) {
   EXPECT_EQ(page_.game().Game.Credits, 1) << "the coin is lost";
 }
 
+// A waiting sound that claims to last long holds the page no longer than
+// the desktop's window is held.
+TEST(PageHold, ALongWaitingSoundHoldsTheGameOnlyBriefly) {
+  Assets assets = testing::MakeTestAssets();
+  NoText text;
+  Speaker speaker;
+  double real = 5000;
+  PageGame page(assets, text, speaker, [&real] { return real; }, {{"killed", 20000}});
+  const std::int64_t start = page.machine().NowMs();
+  page.machine().PlaySound("killed", SND_SYNC);
+  EXPECT_EQ(page.machine().NowMs(), start + kLongestHoldMs);
+}
+
 TEST_F(PageRig, SoundsOnlyPlayWhenKnownAndNeverHoldWithoutWaiting) {
   const std::int64_t start = page_.machine().NowMs();
   page_.machine().PlaySound("startMusic", SND_ASYNC);

@@ -166,6 +166,45 @@ TEST_F(SoundFolder, WithoutADeviceSoundsAreSilentButSyncHolds) {
   EXPECT_GE(held, 50 - 1);  // a lower bound only: SDL_Delay sleeps at least that long
 }
 
+// A synchronous sound holds the game for its length, but never longer than
+// the longest hold, and lets go as soon as it is told to.
+TEST_F(SoundFolder, AWaitingSoundIsCappedAndLetsGoWhenTold) {
+  WavSpec long3s;
+  long3s.dataBytes = 22050 * 2 * 3;  // 3 s
+  Write("killed.wav", MakeWav(long3s));
+  struct Case {
+    const char* what;
+    const char* driver;
+    int stopAfterAsks;  // 0: never asked to stop
+  } cases[] = {
+      {"with a device, held to the cap", "dummy", 0},
+      {"without a device, held to the cap", "gulpo-no-such-driver", 0},
+      {"with a device, let go when told", "dummy", 3},
+      {"without a device, let go when told", "gulpo-no-such-driver", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(setenv("SDL_AUDIODRIVER", c.driver, 1), 0);
+    SdlAudio audio(/*longestHoldMs=*/300);
+    ::testing::internal::CaptureStderr();
+    audio.Open();
+    audio.LoadAll(dir_.string());
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(audio.DurationMs("killed"), 3000);
+    int asks = 0;
+    const std::int64_t held = audio.Play("killed", SND_SYNC, [&] { return ++asks == c.stopAfterAsks; });
+    if (c.stopAfterAsks == 0) {
+      EXPECT_GE(held, 300 - 1);
+      EXPECT_LT(held, 2000) << "held far past the cap";
+    } else {
+      EXPECT_EQ(asks, c.stopAfterAsks) << "asked again after it was told to stop";
+      EXPECT_LT(held, 300);
+    }
+    audio.Close();
+  }
+  ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+}
+
 TEST(SdlMachine, ClockStartsAtZeroAndKeysComeFromTheLatch) {
   SdlAudio audio;  // never opened: every sound silent
   SdlMachine machine(audio);
@@ -197,6 +236,41 @@ class Env {
   std::string name_, old_;
   bool had_ = false;
 };
+
+// While the catch's sound holds the game, Esc, the window's close and the
+// signals that end the game are seen, and stay queued for the loop.
+TEST(SdlApp, AQuitIsSeenWhileTheGameStandsStill) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  const auto keyDown = [](SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    return e;
+  };
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  struct Case {
+    const char* what;
+    std::vector<SDL_Event> queued;
+    bool quits;
+  } cases[] = {
+      {"nothing", {}, false},
+      {"an arrow key", {keyDown(SDLK_LEFT)}, false},
+      {"Esc after another key", {keyDown(SDLK_i), keyDown(SDLK_ESCAPE)}, true},
+      {"the window closed, or SIGTERM", {quit}, true},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (SDL_Event& e : c.queued) ASSERT_EQ(SDL_PushEvent(&e), 1);
+    EXPECT_EQ(QuitPending(), c.quits);
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT),
+              static_cast<int>(c.queued.size()))
+        << "the events are left for the loop";
+  }
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
 
 TEST(SdlApp, AMessageBoxNeverBlocksATest) {
   Env display("DISPLAY"), wayland("WAYLAND_DISPLAY"), driver("SDL_VIDEODRIVER"),

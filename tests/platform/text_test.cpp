@@ -3,8 +3,11 @@
 // capitals must stand on the baseline the font's Windows ascent gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -190,6 +193,68 @@ TEST(LabelText, CapitalsStandOnTheWindowsAscentBelowTheLabelsTop) {
     EXPECT_GT(first, box.y) << "the capitals start below the label's top";
     EXPECT_GE(last - first + 1, c.pixels * 6 / 10) << "capitals about 0.7 em tall";
   }
+}
+
+// The typeface is Tahoma: found through fontconfig, else the Wine file of
+// the same metrics. Anything else is said once, in one line, since the
+// labels (and shots) then look different; with no font at all the labels
+// stay blank. A font the player names is used as it is, when it can be.
+TEST(FontChoice, TahomaFirstAndOneLineWhenItIsNot) {
+  namespace fs = std::filesystem;
+  const std::string wine = "/usr/share/wine/fonts/tahoma.ttf";
+  const std::string other = "/usr/share/wine/fonts/ms_sans_serif.ttf";  // MS Sans Serif
+  ASSERT_TRUE(fs::exists(wine) && fs::exists(other)) << "fonts-wine must be installed";
+  std::string pattern = (fs::temp_directory_path() / "gulpo-fonts-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path root = pattern;
+  // What fontconfig knows: a copy of Tahoma, another font, or a file that is
+  // no font (an empty list would mean the system's own fonts).
+  fs::copy_file(wine, root / "tahoma.ttf");
+  fs::copy_file(other, root / "ms_sans_serif.ttf");
+  std::ofstream(root / "broken.ttf") << "not a font at all";
+  const std::string tahoma = (root / "tahoma.ttf").string(), others = (root / "ms_sans_serif.ttf").string(),
+                    broken = (root / "broken.ttf").string(), missing = (root / "missing.ttf").string();
+
+  struct Case {
+    const char* what;
+    FontSearch search;
+    std::string path;                   // the font chosen; empty: none
+    std::vector<std::string> warning;   // what its one line says; empty: no line
+  } cases[] = {
+      {"Tahoma through fontconfig", {"", {tahoma, others}, missing}, tahoma, {}},
+      {"the Wine file when fontconfig knows no Tahoma", {"", {others}, wine}, wine, {}},
+      {"another font when there is no Tahoma", {"", {others}, missing}, others,
+       {"Tahoma is not installed", "the labels use MS Sans Serif (", "ms_sans_serif.ttf", "look different"}},
+      {"another font when the Wine file is broken", {"", {others}, broken}, others,
+       {"broken.ttf) is not a font FreeType can read", "the labels use MS Sans Serif"}},
+      {"the font the player names", {others, {tahoma}, wine}, others, {}},
+      {"a named font that is missing", {missing, {tahoma}, wine}, tahoma,
+       {"missing.ttf cannot be used (missing)", "the labels use Tahoma ("}},
+      {"a named font that is broken", {broken, {others}, wine}, wine,
+       {"broken.ttf cannot be used (not a font FreeType can read)", "the labels use Tahoma ("}},
+      {"no font at all", {"", {broken}, missing}, "", {"Tahoma is not installed", "the labels stay blank"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FontChoice choice = ChooseFont(c.search);
+    EXPECT_EQ(choice.path, c.path);
+    if (c.warning.empty()) {
+      EXPECT_EQ(choice.warning, "");
+    }
+    for (const std::string& part : c.warning) EXPECT_NE(choice.warning.find(part), std::string::npos) << choice.warning;
+    EXPECT_EQ(choice.warning.find('\n'), std::string::npos) << "one line";
+  }
+
+  // Without a font the game still runs: every caption is blank.
+  ::testing::internal::CaptureStderr();
+  FreeTypeGlyphs none(FontSearch{"", {broken}, missing});
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(none.Ok());
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  LabelText text(none);
+  const TextImage& blank = text.Render("INSERT COINS", 18.0f);
+  EXPECT_TRUE(std::all_of(blank.coverage.begin(), blank.coverage.end(), [](std::uint8_t a) { return a == 0; }));
+  fs::remove_all(root);
 }
 
 }  // namespace

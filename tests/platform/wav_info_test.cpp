@@ -148,6 +148,42 @@ TEST(WavInfo, RejectsBrokenHeaders) {
   EXPECT_NE(Error(MakeWav(oddBits)).find("12 bits"), std::string::npos);
 }
 
+// A sound the game could not use is refused from its header, before a
+// sample is decoded: a very low rate makes a few bytes last for minutes and
+// take gigabytes once converted to the device's rate.
+TEST(WavInfo, RefusesRatesAndSizesTheGameCannotUse) {
+  struct Case {
+    const char* what;
+    WavSpec spec;
+    const char* error;  // "" when the sound is fine
+  } cases[] = {
+      {"1000 bytes at 1 Hz", {1, 1, 1, 8, 1000}, "sample rate of 1 Hz is outside the 8 to 192 kHz"},
+      {"just below 8 kHz", {1, 1, 7999, 8, 1000}, "sample rate of 7999 Hz"},
+      {"8 kHz", {1, 1, 8000, 8, 1000}, ""},
+      {"192 kHz", {1, 2, 192000, 16, 1000}, ""},
+      {"just above 192 kHz", {1, 2, 192001, 16, 1000}, "sample rate of 192001 Hz"},
+      {"20 s at 8 kHz", {1, 1, 8000, 8, 20 * 8000}, ""},
+      {"30 s at 8 kHz", {1, 1, 8000, 8, 30 * 8000}, "once decoded, more than the 8 MB"},
+      {"ADPCM whose fact chunk hides its length",
+       {2, 1, 8000, 4, 2'000'000, 0, false, 100}, "once decoded"},
+      {"10 MB in 64 channels of 32 bits", {1, 64, 44100, 32, 10'000'000}, "once decoded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes wav = MakeWav(c.spec);
+    WavInfo info;
+    std::string error;
+    const bool ok = ReadWavInfo(wav.data(), wav.size(), info, error);
+    if (*c.error == '\0') {
+      EXPECT_TRUE(ok) << error;
+      EXPECT_LE(info.decodedBytes, kMaxDecodedBytes);
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+  }
+}
+
 TEST(WavInfo, EveryCutOfAGoodFileIsReadSafely) {
   WavSpec s;
   s.listBefore = true;

@@ -50,7 +50,9 @@ int main(int argc, char** argv) {
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   gulpo::Picture picture;
   std::string error;
-  if (!gulpo::DecodeBmp(bytes.data(), bytes.size(), gulpo::kWindowWidth, gulpo::kWindowHeight, picture, error)) {
+  if (!gulpo::DecodeBmp(bytes.data(), bytes.size(),
+                        gulpo::PictureSize{gulpo::kWindowWidth, gulpo::kWindowHeight, gulpo::kWindowWidth, gulpo::kWindowHeight},
+                        picture, error)) {
     std::fprintf(stderr, "window_picture: %s: %s\n", argv[2], error.c_str());
     return 2;
   }

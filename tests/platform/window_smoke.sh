@@ -3,7 +3,9 @@
 #
 #   window_smoke.sh window  GULPO  - the window opens borderless at 455 x 553,
 #                                    Esc ends the game with status 0
-#   window_smoke.sh nodisplay GULPO - no display: status 1, "cannot open a window"
+#   window_smoke.sh nodisplay GULPO - no display, then a display nobody serves:
+#                                    status 1 and one line, "cannot open a
+#                                    window", naming the display it tried
 #   window_smoke.sh badfile GULPO  - a copy of the game's folder without
 #                                    level1.bmp, then with a broken one: status 1,
 #                                    naming the file, and no message box blocks
@@ -23,6 +25,23 @@
 #   window_smoke.sh remember GULPO - the scale and the speed the player chose
 #                                    come back in the next run; command-line
 #                                    options win for their run and are not saved
+#   window_smoke.sh waiting GULPO  - a copy of the game whose "killed" sound
+#                                    lasts 20 s: a game left alone is caught
+#                                    about 7.5 s in and stands still while that
+#                                    sound plays; Esc, then SIGTERM, still end
+#                                    it at once with status 0
+#   window_smoke.sh destroyed GULPO - the window destroyed from outside
+#                                    (xdotool windowclose): the game ends as if
+#                                    closed, with status 0 and no X error
+#   window_smoke.sh errorbox GULPO - a copy of the game without level1.bmp,
+#                                    message boxes allowed: the error box shows,
+#                                    Enter closes it and the game ends with 1;
+#                                    killing the game takes its box with it, and
+#                                    no process of it is left
+#   window_smoke.sh badicon GULPO  - a copy of the game whose icon.bmp is 60
+#                                    bytes claiming 4096 x 4096 pixels: the
+#                                    window opens without an icon after one
+#                                    warning naming the file, Esc ends it with 0
 #
 # Exits 77 (skipped) when a tool it needs is not installed.
 set -u
@@ -55,12 +74,39 @@ in_xvfb() {
 
 [ -x "$gulpo" ] || fail "$gulpo is not built"
 
-# The game's files: beside it in a build folder, in ../share/gulpo installed.
-have_assets() { [ -f "$bindir/level1.bmp" ] || [ -f "$bindir/../share/gulpo/level1.bmp" ]; }
+# The game's files: beside it in a build folder, under ../share installed.
+have_assets() { [ -f "$bindir/level1.bmp" ] || [ -n "$(find "$bindir/../share" -name level1.bmp 2>/dev/null)" ]; }
+
+# A copy of the game's folder in $work/bin, which the game then runs from.
+copy_game() {
+  [ -f "$bindir/level1.bmp" ] || fail "the assets are not in $bindir (build the gulpo-assets target)"
+  mkdir -p "$work/bin"
+  cp "$gulpo" "$work/bin/gulpo"
+  find "$bindir" -maxdepth 1 -type f \( -iname '*.bmp' -o -iname '*.wav' \) -exec cp {} "$work/bin/" \;
+  gulpo="$work/bin/gulpo" bindir="$work/bin"
+}
+
+# The id of a window at the top of the screen's tree named exactly $1.
+top_window() {
+  xwininfo -root -children 2>/dev/null | awk -v name="\"$1\":" '$2 == name {print $1; exit}'
+}
+
+# Waits up to `limit` tenths of a second for the game to end; fails unless
+# it ended with status 0.
+expect_end() {
+  local limit=$1 what=$2 rc=0
+  for _ in $(seq "$limit"); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && stop_and_fail "$what: gulpo still runs $((limit / 10)) s later"
+  wait "$pid" || rc=$?
+  [ "$rc" -eq 0 ] || fail "$what: gulpo ended with status $rc, not 0"
+}
 
 # Starts the game (with ARGS) and waits for its window: sets pid and wid.
 start_game() {
-  have_assets || fail "the assets are not beside $gulpo nor in its ../share/gulpo (build the assets target)"
+  have_assets || fail "the assets are not beside $gulpo nor under its ../share (build the assets target)"
   SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1 "$gulpo" "$@" >"$work/out" 2>"$work/err" &
   pid=$!
   wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Gulpo$' 2>/dev/null | head -n 1)
@@ -314,14 +360,118 @@ remember)
   echo "PASS: the scale, speed and graphics chosen come back; command-line options are not saved"
   ;;
 
+waiting)
+  in_xvfb "$@"
+  need xdotool
+  copy_game
+  {  # 20 s of silence: 8 kHz, 8 bits, one channel
+    printf 'RIFF\044\161\002\000WAVEfmt \020\000\000\000\001\000\001\000\100\037\000\000'
+    printf '\100\037\000\000\001\000\010\000data\000\161\002\000'
+    head -c 160000 /dev/zero | tr '\0' '\200'
+  } >"$work/bin/killed.wav"
+  for how in Escape TERM; do
+    start_game
+    press i 1
+    sleep 10.5  # caught at about 7.5 s: the game stands still for the sound
+    kill -0 "$pid" 2>/dev/null || fail "gulpo ended by itself"
+    if [ "$how" = Escape ]; then press Escape; else kill -TERM "$pid"; fi
+    expect_end 20 "$how while the catch's sound held the game"
+    echo "ok: $how ends the game while the catch's 20 s sound holds it"
+  done
+  echo "PASS: a waiting sound never keeps the player from quitting"
+  ;;
+
+errorbox)
+  in_xvfb "$@"
+  need xdotool
+  copy_game
+  rm "$work/bin/level1.bmp"
+  for how in Return KILL; do
+    # A session of its own, so that whatever it starts can be found by its group.
+    setsid env -u GULPO_NO_MESSAGE_BOX -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$gulpo" >"$work/out" 2>"$work/err" &
+    pid=$!
+    wid=""
+    for _ in $(seq 150); do
+      wid=$(top_window Gulpo)
+      [ -n "$wid" ] && break
+      sleep 0.1
+    done
+    [ -n "$wid" ] || stop_and_fail "$how: no error box within 15 s"
+    sleep 0.3  # let it map and paint
+    if [ "$how" = Return ]; then
+      xdotool windowfocus --sync "$wid" 2>/dev/null || true
+      xdotool key Return
+      rc=0
+      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -0 "$pid" 2>/dev/null && stop_and_fail "Return did not close the box"
+      wait "$pid" || rc=$?
+      [ "$rc" -eq 1 ] || fail "after the box the game ended with status $rc, not 1"
+      echo "ok: Return closes the box; status 1"
+    else
+      kill -KILL "$pid"
+      wait "$pid" 2>/dev/null
+      sleep 0.5
+      left=$(ps -o pid=,args= -g "$pid")
+      if [ -n "$left" ]; then
+        kill -KILL -- "-$pid" 2>/dev/null
+        fail "the game killed left behind: $left"
+      fi
+      [ -z "$(top_window Gulpo)" ] || fail "the box outlived the game"
+      echo "ok: killing the game takes its box with it"
+    fi
+  done
+  echo "PASS: the error box ends with the game"
+  ;;
+
+destroyed)
+  in_xvfb "$@"
+  need xdotool
+  start_game
+  sleep 0.5
+  xdotool windowclose "$wid" || stop_and_fail "xdotool could not destroy the window"
+  expect_end 50 "the window destroyed from outside"
+  grep -q "X Error" "$work/err" && fail "an X error on stderr"
+  echo "PASS: the window destroyed from outside ends the game with status 0, quietly"
+  ;;
+
+badicon)
+  in_xvfb "$@"
+  need xdotool
+  copy_game
+  {
+    printf 'BM\074\000\000\000\000\000\000\000\072\000\000\000\050\000\000\000'
+    printf '\000\020\000\000\000\020\000\000\001\000\010\000\001\000\000\000'
+    printf '\002\000\000\000\023\013\000\000\023\013\000\000\001\000\000\000\000\000\000\000'
+    printf '\040\040\040\000\000\001'
+  } >"$work/bin/icon.bmp"
+  start_game
+  grep -q "^gulpo: warning: $work/bin/icon.bmp: .*4096 x 4096" "$work/err" ||
+    stop_and_fail "no warning naming icon.bmp and its size"
+  sleep 0.3
+  quit_with_esc
+  echo "PASS: a huge icon: $(sed "s|$work/bin/||" "$work/err" | head -n 1), the game runs, Esc ends it with 0"
+  ;;
+
 nodisplay)
-  rc=0
-  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
-    timeout 20 "$gulpo" >"$work/out" 2>"$work/err" || rc=$?
-  [ "$rc" -eq 1 ] || fail "without a display gulpo ended with status $rc, not 1"
-  grep -q "gulpo: cannot open a window" "$work/err" || fail "no 'cannot open a window' message"
-  grep -qi "segmentation\|abort\|core dumped" "$work/err" && fail "gulpo crashed"
-  echo "PASS: without a display: status 1, $(grep -m1 "^gulpo:" "$work/err")"
+  # A display number no X server here uses.
+  n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  for display in "" ":$n"; do
+    rc=0
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR ${display:+DISPLAY=$display} \
+      SDL_AUDIODRIVER=dummy timeout 20 "$gulpo" >"$work/out" 2>"$work/err" || rc=$?
+    what="with DISPLAY ${display:-unset}"
+    [ "$rc" -eq 1 ] || fail "$what gulpo ended with status $rc, not 1"
+    grep -qi "segmentation\|abort\|core dumped" "$work/err" && fail "$what gulpo crashed"
+    # One line, the game's own, naming the display it could not reach.
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$what: not one line on stderr"
+    grep -q "^gulpo: cannot open a window: no display found" "$work/err" || fail "$what: no 'no display found' message"
+    if [ -n "$display" ]; then
+      grep -qF "DISPLAY=$display" "$work/err" || fail "$what: the message does not name $display"
+    fi
+    echo "ok: $what: status 1, $(cat "$work/err")"
+  done
+  echo "PASS: without a display: status 1 and one line that says which"
   ;;
 
 badfile)

@@ -2,13 +2,21 @@
 # The real game over a copy of its folder with files broken on purpose.
 #
 #   bad_files.sh pictures GULPO - each picture missing, empty, cut short, not
-#                                 a BMP, too small, or a folder in its place:
-#                                 status 1 and "gulpo: <path>: <reason>" on
-#                                 stderr, naming that file; never a crash
+#                                 a BMP, too small, claiming a huge size in a
+#                                 few run-length encoded bytes, with its pixels
+#                                 inside its headers, or a folder, a named
+#                                 pipe, a device or a loop of symbolic links
+#                                 in its place: status 1 and
+#                                 "gulpo: <path>: <reason>" on stderr, naming
+#                                 that file; never a crash, never a hang
 #   bad_files.sh sounds GULPO   - every sound missing, then garbage, then a
-#                                 lying header, then a folder: a warning naming
-#                                 each file, the game still running a second
-#                                 later, and a clean end (status 0) on SIGTERM
+#                                 lying header, then a folder, a kilobyte at
+#                                 1 Hz, a named pipe, a loop of links: a
+#                                 warning naming each file (and the reason), the
+#                                 game still running a second later, and a
+#                                 clean end (status 0) on SIGTERM
+#   bad_files.sh icon GULPO     - the window's icon huge, cut short or a named
+#                                 pipe: a warning naming it, and the game runs
 #
 # SDL's dummy video and audio drivers: no display and no sound card needed,
 # and GULPO_NO_MESSAGE_BOX=1 keeps a message box from ever blocking.
@@ -60,6 +68,21 @@ tiny_bmp() {
   printf '\377\000\000\000\377\000\000\000\000\000\377\000\377\377\377\000'
 }
 
+# 60 bytes of a run-length encoded BMP claiming 4096 x 4096 pixels.
+rle_bmp() {
+  printf 'BM\074\000\000\000\000\000\000\000\072\000\000\000\050\000\000\000'
+  printf '\000\020\000\000\000\020\000\000\001\000\010\000\001\000\000\000'
+  printf '\002\000\000\000\023\013\000\000\023\013\000\000\001\000\000\000\000\000\000\000'
+  printf '\040\040\040\000\000\001'
+}
+
+# 1000 samples at 1 Hz: a sound of a thousand seconds in a kilobyte.
+slow_wav() {
+  printf 'RIFF\014\004\000\000WAVEfmt \020\000\000\000\001\000\001\000\001\000\000\000'
+  printf '\001\000\000\000\001\000\010\000data\350\003\000\000'
+  head -c 1000 /dev/zero | tr '\0' '\200'
+}
+
 # A RIFF/WAVE header whose data chunk claims two gigabytes after a few bytes.
 lying_wav() {
   printf 'RIFF\044\000\000\200WAVEfmt \020\000\000\000\001\000\001\000\104\254\000\000'
@@ -76,7 +99,13 @@ break_file() {  # break_file NAME HOW
     small) tiny_bmp >"$path" ;;
     garbage) printf 'this is not a sound at all\n' >"$path" ;;
     lying) lying_wav >"$path" ;;
+    slow) slow_wav >"$path" ;;
     folder) rm -f "$path" && mkdir "$path" ;;
+    fifo) rm -f "$path" && mkfifo "$path" ;;
+    device) rm -f "$path" && ln -s /dev/zero "$path" ;;
+    loop) rm -f "$path" && ln -s "$1.loop" "$path" && ln -s "$1" "$path.loop" ;;
+    rle) rle_bmp >"$path" ;;
+    offset) printf '\016\000\000\000' | dd of="$path" bs=1 seek=10 conv=notrunc status=none ;;
   esac
 }
 
@@ -97,7 +126,7 @@ picture_case() {  # picture_case FILE HOW REASON
   echo "ok: $1 $2 -> $(head -n 1 "$work/err" | sed "s|$work/bin/||")"
 }
 
-sound_case() {  # sound_case HOW
+sound_case() {  # sound_case HOW [REASON]
   fresh_copy
   for s in "${sounds[@]}"; do break_file "$s" "$1"; done
   "$work/bin/gulpo" >"$work/out" 2>"$work/err" &
@@ -112,14 +141,20 @@ sound_case() {  # sound_case HOW
   kill -TERM "$pid"
   local rc=0 waited=0
   while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 50 ]; do sleep 0.1; waited=$((waited + 1)); done
-  if kill -0 "$pid" 2>/dev/null; then fail "sounds $1: gulpo did not end within 5 s of SIGTERM"; return; fi
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "sounds $1: gulpo did not end within 5 s of SIGTERM"
+    kill -KILL "$pid" 2>/dev/null
+    pid=""
+    return
+  fi
   wait "$pid" || rc=$?
   pid=""
   if crashed; then fail "sounds $1: gulpo crashed (status $rc)"; return; fi
   [ "$rc" -eq 0 ] || { fail "sounds $1: status $rc after SIGTERM, not 0"; return; }
   if [ "$1" != lying ]; then  # a lying header may still decode as far as it goes
     for s in "${sounds[@]}"; do
-      grep -qF "gulpo: warning: $work/bin/$s: " "$work/err" || { fail "sounds $1: no warning naming $s"; return; }
+      grep -qF "gulpo: warning: $work/bin/$s: ${2:-}" "$work/err" ||
+        { fail "sounds $1: no warning 'gulpo: warning: $work/bin/$s: ${2:-}...'"; return; }
     done
   fi
   echo "ok: every sound $1 -> still running after 1 s, status 0 on SIGTERM; e.g. $(head -n 1 "$work/err" | sed "s|$work/bin/||")"
@@ -133,12 +168,42 @@ pictures)
     picture_case "$f" cut "the file is truncated"
     picture_case "$f" notbmp "not a BMP picture"
     picture_case "$f" folder "a folder"
+    picture_case "$f" fifo "a named pipe (FIFO), not a file"
+    picture_case "$f" device "a device, not a file"
+    picture_case "$f" loop "a loop of symbolic links"
+    picture_case "$f" rle "the picture claims to be 4096 x 4096 pixels"
+    picture_case "$f" offset "the pixel data would start at byte 14, inside the headers"
     # The title may be any size; the sheets and mazes have a least size.
     [ "$f" = title.bmp ] || picture_case "$f" small "the picture is 2 x 2 pixels, smaller than"
   done
   ;;
 sounds)
   for how in missing garbage lying folder; do sound_case "$how"; done
+  sound_case slow "the sample rate of 1 Hz is outside"
+  sound_case fifo "a named pipe (FIFO), not a file"
+  sound_case loop "a loop of symbolic links"
+  ;;
+icon)
+  for how in rle cut fifo; do
+    fresh_copy
+    break_file icon.bmp "$how"
+    "$work/bin/gulpo" >"$work/out" 2>"$work/err" &
+    pid=$!
+    sleep 1
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      fail "icon $how: gulpo ended by itself with status $? within a second"
+      pid=""
+      continue
+    fi
+    kill -TERM "$pid"
+    rc=0
+    wait "$pid" || rc=$?
+    pid=""
+    if crashed || [ "$rc" -ne 0 ]; then fail "icon $how: status $rc after SIGTERM"; continue; fi
+    grep -qF "gulpo: warning: $work/bin/icon.bmp: " "$work/err" || { fail "icon $how: no warning naming icon.bmp"; continue; }
+    echo "ok: icon $how -> $(head -n 1 "$work/err" | sed "s|$work/bin/||")"
+  done
   ;;
 *)
   echo "FAIL: unknown mode $mode"

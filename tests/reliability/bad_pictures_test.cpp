@@ -1,7 +1,9 @@
 // Each of the game's five pictures missing, empty, cut short, not a picture
-// at all or too small: loading stops with a message that names the file and
-// the problem, and keeps nothing of what it had read.
+// at all, too small, too large for what it is for, or something other than a
+// file in its place: loading stops with a message that names the file and
+// the problem, never blocks, and keeps nothing of what it had read.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -46,6 +48,36 @@ Bytes Bmp24(int w, int h, std::uint8_t shade = 0x40) {
   return b;
 }
 
+Bytes Cut(Bytes b, std::size_t n) {
+  b.resize(n);
+  return b;
+}
+
+// A run-length encoded BMP (RLE8 or RLE4) of w x h whose data ends at once:
+// a few bytes that decode to a whole picture of colour 0.
+Bytes RleBmp(int w, int h, int bits) {
+  Bytes b{'B', 'M'};
+  const std::uint32_t size = 14 + 40 + 4 + 2;
+  PutLe(b, size, 4);
+  PutLe(b, 0, 4);
+  PutLe(b, 14 + 40 + 4, 4);
+  PutLe(b, 40, 4);
+  PutLe(b, static_cast<std::uint32_t>(w), 4);
+  PutLe(b, static_cast<std::uint32_t>(h), 4);
+  PutLe(b, 1, 2);
+  PutLe(b, static_cast<std::uint32_t>(bits), 2);
+  PutLe(b, bits == 8 ? 1 : 2, 4);  // BI_RLE8, BI_RLE4
+  PutLe(b, 2, 4);
+  PutLe(b, 2835, 4);
+  PutLe(b, 2835, 4);
+  PutLe(b, 1, 4);  // one colour in the palette
+  PutLe(b, 0, 4);
+  PutLe(b, 0x00202020, 4);
+  b.push_back(0);  // end of picture
+  b.push_back(1);
+  return b;
+}
+
 struct File {
   const char* name;
   int w, h;        // a good size for it
@@ -60,7 +92,7 @@ constexpr File kFiles[] = {
     {kTitleFile, 139, 120, 0, 0},  // any size will do for the title
 };
 
-enum class Problem { Missing, Empty, Truncated, NotBmp, TooSmall, Folder, Huge };
+enum class Problem { Missing, Empty, Truncated, NotBmp, TooSmall, Folder, Huge, Fifo, Device, Loop };
 
 struct Breakage {
   Problem problem;
@@ -69,13 +101,18 @@ struct Breakage {
 };
 
 constexpr Breakage kBreakages[] = {
-    {Problem::Missing, "missing", "missing or unreadable"},
+    {Problem::Missing, "missing", "missing"},
     {Problem::Empty, "empty", "the file is empty"},
     {Problem::Truncated, "cut in half", "truncated"},
     {Problem::NotBmp, "a PNG under a BMP name", "not a BMP picture"},
     {Problem::TooSmall, "one pixel too small", "smaller than the"},
     {Problem::Folder, "a folder in its place", "a folder"},
     {Problem::Huge, "far larger than any picture", "too large"},
+    // Neither may block: a pipe without a writer waits for ever when opened
+    // plainly, and a device can give bytes without end.
+    {Problem::Fifo, "a named pipe in its place", "a named pipe (FIFO), not a file"},
+    {Problem::Device, "a link to a device", "a device, not a file"},
+    {Problem::Loop, "a loop of symbolic links", "a loop of symbolic links"},
 };
 
 class BadPictures : public ::testing::Test {
@@ -113,6 +150,19 @@ class BadPictures : public ::testing::Test {
         break;
       case Problem::Huge:  // a sparse file: refused by its size before it is read
         fs::resize_file(path, kMaxFileBytes + 1);
+        break;
+      case Problem::Fifo:
+        fs::remove(path);
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        break;
+      case Problem::Device:
+        fs::remove(path);
+        fs::create_symlink("/dev/zero", path);
+        break;
+      case Problem::Loop:
+        fs::remove(path);
+        fs::create_symlink(path.filename().string() + ".other", path);
+        fs::create_symlink(path.filename(), path.string() + ".other");
         break;
     }
   }
@@ -152,6 +202,7 @@ TEST_F(BadPictures, EachFileEachProblemStopsWithItsNameAndReason) {
       EXPECT_EQ(assets.title.width, 7) << "a failed load kept part of its pictures";
       EXPECT_TRUE(assets.sheetEnhanced.pixels.empty());
       fs::remove_all(dir_ / f.name);
+      fs::remove(dir_ / (std::string(f.name) + ".other"));
     }
   }
 }
@@ -184,6 +235,107 @@ TEST_F(BadPictures, AHeaderThatPromisesMoreThanTheFileHoldsIsRefused) {
   EXPECT_FALSE(LoadAssets(pictures, assets, error));
   EXPECT_NE(error.find(kMazeOldFile), std::string::npos) << error;
   EXPECT_NE(error.find("30000 x 30000"), std::string::npos) << error;
+}
+
+// Run-length encoded data can claim any size in a few bytes; each picture
+// is bounded by what it is for before a pixel is decoded.
+TEST_F(BadPictures, ClaimsBeyondWhatThePictureIsForAreRefusedBeforeDecoding) {
+  struct Case {
+    const File& file;
+    int w, h, bits;
+    bool accepted;
+  } cases[] = {
+      {kFiles[0], 4096, 4096, 8, false},
+      {kFiles[0], 2 * kSheetWidth + 1, kSheetHeight, 8, false},
+      {kFiles[0], 2 * kSheetWidth, 2 * kSheetHeight, 8, true},
+      {kFiles[2], 4096, 4096, 4, false},
+      {kFiles[2], kMazeWidth, 2 * kMazeHeight + 1, 4, false},
+      {kFiles[2], 2 * kMazeWidth, 2 * kMazeHeight, 4, true},
+      {kFiles[4], 4096, 4096, 8, false},
+      {kFiles[4], 2 * 139 + 1, 120, 8, false},
+      {kFiles[4], 2 * 139, 2 * 120, 8, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file.name) + " claiming " + std::to_string(c.w) + " x " +
+                 std::to_string(c.h) + " in RLE" + std::to_string(c.bits));
+    WriteGoodSet();
+    Write(c.file.name, RleBmp(c.w, c.h, c.bits));
+    Assets assets;
+    FolderPictures pictures(Dir());
+    std::string error;
+    EXPECT_EQ(LoadAssets(pictures, assets, error), c.accepted) << error;
+    if (!c.accepted) {
+      EXPECT_NE(error.find("larger than the"), std::string::npos) << error;
+    }
+  }
+}
+
+TEST_F(BadPictures, PixelDataThatWouldStartInsideTheHeadersIsRefused) {
+  struct Case {
+    const char* what;
+    std::uint32_t offset;
+    int bits;
+  } cases[] = {
+      {"in the file header", 2, 24},
+      {"in the picture header", 14, 24},
+      {"at the end of the picture header, in a palette's place", 54, 8},
+      {"in the palette", 54 + 4 * 100, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteGoodSet();
+    Bytes b = Bmp24(kMazeWidth, kMazeHeight);
+    if (c.bits == 8) {  // the same size of picture with 256 colours
+      b[28] = 8;
+      b.insert(b.begin() + 54, 256 * 4, 0);
+    }
+    for (int i = 0; i < 4; ++i) b[10 + i] = static_cast<std::uint8_t>(c.offset >> (8 * i));
+    Write(kMazeEnhancedFile, b);
+    Assets assets;
+    FolderPictures pictures(Dir());
+    std::string error;
+    EXPECT_FALSE(LoadAssets(pictures, assets, error));
+    EXPECT_NE(error.find("inside the headers"), std::string::npos) << error;
+  }
+}
+
+// The window's icon is read like the pictures, with a small limit; it is
+// optional, so a bad one is a warning naming the file.
+TEST_F(BadPictures, TheIconIsCheckedAndOptional) {
+  struct Case {
+    const char* what;
+    Bytes bytes;       // empty: no icon at all
+    bool fifo;
+    bool loads;
+    const char* warning;  // what the warning must say; "" for none
+  } cases[] = {
+      {"none", {}, false, false, ""},
+      {"a good 64 x 64 one", Bmp24(64, 64), false, true, ""},
+      {"256 x 256, the largest", Bmp24(256, 256), false, true, ""},
+      {"257 x 16", Bmp24(257, 16), false, false, "larger than the 256 x 256"},
+      {"64 bytes claiming 4096 x 4096", RleBmp(4096, 4096, 8), false, false, "larger than the 256 x 256"},
+      {"cut short", Cut(Bmp24(64, 64), 300), false, false, "truncated"},
+      {"a named pipe", {}, true, false, "a named pipe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_ / kIconFile);
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo((dir_ / kIconFile).c_str(), 0600), 0);
+    } else if (!c.bytes.empty()) {
+      Write(kIconFile, c.bytes);
+    }
+    Picture icon;
+    std::string warning;
+    EXPECT_EQ(LoadOptionalPicture(Dir(), kIconFile, kIconSize, icon, warning), c.loads);
+    if (*c.warning == '\0') {
+      EXPECT_EQ(warning, "");
+    } else {
+      EXPECT_EQ(warning.rfind((dir_ / kIconFile).string() + ": ", 0), 0u) << warning;
+      EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
+    }
+    EXPECT_EQ(icon.pixels.empty(), !c.loads);
+  }
 }
 
 }  // namespace

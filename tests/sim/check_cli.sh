@@ -2,7 +2,7 @@
 # gulpo-sim as a command: its exit status, what it writes where, and that a
 # bad script runs nothing.
 #   check_cli.sh GULPO_SIM WORK_FOLDER
-sim=$1 work=$2
+sim=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") work=$2
 failures=0
 rm -rf "$work" && mkdir -p "$work" || exit 1
 
@@ -25,6 +25,34 @@ lines() { wc -l <"$1" | tr -d ' '; }
 run help 0 "$sim" --help
 grep -q '^Usage: gulpo-sim' "$work/help.out" || fail "help: no usage on standard output"
 grep -q 'shot PATH' "$work/help.out" || fail "help: the shot command is not described"
+
+# Help that cannot be written is no success.
+"$sim" --help >/dev/full 2>"$work/full.err"
+[ $? -ne 0 ] || fail "help into a full disk: exit status 0"
+grep -q 'cannot write the help' "$work/full.err" || fail "help into a full disk: no message ($(cat "$work/full.err"))"
+
+# "--" ends the options; a script may then start with "-".
+printf 'key I\n' >"$work/-odd.script"
+run dashdash 0 sh -c 'cd "$1" && exec "$2" -- -odd.script' sh "$work" "$sim"
+grep -q '"ev":"key"' "$work/dashdash.out" || fail "dashdash: the script after -- was not run"
+
+# A UTF-8 byte order mark before the first command.
+printf '\357\273\277key I\n' >"$work/bom.script"
+run bom 0 "$sim" "$work/bom.script"
+grep -q '"ev":"key"' "$work/bom.out" || fail "bom: the first command was not run"
+
+# A script without end is cut off, not read until memory runs out.
+run endless 2 "$sim" /dev/zero
+grep -q 'larger than 64 MiB' "$work/endless.err" || fail "endless: no size in the message ($(cat "$work/endless.err"))"
+[ -s "$work/endless.out" ] && fail "endless: wrote to standard output"
+
+# A NUL in a shot's path is refused before anything runs; the file at the
+# path cut there is never written.
+printf 'key I\nshot %s/nul.bmp\000.txt\n' "$work" >"$work/nul.script"
+run nul 2 "$sim" "$work/nul.script"
+grep -q 'line 2' "$work/nul.err" || fail "nul: the line is not named ($(cat "$work/nul.err"))"
+[ -s "$work/nul.out" ] && fail "nul: wrote to standard output"
+[ -e "$work/nul.bmp" ] && fail "nul: wrote the path cut at the NUL"
 
 run option 2 "$sim" --fast
 [ -s "$work/option.out" ] && fail "option: wrote to standard output"
@@ -54,6 +82,35 @@ printf 'shot %s/good.bmp\n' "$work" >"$work/good.script"
 run good 0 "$sim" "$work/good.script"
 [ "$(head -c 2 "$work/good.bmp")" = BM ] || fail "good: no BMP written"
 [ "$(wc -c <"$work/good.bmp" | tr -d ' ')" = $((54 + 1368 * 553)) ] || fail "good: not a 455 x 553 24-bit BMP"
+
+# A shot that cannot be written whole (here a file-size limit, as a full disk
+# would) leaves the picture that was there and nothing else, and says why.
+cp "$work/good.bmp" "$work/keep.bmp"
+printf 'shot %s/keep.bmp\n' "$work" >"$work/limit.script"
+(trap '' XFSZ; ulimit -f 100; exec "$sim" "$work/limit.script") >"$work/limit.out" 2>"$work/limit.err"
+[ $? -eq 1 ] || fail "limit: exit status not 1 ($(cat "$work/limit.err"))"
+grep -q 'keep.bmp": .*File too large' "$work/limit.err" || fail "limit: no path and reason ($(cat "$work/limit.err"))"
+cmp -s "$work/good.bmp" "$work/keep.bmp" || fail "limit: the picture that was there is damaged"
+ls -A "$work" | grep -q 'keep.bmp.tmp-' && fail "limit: a temporary file was left"
+
+# The labels' font: one the player names, or Tahoma with one line saying
+# why the named one could not be used.
+printf 'key I\nshot %s/font.bmp\n' "$work" >"$work/font.script"
+run tahoma 0 "$sim" "$work/font.script"
+cp "$work/font.bmp" "$work/tahoma.bmp"
+run fontenv 0 env GULPO_FONT="$work/no-such-font.ttf" "$sim" "$work/font.script"
+[ "$(lines "$work/fontenv.err")" = 1 ] || fail "fontenv: expected one line on standard error ($(cat "$work/fontenv.err"))"
+grep -q 'no-such-font.ttf cannot be used (missing); the labels use Tahoma' "$work/fontenv.err" ||
+  fail "fontenv: the font and what is used instead are not named ($(cat "$work/fontenv.err"))"
+cmp -s "$work/font.bmp" "$work/tahoma.bmp" || fail "fontenv: the shot is not drawn with Tahoma"
+other=/usr/share/wine/fonts/ms_sans_serif.ttf
+if [ -f "$other" ]; then
+  run fontopt 0 "$sim" --font "$other" "$work/font.script"
+  [ -s "$work/fontopt.err" ] && fail "fontopt: a font that works was complained about ($(cat "$work/fontopt.err"))"
+  cmp -s "$work/font.bmp" "$work/tahoma.bmp" && fail "fontopt: the shot's labels are not in the font asked for"
+fi
+run fontnone 2 "$sim" --font
+grep -q -- "'--font' needs a value" "$work/fontnone.err" || fail "fontnone: no message"
 
 # A copy of the program beside a picture that is cut short.
 mkdir -p "$work/broken"

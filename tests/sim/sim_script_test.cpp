@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "app/sim_script.h"
 #include "frontend/attract.h"
@@ -13,9 +17,11 @@
 namespace gulpo::sim {
 namespace {
 
+using namespace std::literals;
+
 struct BadScript {
   const char* what;
-  const char* text;
+  std::string_view text;
   int line;
   const char* mentions;  // a word the message must contain
 };
@@ -63,7 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"counts blank and comment lines", "\n# start\n\n  \nkey I\nkye 1\n", 6, "\"kye\""},
         BadScript{"counts lines ended with CR LF", "key I\r\nwait 10\r\nwiat 5\r\n", 3, "\"wiat\""},
         BadScript{"the first bad line wins", "dump x\nwait -1\n", 1, "\"x\""},
-        BadScript{"unprintable bytes are not echoed", "wa\x01it 5", 1, "\"wa?it\""}),
+        BadScript{"unprintable bytes are not echoed", "wa\x01it 5", 1, "\"wa?it\""},
+        // The system would write to the path cut at the NUL.
+        BadScript{"a NUL in a shot's path", "dump\nshot a.bmp\0.txt\n"sv, 2, "\"a.bmp?.txt\" holds a NUL byte"},
+        BadScript{"a byte order mark inside the script", "dump\n\xEF\xBB\xBFkey I\n", 2, "unknown command"}),
     [](const ::testing::TestParamInfo<BadScript>& param) {
       std::string name = param.param.what;
       for (char& ch : name) {
@@ -135,6 +144,48 @@ TEST(Script, EmptyTextIsAnEmptyScript) {
   const ParsedScript parsed = ParseScript("");
   EXPECT_TRUE(parsed.Ok());
   EXPECT_TRUE(parsed.steps.empty());
+}
+
+// Some editors start a UTF-8 file with a byte order mark; it is no command.
+TEST(Script, AByteOrderMarkAtTheStartIsSkipped) {
+  const ParsedScript parsed = ParseScript("\xEF\xBB\xBFkey I\nwait 10\n");
+  ASSERT_TRUE(parsed.Ok()) << parsed.error;
+  ASSERT_EQ(parsed.steps.size(), 2u);
+  EXPECT_EQ(parsed.steps[0].command, Command::Key);
+  EXPECT_EQ(parsed.steps[0].line, 1);
+}
+
+// A script is read whole before anything runs, so one without end (a
+// device, a pipe that keeps writing) must be cut off at a size.
+TEST(Script, ReadsAtMost64MiB) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "gulpo-script-size";
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* what;
+    std::string path;
+    std::uintmax_t size;  // of a sparse file at `path`; 0: the path as it is
+    bool read;
+  } cases[] = {
+      {"a device that never ends", "/dev/zero", 0, false},
+      {"one byte too many", (dir / "large.script").string(), kMaxScriptBytes + 1, false},
+      {"just at the limit", (dir / "limit.script").string(), kMaxScriptBytes, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.size != 0) {
+      std::ofstream(c.path).close();
+      std::filesystem::resize_file(c.path, c.size);
+    }
+    std::string text = "left over", error;
+    EXPECT_EQ(ReadScript(c.path, text, error), c.read) << error;
+    if (c.read) {
+      EXPECT_EQ(text.size(), kMaxScriptBytes);
+    } else {
+      EXPECT_NE(error.find("larger than 64 MiB"), std::string::npos) << error;
+      EXPECT_TRUE(text.empty());
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Script, MissingFileIsNamed) {

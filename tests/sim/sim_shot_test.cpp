@@ -49,7 +49,8 @@ class Shot : public ::testing::Test {
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Picture p;
     std::string error;
-    EXPECT_TRUE(DecodeBmp(bytes.data(), bytes.size(), kWindowWidth, kWindowHeight, p, error))
+    EXPECT_TRUE(DecodeBmp(bytes.data(), bytes.size(), PictureSize{kWindowWidth, kWindowHeight, kWindowWidth, kWindowHeight}, p,
+                          error))
         << path << ": " << error;
     return p;
   }
@@ -109,7 +110,8 @@ TEST_F(Shot, UnwritablePathStopsTheRunWithTheReason) {
   const RunResult result = Simulate("key I\nshot " + bad + "\nkey 1\n");
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.error.find("line 2"), std::string::npos) << result.error;
-  EXPECT_NE(result.error.find(bad), std::string::npos) << result.error;
+  EXPECT_NE(result.error.find("no-such-folder/x.bmp\""), std::string::npos) << "the path, quoted: " << result.error;
+  EXPECT_NE(result.error.find("No such file or directory"), std::string::npos) << result.error;
 }
 
 }  // namespace

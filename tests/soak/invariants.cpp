@@ -137,13 +137,20 @@ void CheckTimers(const Cabinet& g, Checks& c) {
   }
 }
 
+const char* SurfaceName(const Window& w, const Surface* s) {
+  if (s == &w.pctBack) return "pctBack";
+  if (s == &w.pctTiles) return "pctTiles";
+  if (s == &w.pctScreen) return "pctScreen";
+  if (s == &w.pctpicture) return "pctpicture";
+  return "pctStats";
+}
+
 void CheckTransfers(Cabinet& g, const Baseline& base, Checks& c) {
-  static constexpr const char* kNames[] = {"pctBack", "pctTiles", "pctScreen", "pctpicture",
-                                           "pctStats"};
   for (int i = 0; i < Window::kSurfaceCount; ++i) {
-    const std::int64_t clipped = g.frm.Surfaces(i)->clippedBlits - base.clipped[static_cast<std::size_t>(i)];
+    const Surface* s = g.frm.Surfaces(i);
+    const std::int64_t clipped = s->clippedBlits - base.clipped[static_cast<std::size_t>(i)];
     c.That(clipped == 0, [&] {
-      return std::string("a block transfer into ") + kNames[i] + " had to be clipped (" +
+      return std::string("a block transfer into ") + SurfaceName(g.frm, s) + " had to be clipped (" +
              std::to_string(clipped) + " so far)";
     });
   }

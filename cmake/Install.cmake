@@ -1,0 +1,77 @@
+# Installing (`make install`, or `cmake --install <build> --prefix PREFIX`,
+# DESTDIR honoured) and the Debian package (`make deb`, through CPack).
+#
+# The folders follow GNUInstallDirs; a packager may move them, e.g.
+#   -DCMAKE_INSTALL_BINDIR=games -DGULPO_INSTALL_DATADIR=share/games/gulpo
+# and the installed game still finds its pictures and sounds: the way from
+# the executable's folder to them is worked out here and built into it.
+
+set(GULPO_APP_ID io.example.Gulpo)
+set(GULPO_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/gulpo" CACHE STRING
+    "Where the game's pictures and sounds are installed (relative to the prefix, or absolute)")
+
+# Both folders as the installed system will have them, and the way from the
+# first to the second.
+set(GULPO_FULL_BINDIR "${CMAKE_INSTALL_BINDIR}")
+set(GULPO_FULL_DATADIR "${GULPO_INSTALL_DATADIR}")
+foreach(folder GULPO_FULL_BINDIR GULPO_FULL_DATADIR)
+  if(NOT IS_ABSOLUTE "${${folder}}")
+    set(${folder} "${CMAKE_INSTALL_PREFIX}/${${folder}}")
+  endif()
+endforeach()
+file(RELATIVE_PATH GULPO_DATA_FROM_BIN "${GULPO_FULL_BINDIR}" "${GULPO_FULL_DATADIR}")
+target_compile_definitions(gulpo_files PRIVATE GULPO_DATA_FROM_BIN="${GULPO_DATA_FROM_BIN}")
+
+install(TARGETS gulpo gulpo-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+file(GLOB GULPO_DATA_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*.bmp ${PROJECT_SOURCE_DIR}/assets/*.wav)
+install(FILES ${GULPO_DATA_FILES} DESTINATION ${GULPO_INSTALL_DATADIR})
+install(FILES packaging/${GULPO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES packaging/${GULPO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES assets/gulpo.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps
+        RENAME ${GULPO_APP_ID}.png)
+
+# The licence and the history beside the documentation, the manual pages in
+# section 6 (games); the compressed ones are made at build time.
+install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set(GULPO_GZIPPED)
+foreach(file changelog gulpo.6 gulpo-sim.6)
+  set(gz ${CMAKE_BINARY_DIR}/packaging/${file}.gz)
+  add_custom_command(
+    OUTPUT ${gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/${file} > ${gz}
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${file}
+    VERBATIM)
+  list(APPEND GULPO_GZIPPED ${gz})
+endforeach()
+add_custom_target(gulpo-docs ALL DEPENDS ${GULPO_GZIPPED})
+add_dependencies(gulpo gulpo-docs)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/gulpo.6.gz ${CMAKE_BINARY_DIR}/packaging/gulpo-sim.6.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+# The Debian package: `cpack -G DEB` in a build configured for /usr (make deb).
+set(CPACK_PACKAGE_NAME gulpo)
+set(CPACK_PACKAGE_VENDOR "The Gulpo developers")
+set(CPACK_PACKAGE_CONTACT "The Gulpo developers <gulpo@example.org>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "maze-chase arcade game with ghosts and power pills")
+set(CPACK_PACKAGE_DESCRIPTION "Steer Gulpo through the maze with the arrow keys and eat every pill
+while four ghosts chase you. A power pill turns them blue for a while:
+catch them then for 200, 400, 800 and 1600 points. A bonus fruit shows
+once a level, and extra lives come at 10,000, 50,000 and 100,000 points.
+.
+One or two players take turns, at three speeds and with two sets of
+graphics; the window scales in whole steps and goes fullscreen, and game
+controllers play too. gulpo-sim plays the game from a script without a
+window, for recordings and tests.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # gulpo_VERSION_ARCH.deb
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.gulpo.example/")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The labels' font (Tahoma's metrics), found at run time, not linked.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wine")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -8,10 +8,10 @@
 
 #include "app/command_line.h"
 #include "app/sim_run.h"
-#include "app/sim_script.h"
 #include "game/assets.h"
 #include "platform/files.h"
 #include "platform/freetype_glyphs.h"
+#include "replay/script.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/sim_script.h"
 #include "game/assets.h"
 #include "platform/bmp_decode.h"
 #include "platform/host.h"
+#include "replay/script.h"
 #include "view/surface.h"
 
 namespace gulpo::fuzz {
@@ -33,7 +33,9 @@ std::string CheckStep(const sim::Step& step, int lastLine, int lines) {
   }
   switch (step.command) {
     case sim::Command::Wait:
-      if (step.value < 0 || step.value > sim::kMaxWaitMs) return "wait out of range";
+    case sim::Command::CatchUp:
+    case sim::Command::Hold:
+      if (step.value < 0 || step.value > sim::kMaxWaitMs) return "a time out of range";
       break;
     case sim::Command::Key:
       if (step.value < 0 || step.value > 255) return "key code out of range";

@@ -6,9 +6,9 @@
 #include <ostream>
 #include <string>
 
-#include "app/sim_script.h"
 #include "frontend/attract.h"
 #include "platform/host.h"
+#include "replay/script.h"
 
 namespace gulpo::sim {
 namespace {

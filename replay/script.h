@@ -9,11 +9,14 @@
 
 namespace gulpo::sim {
 
-enum class Command { Wait, Key, Press, Release, Dump, Shot };
+// CatchUp: the clock moves on as the real one does after a stall, each timer
+// ticking at most once for the ticks that fell due (recordings of the real
+// window need it). Hold: the next sound the game waits for holds the clock.
+enum class Command { Wait, Key, Press, Release, Dump, Shot, CatchUp, Hold };
 
 struct Step {
   Command command = Command::Dump;
-  std::int64_t value = 0;  // milliseconds for Wait, a virtual-key code for Key, Press, Release
+  std::int64_t value = 0;  // milliseconds for Wait, CatchUp and Hold, a virtual-key code for Key, Press, Release
   std::string path;        // Shot's file
   int line = 0;            // where it stood in the script, counting from 1
 };
@@ -32,7 +35,7 @@ ParsedScript ParseScript(std::string_view text);
 // reason naming the file when it cannot be read.
 bool ReadScript(const std::string& path, std::string& text, std::string& error);
 
-// The longest single wait; keeps the clock far from overflowing.
+// The longest single wait (catchup, hold); keeps the clock far from overflowing.
 inline constexpr std::int64_t kMaxWaitMs = 2147483647;
 
 }  // namespace gulpo::sim

@@ -1,13 +1,70 @@
 // gulpo: the game in its window. Reads its pictures and sounds from the
 // folder its executable lives in (or the installed data folder), its hi
-// score and settings from the user's data and config folders.
+// score and settings from the user's data and config folders. Can record
+// the session as a gulpo-sim script, write its trace, or replay a script.
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "platform/sdl_app.h"
+#include "replay/pilots.h"
+#include "replay/script.h"
+
+namespace {
+
+std::string LocalDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[64];
+  return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local) > 0 ? text : "";
+}
+
+// A file to write could not be opened: one already there is the command
+// line's fault (status 2), anything else the system's (1).
+int OpenFailure(gulpo::sim::PartFile::Opened opened, const std::string& error) {
+  std::fprintf(stderr, "gulpo: %s\n", error.c_str());
+  return opened == gulpo::sim::PartFile::Opened::kRefused ? 2 : 1;
+}
+
+// A script that cannot be read gets gulpo-sim's message, and no window opens.
+int Replay(const gulpo::GameCommand& command) {
+  std::string text, error;
+  if (!gulpo::sim::ReadScript(command.replay, text, error)) {
+    std::fprintf(stderr, "gulpo: %s\n", error.c_str());
+    return 2;
+  }
+  gulpo::sim::ParsedScript script = gulpo::sim::ParseScript(text);
+  if (!script.Ok()) {
+    std::fprintf(stderr, "gulpo: %s, %s\n", command.replay.c_str(), script.error.c_str());
+    return 2;
+  }
+  gulpo::sim::ReplayPilot pilot({std::move(script.steps), command.replaySpeed, command.trace});
+  if (const auto opened = pilot.Prepare(error); opened != gulpo::sim::PartFile::Opened::kYes) {
+    return OpenFailure(opened, error);
+  }
+  return gulpo::RunGame(command.settings, pilot);
+}
+
+int Play(const gulpo::GameCommand& command) {
+  gulpo::sim::LiveOptions live;
+  live.recordPath = command.record;
+  live.replaceRecording = command.force;
+  live.tracePath = command.trace;
+  live.header.version = GULPO_VERSION;
+  live.header.date = LocalDate();
+  gulpo::sim::LivePilot pilot(std::move(live));
+  std::string error;
+  if (const auto opened = pilot.Prepare(error); opened != gulpo::sim::PartFile::Opened::kYes) {
+    return OpenFailure(opened, error);
+  }
+  return gulpo::RunGame(command.settings, pilot);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -25,5 +82,5 @@ int main(int argc, char** argv) {
     std::printf("gulpo %s\n", GULPO_VERSION);
     return 0;
   }
-  return gulpo::RunGame(command.settings);
+  return command.replay.empty() ? Play(command) : Replay(command);
 }

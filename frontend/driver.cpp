@@ -17,12 +17,19 @@ void GameClock::SoundHeld(std::int64_t measuredMs) {
   }
   now_ += ms;
   held_ += ms;
+  measured_ += measuredMs;
 }
 
 std::int64_t GameClock::TakeHeld() {
   const std::int64_t held = held_;
   held_ = 0;
   return held;
+}
+
+std::int64_t GameClock::TakeMeasured() {
+  const std::int64_t measured = measured_;
+  measured_ = 0;
+  return measured;
 }
 
 TickPass Driver::Pass(std::int64_t until, bool coalesce, TickObserver* extra) {
@@ -51,6 +58,11 @@ void Driver::Key(int code) {
   KeyDown(*game_, code);
   if (Ended()) endedByKey_ = true;
   for (DriverObserver* o : observers_) o->OnKey(t, code);
+}
+
+void Driver::SetHiScore(std::int32_t score) {
+  game_->Game.HiScore = score;
+  for (DriverObserver* o : observers_) o->OnHiScore(Now(), score);
 }
 
 void Driver::Press(int vk) {

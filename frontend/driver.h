@@ -35,11 +35,15 @@ class GameClock {
   void MeasureHolds(bool on) { measureHolds_ = on; }
   // How far waiting sounds moved the clock since the last call.
   std::int64_t TakeHeld();
+  // How long waiting sounds really held the program since the last call
+  // (what a replay's pace must leave out).
+  std::int64_t TakeMeasured();
 
  private:
   std::int64_t now_ = 0;
   std::int64_t scriptedHold_ = -1;  // -1: none given
   std::int64_t held_ = 0;
+  std::int64_t measured_ = 0;
   bool measureHolds_ = false;
 };
 
@@ -56,15 +60,18 @@ class DriverObserver {
   virtual void OnPass(std::int64_t /*from*/, std::int64_t /*until*/, std::int64_t /*dropped*/) {}
   virtual void OnKey(std::int64_t /*t*/, int /*code*/) {}
   virtual void OnArrow(std::int64_t /*t*/, int /*vk*/, bool /*down*/) {}
+  // The hi score was set from outside the game (the one saved).
+  virtual void OnHiScore(std::int64_t /*t*/, std::int32_t /*score*/) {}
 };
 
-class Driver final : private TickObserver {
+class Driver final : public ArrowSink, private TickObserver {
  public:
   // All three must outlive the driver; `game` reads `clock` and `keys`.
   Driver(Cabinet& game, GameClock& clock, KeyLatch& keys) : game_(&game), clock_(&clock), keys_(&keys) {}
 
   // Observers are told in the order they were added.
   void Watch(DriverObserver& observer) { observers_.push_back(&observer); }
+  void Unwatch(const DriverObserver& observer) { std::erase(observers_, &observer); }
 
   std::int64_t Now() const { return clock_->NowMs(); }
   bool Ended() const { return game_->frm.unloaded; }
@@ -79,8 +86,10 @@ class Driver final : private TickObserver {
   void Key(int code);
   // An arrow key goes down (again, for a key repeat) or up. Other keys are
   // not the arrows' business and are ignored.
-  void Press(int vk);
-  void Release(int vk);
+  void Press(int vk) override;
+  void Release(int vk) override;
+  // The hi score as the saved one gives it, at the start of a run.
+  void SetHiScore(std::int32_t score);
 
  private:
   void AfterTick(TimerId id, std::int64_t due) override;

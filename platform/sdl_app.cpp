@@ -25,11 +25,15 @@
 
 namespace gulpo {
 
-void SdlMachine::PlaySound(std::string_view name, int flag) { audio_->Play(name, flag); }
+void SdlMachine::PlaySound(std::string_view name, int flag) {
+  sounds.emplace_back(name);
+  const std::int64_t held = audio_->Play(name, flag);
+  if (flag == SND_SYNC) clock_->SoundHeld(held);
+}
 void SdlMachine::SetMuted(bool muted) { audio_->SetMuted(muted); }
 bool SdlMachine::Muted() const { return audio_->Muted(); }
 
-std::int64_t SdlMachine::NowMs() const {
+std::int64_t SdlMachine::WallMs() const {
   return started_ ? static_cast<std::int64_t>(SDL_GetTicks64() - startMs_) : 0;
 }
 
@@ -90,9 +94,18 @@ int NoWindow(const char* what) {
   return 1;
 }
 
+// The arrows of a player whose keys do not play (during a replay).
+class NoArrows final : public ArrowSink {
+ public:
+  void Press(int) override {}
+  void Release(int) override {}
+};
+
 // One window event for the game.
 struct Loop {
-  Cabinet& game;
+  RunContext& run;
+  Pilot& pilot;
+  SdlMachine& machine;
   Screen& screen;
   Frame& frame;
   ArrowHolds& holds;
@@ -103,15 +116,20 @@ struct Loop {
   void Handle(const SDL_Event& ev) {
     switch (ev.type) {
       case SDL_QUIT:
-        QuitGame(game);  // the window closed from outside (or SIGINT/SIGTERM)
+        QuitGame(run.game);  // the window closed from outside (or SIGINT/SIGTERM)
         break;
       case SDL_KEYDOWN: {
+        const bool repeat = ev.key.repeat != 0;
         const KeyDownAction action =
-            ActionForKeyDown(ev.key.keysym.sym, ev.key.keysym.scancode, ev.key.keysym.mod, ev.key.repeat != 0);
+            ActionForKeyDown(ev.key.keysym.sym, ev.key.keysym.scancode, ev.key.keysym.mod, repeat);
         screen.Apply(action.command);
         if (action.vk == 0) break;
+        if (!pilot.PlayerPlays()) {
+          WatcherKey(action.vk, repeat);
+          break;
+        }
         if (IsArrowKey(action.vk)) holds.Press(ArrowHolds::kKeyboard, action.vk);
-        KeyDown(game, action.vk);  // repeats too: holding I keeps adding credits
+        run.driver.Key(action.vk);  // repeats too: holding I keeps adding credits
         break;
       }
       case SDL_KEYUP: {
@@ -125,9 +143,9 @@ struct Loop {
           // a game the player turned away from waits for them (P resumes it).
           case SDL_WINDOWEVENT_FOCUS_LOST:
             holds.ReleaseHolder(ArrowHolds::kKeyboard);
-            PauseGame(game);
+            PauseWhenAway();
             break;
-          case SDL_WINDOWEVENT_MINIMIZED: PauseGame(game); break;
+          case SDL_WINDOWEVENT_MINIMIZED: PauseWhenAway(); break;
           case SDL_WINDOWEVENT_MOVED: screen.Moved(); break;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SHOWN:
@@ -142,13 +160,28 @@ struct Loop {
         present = true;
         break;
       default:
-        pads.Handle(ev, holds, [this](int vk) { KeyDown(game, vk); });
+        pads.Handle(ev, holds, [this](int vk) {
+          if (pilot.PlayerPlays()) run.driver.Key(vk);
+        });
         break;
     }
   }
+
+  // Someone watching a replay: Esc ends it, P pauses it, nothing else plays.
+  void WatcherKey(int vk, bool repeat) {
+    if (vk == VK_ESCAPE) QuitGame(run.game);
+    if (vk == kKeyP && !repeat) pilot.TogglePause(run, machine.WallMs());
+  }
+
+  // A game the player turned away from waits for them. It pauses as the P
+  // key pauses it, so a recording and a trace hold the pause as a key; a
+  // replay goes on.
+  void PauseWhenAway() {
+    if (pilot.PlayerPlays() && run.game.Game.Playing && !GamePaused(run.game)) run.driver.Key(kKeyP);
+  }
 };
 
-int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
+int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, Pilot& pilot) {
   const Settings& start = keep.start;
   Screen screen;
   std::string error;
@@ -170,32 +203,38 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
   LabelText text(glyphs);
   Composer composer(text);
   Frame frame;
-  SdlMachine machine(audio);
+  GameClock clock;
+  SdlMachine machine(audio, clock);
   Cabinet game(machine, assets);
+  Driver driver(game, clock, machine.keys);
 
-  // The load event: the window shows and paints, then the game's defaults,
-  // then what was saved or asked for.
+  // The load event: the window shows and paints, then the game's defaults;
+  // a live run's pilot then puts in place what was saved or asked for (a
+  // replay starts from the defaults, as gulpo-sim does).
   screen.Show(start.fullscreen);
   Load(game);
-  SetGraphicsSet(game, start.enhanced);
-  SetSpeed(game, static_cast<Integer>(start.speed));
-  game.Game.HiScore = keep.hiscore.Load(game.Game.HiScore);
+  clock.Set(0);
+  const std::int32_t hiScore = pilot.KeepsFiles() ? keep.hiscore.Load(game.Game.HiScore) : game.Game.HiScore;
+  RunContext run{game, driver, clock, machine.sounds,
+                 {start.enhanced, static_cast<Integer>(start.speed), hiScore}};
   machine.StartClock();
+  pilot.Start(run);
 
   SettingsKeeper keeper(keep.saved, CurrentSettings(game, screen, machine));
   // A finished game's hi score, and settings the player changed, go to
-  // their files; at the end whatever is left.
+  // their files; at the end whatever is left. A replay keeps none.
   const auto keepFiles = [&](bool ending) {
     if (ending || !game.Game.Playing) keep.hiscore.Offer(game.Game.HiScore);
-    const std::int64_t now = machine.NowMs();
+    const std::int64_t now = machine.WallMs();
     if (const auto due = keeper.Due(CurrentSettings(game, screen, machine), now, ending)) {
       keeper.Written(*due, now, keep.settingsFile.Save(*due));
     }
   };
 
-  ArrowHolds holds(machine.keys);
+  NoArrows noArrows;
+  ArrowHolds holds(pilot.PlayerPlays() ? static_cast<ArrowSink&>(driver) : noArrows);
   Gamepads pads;
-  Loop loop{game, screen, frame, holds, pads};
+  Loop loop{run, pilot, machine, screen, frame, holds, pads};
   const auto refresh = [&] {
     for (const Rect& r : composer.Update(game.frm, frame)) {
       screen.Upload(frame, r);
@@ -206,7 +245,9 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
 
   SDL_Event ev;
   while (!game.frm.unloaded && !loop.failed) {
-    RunDueTicks(game, machine.NowMs(), /*coalesce=*/true, [](std::int64_t) {});
+    // The game first catches up with the real clock; the events that came
+    // meanwhile then act at the time it caught up to.
+    pilot.Advance(run, machine.WallMs());
     while (!game.frm.unloaded && SDL_PollEvent(&ev) != 0) loop.Handle(ev);
     if (game.frm.unloaded || loop.failed) break;
     // At most one present per pass, after every due tick and event.
@@ -215,24 +256,34 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep) {
       screen.Present();
       loop.present = false;
     }
-    keepFiles(false);
-    // Sleep until the next tick falls due, a settings write waiting for its
-    // gap is due, or input arrives.
-    int timeout = -1;  // nothing due: wait for input only
-    std::optional<std::int64_t> due = EarliestDue(game.frm);
-    if (const auto write = keeper.NextDueMs(CurrentSettings(game, screen, machine))) {
-      due = due ? std::min(*due, *write) : *write;
+    if (pilot.KeepsFiles()) keepFiles(false);
+    // Sleep until the pilot has something to do, a settings write waiting
+    // for its gap is due, or input arrives; the input stays queued for the
+    // next pass.
+    int timeout = -1;  // only input can move the game on
+    std::optional<std::int64_t> wake = pilot.NextWake(run, machine.WallMs());
+    if (const auto write = keeper.NextDueMs(CurrentSettings(game, screen, machine)); write && pilot.KeepsFiles()) {
+      wake = wake ? std::min(*wake, *write) : *write;
     }
-    if (due) {
-      const std::int64_t wait = *due - machine.NowMs();
+    if (wake) {
+      const std::int64_t wait = *wake - machine.WallMs();
       if (wait <= 0) continue;
       timeout = static_cast<int>(std::min<std::int64_t>(wait, INT_MAX));
     }
-    if (SDL_WaitEventTimeout(&ev, timeout) != 0) loop.Handle(ev);
+    SDL_WaitEventTimeout(nullptr, timeout);
   }
-  keepFiles(true);
+  if (pilot.KeepsFiles()) keepFiles(true);
+  const bool written = pilot.Finish(run, error);
   if (loop.failed) {
     std::fprintf(stderr, "gulpo: the renderer was lost and cannot be restored: %s\n", SDL_GetError());
+    return 1;
+  }
+  if (!written) {
+    for (std::size_t at = 0; at < error.size();) {  // one line for each file
+      const std::size_t end = std::min(error.find('\n', at), error.size());
+      std::fprintf(stderr, "gulpo: %s\n", error.substr(at, end - at).c_str());
+      at = end + 1;
+    }
     return 1;
   }
   return 0;
@@ -248,7 +299,7 @@ bool MessageBoxAllowed() {
   return HaveDisplay();
 }
 
-int RunGame(const SettingsOverride& options) {
+int RunGame(const SettingsOverride& options, Pilot& pilot) {
   // Every picture is checked before anything shows.
   const std::string folder = ProgramFolder();
   Assets assets;
@@ -275,7 +326,7 @@ int RunGame(const SettingsOverride& options) {
     SDL_Quit();
     return NoWindow(("no display found, only SDL's \"" + std::string(driver) + "\" driver").c_str());
   }
-  const int status = RunWindow(folder, assets, keep);
+  const int status = RunWindow(folder, assets, keep, pilot);
   SDL_Quit();
   return status;
 }

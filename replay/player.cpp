@@ -45,6 +45,7 @@ bool ScriptPlayer::Run(const Step& step, std::int64_t target) {
       driver_->Pass(now + step.value, /*coalesce=*/true);
       return true;
     case Command::Hold: clock_->HoldNext(step.value); return true;
+    case Command::HiScore: driver_->SetHiScore(static_cast<std::int32_t>(step.value)); return true;
     case Command::Key: driver_->Key(static_cast<int>(step.value)); return true;
     case Command::Press: driver_->Press(static_cast<int>(step.value)); return true;
     case Command::Release: driver_->Release(static_cast<int>(step.value)); return true;

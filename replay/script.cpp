@@ -125,6 +125,12 @@ Problem ReadArrow(const std::vector<std::string_view>& w, Step& step) {
   return verb + " takes an arrow (UP, DOWN, LEFT or RIGHT), not " + Quote(w[1]);
 }
 
+Problem ReadHiScore(const std::vector<std::string_view>& w, Step& step) {
+  if (w.size() < 2) return "hiscore needs a score, as in \"hiscore 25000\"";
+  if (ReadWhole(w[1], kMaxHiScore, step.value) == NumberProblem::None) return std::nullopt;
+  return "hiscore takes a whole score from 0 to " + std::to_string(kMaxHiScore) + ", not " + Quote(w[1]);
+}
+
 Problem ReadShot(const std::vector<std::string_view>& w, Step& step) {
   if (w.size() < 2) return "shot needs the path of the picture to write";
   step.path = std::string(w[1]);
@@ -140,7 +146,8 @@ struct Verb {
 constexpr Verb kVerbs[] = {{"WAIT", Command::Wait, 1},       {"KEY", Command::Key, 1},
                            {"PRESS", Command::Press, 1},     {"RELEASE", Command::Release, 1},
                            {"DUMP", Command::Dump, 0},       {"SHOT", Command::Shot, 1},
-                           {"CATCHUP", Command::CatchUp, 1}, {"HOLD", Command::Hold, 1}};
+                           {"CATCHUP", Command::CatchUp, 1}, {"HOLD", Command::Hold, 1},
+                           {"HISCORE", Command::HiScore, 1}};
 
 Problem ReadStep(const std::vector<std::string_view>& w, Step& step) {
   const std::string verbName = Upper(w[0]);
@@ -150,7 +157,7 @@ Problem ReadStep(const std::vector<std::string_view>& w, Step& step) {
   }
   if (verb == nullptr) {
     return "unknown command " + Quote(w[0]) +
-           "; use wait, key, press, release, dump, shot, catchup or hold";
+           "; use wait, key, press, release, dump, shot, catchup, hold or hiscore";
   }
   step.command = verb->command;
   if (w.size() > verb->arguments + 1) {
@@ -165,12 +172,27 @@ Problem ReadStep(const std::vector<std::string_view>& w, Step& step) {
     case Command::Press:
     case Command::Release: return ReadArrow(w, step);
     case Command::Shot: return ReadShot(w, step);
+    case Command::HiScore: return ReadHiScore(w, step);
     case Command::Dump: break;
   }
   return std::nullopt;
 }
 
 }  // namespace
+
+std::string KeyName(int code) {
+  for (const Name& k : kKeyNames) {
+    if (k.code == code) return std::string(k.name);
+  }
+  return std::string(kCodePrefix) + std::to_string(code);
+}
+
+std::string ArrowName(int vk) {
+  for (const Name& k : kArrowNames) {
+    if (k.code == vk) return std::string(k.name);
+  }
+  return "CODE:" + std::to_string(vk);  // no arrow: the reader refuses it
+}
 
 ParsedScript ParseScript(std::string_view text) {
   ParsedScript out;

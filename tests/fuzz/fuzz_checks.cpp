@@ -37,6 +37,9 @@ std::string CheckStep(const sim::Step& step, int lastLine, int lines) {
     case sim::Command::Hold:
       if (step.value < 0 || step.value > sim::kMaxWaitMs) return "a time out of range";
       break;
+    case sim::Command::HiScore:
+      if (step.value < 0 || step.value > sim::kMaxHiScore) return "a hi score out of range";
+      break;
     case sim::Command::Key:
       if (step.value < 0 || step.value > 255) return "key code out of range";
       break;

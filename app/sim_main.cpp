@@ -41,6 +41,18 @@ skipped; names are case-insensitive):
   dump            write a state line
   shot PATH       write the window as it shows now, 455 x 553, as a 24-bit
                   BMP file at PATH
+  catchup MS      advance the clock MS milliseconds as the real clock does
+                  after a stall: each running timer ticks at most once for
+                  the ticks that fell due, and keeps its grid
+  hold MS         the next sound the game waits for (the catch's) holds the
+                  clock MS milliseconds; without it such a sound takes none
+  hiscore N       the hi score is N from here on (a recording's saved one)
+
+Recordings of the real game (gulpo --record FILE) are such scripts, with
+catchup and hold lines where the real clock needed them and hiscore, key E
+and key S lines for the saved hi score and settings the session began
+with; run through gulpo-sim they write the very trace the game wrote
+(gulpo --trace FILE).
 
 The pictures are read from the program's folder.
 

@@ -12,6 +12,10 @@ namespace {
 // machine) does not hurry the replay on: it goes on where it stood.
 constexpr std::int64_t kLongestReplayStepMs = 100;
 
+constexpr const char* kReplaying = "REPLAY";
+constexpr const char* kReplayPaused = "REPLAY PAUSED";
+constexpr const char* kReplayEnded = "REPLAY ENDED";
+
 std::string SpeedName(Integer speed) {
   switch (speed) {
     case 2: return "turbo";
@@ -105,6 +109,7 @@ void ReplayPilot::Start(RunContext& run) {
   run.clock.MeasureHolds(false);
   driver_ = &run.driver;
   player_ = std::make_unique<ScriptPlayer>(options_.steps, run.driver, run.clock, *this);
+  run.game.frm.lblReplay.caption = kReplaying;
 }
 
 void ReplayPilot::Advance(RunContext& run, std::int64_t wallMs) {
@@ -125,6 +130,8 @@ void ReplayPilot::Advance(RunContext& run, std::int64_t wallMs) {
     run.driver.Pass(target_, /*coalesce=*/false);  // the attract screen goes on
   }
   if (!trace_) run.sounds.clear();
+  // A notice (the script turned the sound off) takes the caption's place a while.
+  run.game.frm.lblReplay.visible = !run.game.frm.lblNotice.visible;
 }
 
 std::optional<std::int64_t> ReplayPilot::NextWake(const RunContext& run, std::int64_t wallMs) const {
@@ -141,7 +148,11 @@ std::optional<std::int64_t> ReplayPilot::NextWake(const RunContext& run, std::in
   return lastWall_ + (*next - target_ + speed - 1) / speed;
 }
 
-void ReplayPilot::TogglePause(RunContext& /*run*/, std::int64_t /*wallMs*/) { paused_ = !paused_; }
+void ReplayPilot::TogglePause(RunContext& run, std::int64_t /*wallMs*/) {
+  if (ended_) return;  // nothing left to hold up
+  paused_ = !paused_;
+  run.game.frm.lblReplay.caption = paused_ ? kReplayPaused : kReplaying;
+}
 
 bool ReplayPilot::Dump(const Step& /*step*/) {
   if (trace_) trace_->writer().State(driver_->Now());
@@ -160,6 +171,7 @@ void ReplayPilot::EndReplay(RunContext& run) {
   // A recorded Esc ended the session it came from, not this window.
   run.game.frm.unloaded = false;
   ShowAttract(run.game);
+  run.game.frm.lblReplay.caption = kReplayEnded;
 }
 
 bool ReplayPilot::Finish(RunContext& run, std::string& error) {

@@ -70,15 +70,18 @@ void LivePilot::Start(RunContext& run) {
 }
 
 void LivePilot::Advance(RunContext& run, std::int64_t wallMs) {
-  const std::int64_t now = run.driver.Now();
-  if (wallMs < now) return;
   // One pass is one catch-up line of the recording, which holds at most this.
-  run.driver.Pass(std::min(wallMs, now + kMaxWaitMs), /*coalesce=*/true);
+  const std::int64_t now = run.driver.Now();
+  if (wallMs >= now) run.driver.Pass(std::min(wallMs, now + kMaxWaitMs), /*coalesce=*/true);
   if (!trace_) run.sounds.clear();
+  if (recording_) recording_->SaveWhenDue(wallMs);
 }
 
 std::optional<std::int64_t> LivePilot::NextWake(const RunContext& run, std::int64_t /*wallMs*/) const {
-  return EarliestDue(run.game.frm);  // the game's clock runs on the real one
+  std::optional<std::int64_t> wake = EarliestDue(run.game.frm);  // the game's clock runs on the real one
+  // A paused game waits for the player, the recording not: it is saved each second.
+  if (recording_) wake = std::min(wake.value_or(recording_->NextSaveAt()), recording_->NextSaveAt());
+  return wake;
 }
 
 bool LivePilot::Finish(RunContext& run, std::string& error) {

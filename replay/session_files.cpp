@@ -14,13 +14,11 @@ void RecordingFile::Begin(const RecordingHeader& header) {
   Save();
 }
 
-void RecordingFile::OnPass(std::int64_t from, std::int64_t until, std::int64_t dropped) {
-  recorder_.OnPass(from, until, dropped);
-  if (begun_ && until - savedAt_ >= kSaveEveryMs) {
-    recorder_.WriteTimeSoFar();
-    Save();
-    savedAt_ = until;
-  }
+void RecordingFile::SaveWhenDue(std::int64_t nowMs) {
+  if (!begun_ || nowMs < NextSaveAt()) return;
+  recorder_.WriteTimeSoFar();
+  Save();
+  savedAt_ = nowMs;
 }
 
 void RecordingFile::Save() {

@@ -16,8 +16,8 @@
 
 namespace gulpo::sim {
 
-// Watches the driver and saves the recording at least once a second of the
-// game's clock, so a run cut short loses at most its last second.
+// Watches the driver and saves the recording when asked, at least once a
+// second, so a run cut short loses at most its last second.
 class RecordingFile final : public DriverObserver {
  public:
   static constexpr std::int64_t kSaveEveryMs = 1000;
@@ -30,10 +30,18 @@ class RecordingFile final : public DriverObserver {
   void Begin(const RecordingHeader& header);
 
   void OnHold(std::int64_t due, std::int64_t ms) override { recorder_.OnHold(due, ms); }
-  void OnPass(std::int64_t from, std::int64_t until, std::int64_t dropped) override;
+  void OnPass(std::int64_t from, std::int64_t until, std::int64_t dropped) override {
+    recorder_.OnPass(from, until, dropped);
+  }
   void OnKey(std::int64_t t, int code) override { recorder_.OnKey(t, code); }
   void OnArrow(std::int64_t t, int vk, bool down) override { recorder_.OnArrow(t, vk, down); }
   void OnHiScore(std::int64_t t, std::int32_t score) override { recorder_.OnHiScore(t, score); }
+
+  // Saves what was recorded, the time so far included, when a second has
+  // passed since the last save at `nowMs` (on any clock, as long as it is
+  // always the same one).
+  void SaveWhenDue(std::int64_t nowMs);
+  std::int64_t NextSaveAt() const { return savedAt_ + kSaveEveryMs; }
 
   // The last lines, then the file in place.
   bool Finish(std::string& error);

@@ -153,6 +153,7 @@ TEST_F(Files, ARecordingCutShortLosesAtMostItsLastSecond) {
   for (std::int64_t t = 0; t < 5000; t += 10) {
     recording.OnPass(t, t + 10, t == 2000 ? 3 : 0);  // a catch-up at 2 s
     if (t % 2300 == 0) recording.OnKey(t + 10, 73);
+    recording.SaveWhenDue(t + 10);
     const std::int64_t saved = TimeCovered(Read(part));
     ASSERT_GE(saved, t + 10 - RecordingFile::kSaveEveryMs) << "at " << t + 10;
   }

@@ -2,11 +2,14 @@
 # A session played by hand in the real window, recorded and traced, then
 # checked headless and replayed in the window.
 #
-#   window_session.sh session GULPO GULPO_SIM - under Xvfb with xdotool: a coin,
-#       a start, some steering, a stall (the game stopped for 200 ms) and a
-#       life lost, then Esc. gulpo-sim's trace of the recording must equal the
-#       session's --trace, and --replay (8 times as fast) with --trace must
-#       write it again; at its end the window stays on the attract screen.
+#   window_session.sh session GULPO GULPO_SIM - under Xvfb with xdotool: a saved
+#       hi score, the original graphics at turbo speed asked on the command
+#       line, a coin, a start, some steering, the focus lost to another window
+#       (a pause) and P, a stall (the game stopped for 200 ms) and a life
+#       lost, then Esc. gulpo-sim's trace of the recording
+#       must equal the session's --trace, and --replay (8 times as fast) with
+#       --trace must write it again under other saved settings, which it
+#       leaves alone; at its end the window stays on the attract screen.
 #   window_session.sh cli GULPO - the command line: bad recordings, a
 #       recording that would replace a file, bad replay speeds. No display.
 #
@@ -21,6 +24,11 @@ export SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1
 work=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+# The kept hi score and settings live in a home folder of this run's own.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
+settings="$XDG_CONFIG_HOME/gulpo/settings.ini"
+hiscore="$XDG_DATA_HOME/gulpo/hiscore"
+mkdir -p "$(dirname "$settings")" "$(dirname "$hiscore")"
 
 fail() {
   echo "FAIL: $*"
@@ -29,10 +37,11 @@ fail() {
 }
 need() { command -v "$1" >/dev/null 2>&1 || { echo "SKIP: $1 is not installed"; exit 77; }; }
 
-# Waits up to $2 tenths of a second for the file $1 to hold the text $3.
+# Waits up to $2 tenths of a second for the file $1 to hold $4 (1 unless
+# given) lines that match $3.
 wait_for_text() {
   for _ in $(seq "$2"); do
-    grep -q -- "$3" "$1" 2>/dev/null && return 0
+    [ "$(grep -c -- "$3" "$1" 2>/dev/null)" -ge "${4:-1}" ] && return 0
     sleep 0.1
   done
   return 1
@@ -72,10 +81,13 @@ session() {
     GULPO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 800x700x24 -nolisten tcp" bash "$0" "$@"
   fi
   need xdotool
+  need xmessage
   [ -x "$sim" ] || fail "gulpo-sim is not built"
   local rec="$work/game.script" trace="$work/game.trace"
+  echo 23456 >"$hiscore"
+  printf 'graphics = enhanced\nspeed = expert\n' >"$settings"
 
-  "$gulpo" --record "$rec" --trace "$trace" >"$work/out" 2>"$work/err" &
+  "$gulpo" --record "$rec" --trace "$trace" --graphics original --speed turbo >"$work/out" 2>"$work/err" &
   pid=$!
   wid=$(window_of "$pid")
   [ -n "$wid" ] || fail "no window within 15 s"
@@ -84,6 +96,17 @@ session() {
   sleep 5  # the intro
   hold_arrow Left 0.4
   hold_arrow Up 0.3
+  # Another window takes the focus: the game pauses as P would pause it.
+  xmessage -geometry +0+0 "elsewhere" &
+  local other=$!
+  local owid
+  owid=$(timeout 10 xdotool search --sync --onlyvisible --class Xmessage 2>/dev/null | head -n 1)
+  [ -n "$owid" ] || fail "no other window to take the focus"
+  xdotool windowfocus --sync "$owid"
+  wait_for_text "$rec.part" 30 '^key P$' || fail "losing the focus did not pause the game as key P"
+  kill "$other"
+  keys p
+  wait_for_text "$rec.part" 30 '^key P$' 2 || fail "P did not resume the game"
   # A stall in play: the game's ticks fall behind and the clock catches up.
   for _ in 1 2 3 4 5; do
     kill -STOP "$pid"
@@ -101,10 +124,13 @@ session() {
 
   [ -f "$rec" ] && [ ! -e "$rec.part" ] || fail "the recording is not in place whole"
   [ -f "$trace" ] && [ ! -e "$trace.part" ] || fail "the trace is not in place whole"
-  grep -q '^# graphics: enhanced$' "$rec" || fail "the header does not name the graphics set"
-  grep -q '^# speed: normal$' "$rec" || fail "the header does not name the speed"
+  grep -q '^# graphics: original$' "$rec" || fail "the header does not name the graphics set"
+  grep -q '^# speed: turbo$' "$rec" || fail "the header does not name the speed"
+  [ "$(grep -v '^#' "$rec" | head -n 3 | tr '\n' ' ')" = "hiscore 23456 key E key S " ] ||
+    fail "the recording does not begin with the saved hi score and the settings asked for"
   [ "$(tail -n 1 "$rec")" = dump ] || fail "the recording does not end with dump"
-  grep -q '"snd":\["killed"\]' "$trace" || fail "the trace shows no life lost"
+  grep -q '"ev":"tick".*"snd":\[[^]]*"killed"' "$trace" || fail "the trace shows no life lost"
+  [ "$(grep -c '"ev":"pause"' "$trace")" = 2 ] || fail "the trace does not show the pause and the resume"
   echo "recorded: $(grep -c '' "$rec") lines, $(grep -c '^catchup' "$rec") catch-ups," \
        "$(grep -c '^hold' "$rec") hold(s), $(grep -c '"ev":"tick"' "$trace") game ticks"
 
@@ -112,6 +138,10 @@ session() {
   cmp "$work/sim.trace" "$trace" || fail "gulpo-sim's trace of the recording differs from the session's"
   echo "ok: gulpo-sim's trace of the recording is the session's, byte for byte"
 
+  # Other saved settings: the recording's own win, and the replay keeps none.
+  printf 'graphics = enhanced\nspeed = normal\n' >"$settings"
+  echo 99999 >"$hiscore"
+  cp "$settings" "$work/settings.before"
   "$gulpo" --replay "$rec" --replay-speed 8 --trace "$work/replay.trace" >"$work/out" 2>"$work/err" &
   pid=$!
   wid=$(window_of "$pid")
@@ -129,6 +159,9 @@ session() {
   echo "ok: the replay wrote the session's trace and ends in its state; the window stays"
   keys Escape
   ends_with_status 0 "the replay"
+  cmp -s "$settings" "$work/settings.before" || fail "the replay changed the saved settings"
+  [ "$(cat "$hiscore")" = 99999 ] || fail "the replay changed the saved hi score"
+  echo "ok: the replay left the saved settings and hi score alone"
   echo "PASS: a session played by hand replays exactly, headless and in the window"
 }
 

@@ -8,9 +8,9 @@
 namespace gulpo::sim {
 namespace {
 
-// A pass of the real clock longer than this (a stall of the replaying
+// A wake-up later than planned by more than this (a stall of the replaying
 // machine) does not hurry the replay on: it goes on where it stood.
-constexpr std::int64_t kLongestReplayStepMs = 100;
+constexpr std::int64_t kLongestLatenessMs = 100;
 
 constexpr const char* kReplaying = "REPLAY";
 constexpr const char* kReplayPaused = "REPLAY PAUSED";
@@ -113,17 +113,17 @@ void ReplayPilot::Start(RunContext& run) {
   driver_ = &run.driver;
   player_ = std::make_unique<ScriptPlayer>(options_.steps, run.driver, run.clock, *this);
   run.game.frm.lblReplay.caption = kReplaying;
+  plannedWake_ = WakeAfter(run);
 }
 
 void ReplayPilot::Advance(RunContext& run, std::int64_t wallMs) {
-  // A sound the game waited for held the real clock; the script already
-  // says how far that moved the game's.
+  // The real time since the last pass counts up to the planned wake-up and
+  // a little past it. A sound the game waited for held the real clock too;
+  // the script already says how far that moved the game's.
+  const std::int64_t planned = plannedWake_ ? std::max<std::int64_t>(*plannedWake_ - lastWall_, 0) : 0;
   const std::int64_t real = wallMs - lastWall_ - run.clock.TakeMeasured();
   lastWall_ = wallMs;
-  if (!paused_) {
-    const int speed = ended_ ? 1 : options_.speed;
-    target_ += std::clamp<std::int64_t>(real, 0, kLongestReplayStepMs) * speed;
-  }
+  if (!paused_) target_ += std::clamp<std::int64_t>(real, 0, planned + kLongestLatenessMs) * Speed();
   if (!ended_) {
     player_->PlayUntil(target_);
     target_ += heldByScript_;
@@ -135,26 +135,35 @@ void ReplayPilot::Advance(RunContext& run, std::int64_t wallMs) {
   if (!trace_) run.sounds.clear();
   // A notice (the script turned the sound off) takes the caption's place a while.
   run.game.frm.lblReplay.visible = !run.game.frm.lblNotice.visible;
+  plannedWake_ = WakeAfter(run);
 }
 
-std::optional<std::int64_t> ReplayPilot::NextWake(const RunContext& run, std::int64_t wallMs) const {
+std::optional<std::int64_t> ReplayPilot::NextWake(const RunContext& /*run*/, std::int64_t /*wallMs*/) const {
+  return plannedWake_;
+}
+
+std::optional<std::int64_t> ReplayPilot::WakeAfter(const RunContext& run) const {
   if (paused_) return std::nullopt;
   std::optional<std::int64_t> next;
   if (const auto due = EarliestDue(run.game.frm); due && *due > target_) next = due;
   if (!ended_) {
     const std::int64_t stop = player_->NextStop();
-    if (stop <= target_) return wallMs;  // a line is ready now
+    if (stop <= target_) return lastWall_;  // a line is ready now
     next = next ? std::min(*next, stop) : stop;
   }
   if (!next) return std::nullopt;
-  const int speed = ended_ ? 1 : options_.speed;
-  return lastWall_ + (*next - target_ + speed - 1) / speed;
+  return lastWall_ + (*next - target_ + Speed() - 1) / Speed();
 }
 
-void ReplayPilot::TogglePause(RunContext& run, std::int64_t /*wallMs*/) {
+int ReplayPilot::Speed() const { return ended_ ? 1 : options_.speed; }
+
+void ReplayPilot::TogglePause(RunContext& run, std::int64_t wallMs) {
   if (ended_) return;  // nothing left to hold up
   paused_ = !paused_;
   run.game.frm.lblReplay.caption = paused_ ? kReplayPaused : kReplaying;
+  // The replay goes on from here, the time it stood still not counted.
+  lastWall_ = wallMs;
+  plannedWake_ = WakeAfter(run);
 }
 
 bool ReplayPilot::Dump(const Step& /*step*/) {

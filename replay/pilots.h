@@ -64,9 +64,6 @@ class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public Dri
   void TogglePause(RunContext& run, std::int64_t wallMs) override;
   bool Finish(RunContext& run, std::string& error) override;
 
-  bool Ended() const { return ended_; }
-  bool Paused() const { return paused_; }
-
   // A replay shows the game; its dumps go to the trace and its shots nowhere.
   bool Dump(const Step& step) override;
   bool Shot(const Step& step) override;
@@ -74,6 +71,9 @@ class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public Dri
 
  private:
   void EndReplay(RunContext& run);
+  // When, on the real clock, the replay next has something to do.
+  std::optional<std::int64_t> WakeAfter(const RunContext& run) const;
+  int Speed() const;
 
   ReplayOptions options_;
   std::unique_ptr<ScriptPlayer> player_;
@@ -81,6 +81,7 @@ class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public Dri
   const Driver* driver_ = nullptr;
   std::int64_t target_ = 0;     // how far the script's clock may go
   std::int64_t lastWall_ = 0;
+  std::optional<std::int64_t> plannedWake_;
   std::int64_t heldByScript_ = 0;
   bool paused_ = false;
   bool ended_ = false;

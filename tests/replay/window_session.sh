@@ -5,7 +5,7 @@
 #   window_session.sh session GULPO GULPO_SIM - under Xvfb with xdotool: a saved
 #       hi score, the original graphics at turbo speed asked on the command
 #       line, a coin, a start, some steering, the focus lost to another window
-#       (a pause) and P, a stall (the game stopped for 200 ms) and a life
+#       (a pause) and P, a stall (the game stopped for 600 ms) and a life
 #       lost, then Esc. gulpo-sim's trace of the recording
 #       must equal the session's --trace, and --replay (8 times as fast) with
 #       --trace must write it again under other saved settings, which it
@@ -23,7 +23,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1
 work=$(mktemp -d)
 pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+trap '[ -n "$pid" ] && { kill -CONT "$pid"; kill "$pid"; wait "$pid"; } 2>/dev/null; rm -rf "$work"' EXIT
 # The kept hi score and settings live in a home folder of this run's own.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
 settings="$XDG_CONFIG_HOME/gulpo/settings.ini"
@@ -107,10 +107,12 @@ session() {
   kill "$other"
   keys p
   wait_for_text "$rec.part" 30 '^key P$' 2 || fail "P did not resume the game"
-  # A stall in play: the game's ticks fall behind and the clock catches up.
+  # A stall longer than the slowest timer's interval: whatever the game is
+  # doing (playing, or the intro after a catch), ticks fall behind and the
+  # clock catches up.
   for _ in 1 2 3 4 5; do
     kill -STOP "$pid"
-    sleep 0.2
+    sleep 0.6
     kill -CONT "$pid"
     wait_for_text "$rec.part" 15 '^catchup ' && break
   done

@@ -4,10 +4,25 @@ namespace gulpo {
 namespace {
 
 constexpr KnownOption kGameOptions[] = {
-    {"help", false},     {"version", false},      {"fullscreen", false}, {"window", false},
-    {"scale", true},     {"speed", true},         {"graphics", true},    {"mute", false},
-    {"font", true},
+    {"help", false},   {"version", false}, {"fullscreen", false}, {"window", false},
+    {"scale", true},   {"speed", true},    {"graphics", true},    {"mute", false},
+    {"font", true},    {"record", true},   {"force", false},      {"replay", true},
+    {"replay-speed", true}, {"trace", true},
 };
+
+std::optional<int> ReplaySpeedFromText(const std::string& text) {
+  if (text.size() != 1 || text[0] < '1' || text[0] > '0' + kMaxReplaySpeed) return std::nullopt;
+  return text[0] - '0';
+}
+
+// Options that make sense only together, or only apart.
+std::string SessionProblem(const GameCommand& c, bool speedGiven) {
+  if (!c.record.empty() && !c.replay.empty()) return "--record and --replay do not go together";
+  if (c.force && c.record.empty()) return "--force goes with --record";
+  if (speedGiven && c.replay.empty()) return "--replay-speed goes with --replay";
+  if (!c.trace.empty() && (c.trace == c.record || c.trace == c.replay)) return "--trace needs a file of its own";
+  return {};
+}
 
 // Finds `name` in the table: the exact name, or the only one it begins.
 const KnownOption* Find(std::string_view name, std::span<const KnownOption> table, std::string& error) {
@@ -87,6 +102,7 @@ GameCommand ReadGameCommand(const std::vector<std::string>& args) {
     return out;
   }
   SettingsOverride& s = out.settings;
+  bool speedGiven = false;
   for (const GivenOption& o : line.options) {
     const auto bad = [&](const char* expected) {
       out.error = "bad value '" + o.value + "' for --" + std::string(o.name) + " (expected " + expected + ")";
@@ -110,9 +126,25 @@ GameCommand ReadGameCommand(const std::vector<std::string>& args) {
     } else if (o.name == "graphics") {
       s.enhanced = GraphicsFromName(o.value);
       if (!s.enhanced) bad("enhanced or original");
+    } else if (o.name == "record") {
+      out.record = o.value;
+    } else if (o.name == "force") {
+      out.force = true;
+    } else if (o.name == "replay") {
+      out.replay = o.value;
+    } else if (o.name == "replay-speed") {
+      speedGiven = true;
+      if (const auto speed = ReplaySpeedFromText(o.value)) {
+        out.replaySpeed = *speed;
+      } else {
+        bad(("a whole number from 1 to " + std::to_string(kMaxReplaySpeed)).c_str());
+      }
+    } else if (o.name == "trace") {
+      out.trace = o.value;
     }
     if (!out.error.empty()) return out;
   }
+  out.error = SessionProblem(out, speedGiven);
   return out;
 }
 
@@ -132,6 +164,17 @@ Options (each wins over the saved setting for this run and is not saved):
                        Tahoma, is found through fontconfig or fonts-wine
   --help               show this help and exit
   --version            show the version and exit
+
+Recording and replaying (a recording is a gulpo-sim script):
+  --record FILE        write the session to FILE as it is played (FILE.part
+                       until the game ends)
+  --force              with --record: replace FILE if it is already there
+  --replay FILE        play the script FILE back in the window, from the
+                       game's defaults, leaving the saved hi score and
+                       settings alone; Esc quits, P pauses, other keys do
+                       nothing
+  --replay-speed N     with --replay: N times as fast, 1 to 8
+  --trace FILE         write what happened as gulpo-sim's JSON lines to FILE
 
 Keys:
   I                    insert a coin

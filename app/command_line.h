@@ -39,8 +39,16 @@ struct GameCommand {
   bool version = false;
   SettingsOverride settings;
   std::string font;   // --font: the labels' font file; empty: none named
+  // Recording, tracing and replaying a session; empty paths: not asked for.
+  std::string record;
+  bool force = false;  // the recording may replace a file already there
+  std::string replay;
+  int replaySpeed = 1;  // 1 to kMaxReplaySpeed times the real clock's pace
+  std::string trace;
   std::string error;  // one line; then the usage goes to stderr, exit 2
 };
+
+inline constexpr int kMaxReplaySpeed = 8;
 
 GameCommand ReadGameCommand(const std::vector<std::string>& args);
 

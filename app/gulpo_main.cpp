@@ -1,16 +1,73 @@
 // gulpo: the game in its window. Reads its pictures and sounds from the
 // folder its executable lives in (or the installed data folder), its hi
-// score and settings from the user's data and config folders.
+// score and settings from the user's data and config folders. Can record
+// the session as a gulpo-sim script, write its trace, or replay a script.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "platform/sdl_app.h"
+#include "replay/pilots.h"
+#include "replay/script.h"
+
+namespace {
+
+std::string LocalDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[64];
+  return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local) > 0 ? text : "";
+}
+
+// A file to write could not be opened: one already there is the command
+// line's fault (status 2), anything else the system's (1).
+int OpenFailure(gulpo::sim::PartFile::Opened opened, const std::string& error) {
+  std::fprintf(stderr, "gulpo: %s\n", error.c_str());
+  return opened == gulpo::sim::PartFile::Opened::kRefused ? 2 : 1;
+}
+
+// A script that cannot be read gets gulpo-sim's message, and no window opens.
+int Replay(const gulpo::GameCommand& command, const std::string& font) {
+  std::string text, error;
+  if (!gulpo::sim::ReadScript(command.replay, text, error)) {
+    std::fprintf(stderr, "gulpo: %s\n", error.c_str());
+    return 2;
+  }
+  gulpo::sim::ParsedScript script = gulpo::sim::ParseScript(text);
+  if (!script.Ok()) {
+    std::fprintf(stderr, "gulpo: %s, %s\n", gulpo::sim::QuotePath(command.replay).c_str(), script.error.c_str());
+    return 2;
+  }
+  gulpo::sim::ReplayPilot pilot({std::move(script.steps), command.replaySpeed, command.trace});
+  if (const auto opened = pilot.Prepare(error); opened != gulpo::sim::PartFile::Opened::kYes) {
+    return OpenFailure(opened, error);
+  }
+  return gulpo::RunGame(command.settings, pilot, font);
+}
+
+int Play(const gulpo::GameCommand& command, const std::string& font) {
+  gulpo::sim::LiveOptions live;
+  live.recordPath = command.record;
+  live.replaceRecording = command.force;
+  live.tracePath = command.trace;
+  live.header.version = GULPO_VERSION;
+  live.header.date = LocalDate();
+  gulpo::sim::LivePilot pilot(std::move(live));
+  std::string error;
+  if (const auto opened = pilot.Prepare(error); opened != gulpo::sim::PartFile::Opened::kYes) {
+    return OpenFailure(opened, error);
+  }
+  return gulpo::RunGame(command.settings, pilot, font);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -35,5 +92,5 @@ int main(int argc, char** argv) {
   // The option wins over the variable.
   const char* fontFromEnv = std::getenv("GULPO_FONT");
   const std::string font = !command.font.empty() ? command.font : fontFromEnv != nullptr ? fontFromEnv : "";
-  return gulpo::RunGame(command.settings, font);
+  return command.replay.empty() ? Play(command, font) : Replay(command, font);
 }

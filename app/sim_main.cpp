@@ -12,10 +12,10 @@
 
 #include "app/command_line.h"
 #include "app/sim_run.h"
-#include "app/sim_script.h"
 #include "game/assets.h"
 #include "platform/files.h"
 #include "platform/freetype_glyphs.h"
+#include "replay/script.h"
 
 namespace {
 
@@ -51,6 +51,18 @@ skipped; names are case-insensitive; the script may be at most 64 MiB):
   shot PATH       write the window as it shows now, 455 x 553, as a 24-bit
                   BMP file at PATH (whole or not at all: a file already
                   there stays as it was when the shot cannot be written)
+  catchup MS      advance the clock MS milliseconds as the real clock does
+                  after a stall: each running timer ticks at most once for
+                  the ticks that fell due, and keeps its grid
+  hold MS         the next sound the game waits for (the catch's) holds the
+                  clock MS milliseconds; without it such a sound takes none
+  hiscore N       the hi score is N from here on (a recording's saved one)
+
+Recordings of the real game (gulpo --record FILE) are such scripts, with
+catchup and hold lines where the real clock needed them and hiscore, key E
+and key S lines for the saved hi score and settings the session began
+with; run through gulpo-sim they write the very trace the game wrote
+(gulpo --trace FILE).
 
 The pictures are read from the program's folder.
 

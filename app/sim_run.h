@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/sim_script.h"
 #include "game/assets.h"
 #include "platform/headless.h"
+#include "replay/script.h"
 
 namespace gulpo::sim {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "app/sim_run.h"
-#include "app/sim_script.h"
 #include "game/assets.h"
 #include "platform/files.h"
 #include "platform/web_page.h"
+#include "replay/script.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/sim_run.h"
-#include "app/sim_script.h"
 #include "bench/bench_game.h"
+#include "replay/script.h"
 
 namespace gulpo::bench {
 namespace {

@@ -33,6 +33,22 @@ void ShowCredits(Cabinet& g) {
 
 void QuitGame(Cabinet& g) { g.frm.unloaded = true; }
 
+void ShowAttract(Cabinet& g) {
+  Window& w = g.frm;
+  ResumeGame(g);  // a paused game's timers, the attract screen's among them, go on
+  g.Game.Playing = kFalse;
+  w.tmrKeyBoard.Stop();
+  w.tmrReady.Stop();
+  w.ReadyCount = 0;
+  w.lblReady.caption.clear();
+  w.lblPlayer.caption.clear();
+  w.pctScreen.Hide();
+  w.pctStats.Clear();
+  w.lblKeys.visible = true;
+  g.StartTimer(w.tmrLink);
+  g.StartTimer(w.tmrFlash);
+}
+
 namespace {
 
 void ShowGraphicsSet(Cabinet& g) {
@@ -59,16 +75,6 @@ void CycleSpeed(Cabinet& g) {
 }
 
 }  // namespace
-
-void SetGraphicsSet(Cabinet& g, bool enhanced) {
-  g.Game.Enhanced = enhanced ? kTrue : kFalse;
-  ShowGraphicsSet(g);
-}
-
-void SetSpeed(Cabinet& g, Integer speed) {
-  g.Game.Speed = speed;
-  ShowSpeed(g);
-}
 
 void KeyDown(Cabinet& g, int keyCode) {
   GameInfo& game = g.Game;

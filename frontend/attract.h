@@ -9,11 +9,9 @@ void FlashTick(Cabinet& g);  // tmrFlash: "INSERT COINS" on and off
 void LinkTick(Cabinet& g);   // tmrLink: the web address in a new colour
 void ShowCredits(Cabinet& g);
 void QuitGame(Cabinet& g);
-// The graphics set and the speed, set as the E and S keys set them: the
-// game's records and the attract screen's captions. Start-up applies the
-// saved ones through these.
-void SetGraphicsSet(Cabinet& g, bool enhanced);
-void SetSpeed(Cabinet& g, Integer speed);  // 1, 2 or 4
+// Leaves whatever the cabinet was showing (a game, its intro) for the
+// attract screen, as a game over does; a replay ends this way.
+void ShowAttract(Cabinet& g);
 // The window's key-down event, given the key's virtual-key code.
 void KeyDown(Cabinet& g, int keyCode);
 

@@ -23,13 +23,20 @@ class TickObserver {
   virtual void AfterTick(TimerId id, std::int64_t due) = 0;
 };
 
+// What one run of the due ticks did.
+struct TickPass {
+  int fired = 0;
+  std::int64_t dropped = 0;  // ticks let go to catch up with the clock
+};
+
 // Fires, in time order, every tick that falls due at or before `until`.
-// `setNow` is told each tick's moment before its handler runs (a virtual clock
-// moves there). With `coalesce` (the real clock) missed ticks are dropped.
-// Stops early when the program has ended. Returns the number of ticks fired.
+// `setNow` is told each tick's moment before its handler runs (the game's
+// clock moves there). With `coalesce` (the real clock after a stall) a timer
+// that fell behind ticks once and its missed ticks are dropped. Stops early
+// when the program has ended.
 template <typename SetNow>
-int RunDueTicks(Cabinet& g, std::int64_t until, bool coalesce, SetNow&& setNow,
-                TickObserver* observer = nullptr);
+TickPass RunDueTicks(Cabinet& g, std::int64_t until, bool coalesce, SetNow&& setNow,
+                     TickObserver* observer = nullptr);
 
 }  // namespace gulpo
 
@@ -38,21 +45,21 @@ int RunDueTicks(Cabinet& g, std::int64_t until, bool coalesce, SetNow&& setNow,
 namespace gulpo {
 
 template <typename SetNow>
-int RunDueTicks(Cabinet& g, std::int64_t until, bool coalesce, SetNow&& setNow,
-                TickObserver* observer) {
-  int fired = 0;
+TickPass RunDueTicks(Cabinet& g, std::int64_t until, bool coalesce, SetNow&& setNow,
+                     TickObserver* observer) {
+  TickPass pass;
   while (!g.frm.unloaded) {
     const auto id = NextDue(g.frm, until);
     if (!id) break;
     Timer& t = g.frm.TimerFor(*id);
     const std::int64_t due = t.due;
     setNow(due);
-    AdvanceTimer(t, until, coalesce);
+    pass.dropped += AdvanceTimer(t, until, coalesce);
     OnTimer(g, *id);
-    ++fired;
+    ++pass.fired;
     if (observer != nullptr) observer->AfterTick(*id, due);
   }
-  return fired;
+  return pass;
 }
 
 }  // namespace gulpo

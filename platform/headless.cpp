@@ -16,21 +16,18 @@ class NoGlyphs final : public GlyphSource {
 }  // namespace
 
 HeadlessProgram::HeadlessProgram(const Assets& assets, GlyphsMaker glyphs, Pixels pixels)
-    : game_(std::make_unique<Cabinet>(machine_, assets, pixels)), makeGlyphs_(std::move(glyphs)) {
+    : game_(std::make_unique<Cabinet>(machine_, assets, pixels)),
+      driver_(std::make_unique<Driver>(*game_, clock_, machine_.keys)),
+      makeGlyphs_(std::move(glyphs)) {
   Load(*game_);
-  machine_.now = 0;
+  clock_.Set(0);
 }
 
 HeadlessProgram::~HeadlessProgram() = default;
 
 void HeadlessProgram::Wait(std::int64_t ms, TickObserver* observer) {
-  const std::int64_t until = machine_.now + ms;
-  RunDueTicks(*game_, until, /*coalesce=*/false, [this](std::int64_t t) { machine_.now = t; },
-              observer);
-  if (!game_->frm.unloaded) machine_.now = until;
+  driver_->Pass(Now() + ms, /*coalesce=*/false, observer);
 }
-
-void HeadlessProgram::KeyDown(int code) { gulpo::KeyDown(*game_, code); }
 
 const Frame& HeadlessProgram::Shot() {
   if (!text_) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/driver.h"
 #include "frontend/program.h"
 #include "game/cabinet.h"
 #include "platform/host.h"
@@ -20,16 +21,23 @@ namespace gulpo {
 
 class HeadlessMachine final : public Host {
  public:
-  std::int64_t NowMs() const override { return now; }
-  void PlaySound(std::string_view name, int /*flag*/) override { sounds.emplace_back(name); }
+  explicit HeadlessMachine(GameClock& clock) : clock_(&clock) {}
+  std::int64_t NowMs() const override { return clock_->NowMs(); }
+  // A sound the game waits for takes no time here, unless a script says how long it held.
+  void PlaySound(std::string_view name, int flag) override {
+    sounds.emplace_back(name);
+    if (flag == SND_SYNC) clock_->SoundHeld(0);
+  }
   std::int16_t GetAsyncKeyState(int vk) override { return keys.Query(vk); }
   void SetMuted(bool m) override { muted = m; }
   bool Muted() const override { return muted; }
 
-  std::int64_t now = 0;
   bool muted = false;
   KeyLatch keys;
   std::vector<std::string> sounds;  // names in the order they were asked for
+
+ private:
+  GameClock* clock_;
 };
 
 // Makes the glyphs a shot's captions are drawn with: FreeType's for
@@ -45,14 +53,17 @@ class HeadlessProgram {
 
   Cabinet& game() { return *game_; }
   HeadlessMachine& machine() { return machine_; }
+  GameClock& clock() { return clock_; }
+  Driver& driver() { return *driver_; }
+  std::int64_t Now() const { return clock_.NowMs(); }
 
   // Advances the clock by `ms`, firing every tick that falls due on the way.
   void Wait(std::int64_t ms, TickObserver* observer = nullptr);
   // One key-down event of the window at the current time.
-  void Key(int code) { KeyDown(code); }
-  void KeyDown(int code);
-  void Press(int vk) { machine_.keys.Press(vk); }
-  void Release(int vk) { machine_.keys.Release(vk); }
+  void Key(int code) { driver_->Key(code); }
+  void KeyDown(int code) { driver_->Key(code); }
+  void Press(int vk) { driver_->Press(vk); }
+  void Release(int vk) { driver_->Release(vk); }
   bool Ended() const { return game_->frm.unloaded; }
 
   // The window as it would show now, composed by the game's own composer.
@@ -63,8 +74,10 @@ class HeadlessProgram {
   std::vector<std::string> TakeSounds();
 
  private:
-  HeadlessMachine machine_;
+  GameClock clock_;
+  HeadlessMachine machine_{clock_};
   std::unique_ptr<Cabinet> game_;
+  std::unique_ptr<Driver> driver_;
   GlyphsMaker makeGlyphs_;
   std::unique_ptr<GlyphSource> glyphs_;  // made at the first shot: a run without one opens no font
   std::unique_ptr<LabelText> text_;

@@ -102,15 +102,24 @@ class TextRenderer {
 
 // ---- Keys ------------------------------------------------------------------
 
+// Where the arrow keys' presses and releases go: the latch itself, or
+// something that passes them on to it (and tells a recording).
+class ArrowSink {
+ public:
+  virtual ~ArrowSink() = default;
+  virtual void Press(int vk) = 0;
+  virtual void Release(int vk) = 0;
+};
+
 // The arrow keys as the game polls them: each key has a "down" state and a
 // "pressed since the last query" latch, so a tap between two game ticks still
 // counts once. Hosts feed it from their key events.
-class KeyLatch {
+class KeyLatch final : public ArrowSink {
  public:
-  void Press(int vk) {
+  void Press(int vk) override {
     if (auto* k = Find(vk)) k->down = k->latched = true;
   }
-  void Release(int vk) {
+  void Release(int vk) override {
     if (auto* k = Find(vk)) k->down = false;
   }
   void ReleaseAll() {

@@ -88,7 +88,7 @@ class ArrowHolds {
   // Pads are known by ids that are never negative.
   static constexpr int kKeyboard = -1;
 
-  explicit ArrowHolds(KeyLatch& latch) : latch_(&latch) {}
+  explicit ArrowHolds(ArrowSink& latch) : latch_(&latch) {}
 
   void Press(int holder, int vk);
   void Release(int holder, int vk);
@@ -99,7 +99,7 @@ class ArrowHolds {
  private:
   std::set<int>* Find(int vk);
 
-  KeyLatch* latch_;
+  ArrowSink* latch_;
   std::array<std::set<int>, 4> holders_{};
 };
 

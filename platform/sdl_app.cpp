@@ -36,8 +36,13 @@
 namespace gulpo {
 
 // The catch's sound holds the whole game, but never the player's wish to
-// quit: Esc, the window's close or a signal lets go of it at once.
-void SdlMachine::PlaySound(std::string_view name, int flag) { audio_->Play(name, flag, QuitPending); }
+// quit: Esc, the window's close or a signal lets go of it at once. The
+// game's clock moves on by what it held.
+void SdlMachine::PlaySound(std::string_view name, int flag) {
+  sounds.emplace_back(name);
+  const std::int64_t held = audio_->Play(name, flag, QuitPending);
+  if (flag == SND_SYNC) clock_->SoundHeld(held);
+}
 void SdlMachine::SetMuted(bool muted) { audio_->SetMuted(muted); }
 bool SdlMachine::Muted() const { return audio_->Muted(); }
 
@@ -67,17 +72,17 @@ namespace {
 
 // GULPO_TIMING=FILE: the benchmarks' record of how punctually the game tick
 // ran, written when the game ends.
-class TimingRecord final : public TickObserver {
+class TimingRecord final : public DriverObserver {
  public:
   TimingRecord(const char* path, const Cabinet& game) : path_(path), game_(&game) {}
 
   // Called as the clock starts: the moment the game's clock reads 0.
   void ClockStarted(std::int64_t us) { zeroUs_ = us; }
-  // Called as each tick's handler is about to run.
-  void Starting() { startUs_ = SdlMachine::MonotonicUs(); }
-  void AfterTick(TimerId id, std::int64_t due) override {
+  // Told as each tick's handler has run: the lateness counted includes the
+  // handler's own couple of microseconds.
+  void OnTick(TimerId id, std::int64_t due) override {
     if (id == TimerId::tmrKeyBoard) {
-      timing_.GameTick(zeroUs_ + due * 1000, startUs_, game_->frm.tmrKeyBoard.enabled);
+      timing_.GameTick(zeroUs_ + due * 1000, SdlMachine::MonotonicUs(), game_->frm.tmrKeyBoard.enabled);
     }
   }
   void Write() const {
@@ -89,7 +94,7 @@ class TimingRecord final : public TickObserver {
   std::string path_;
   const Cabinet* game_;
   TickTiming timing_;
-  std::int64_t zeroUs_ = 0, startUs_ = 0;
+  std::int64_t zeroUs_ = 0;
 };
 
 bool EnvSet(const char* name) {
@@ -172,9 +177,18 @@ int NoDisplay(const char* sdlError) {
   return NoWindow("no display found at " + named + " (is its server running, and may this user use it?)");
 }
 
+// The arrows of a player whose keys do not play (during a replay).
+class NoArrows final : public ArrowSink {
+ public:
+  void Press(int) override {}
+  void Release(int) override {}
+};
+
 // One window event for the game.
 struct Loop {
-  Cabinet& game;
+  RunContext& run;
+  Pilot& pilot;
+  SdlMachine& machine;
   Screen& screen;
   Frame& frame;
   ArrowHolds& holds;
@@ -185,15 +199,20 @@ struct Loop {
   void Handle(const SDL_Event& ev) {
     switch (ev.type) {
       case SDL_QUIT:
-        QuitGame(game);  // the window closed from outside (or SIGINT/SIGTERM)
+        QuitGame(run.game);  // the window closed from outside (or SIGINT/SIGTERM)
         break;
       case SDL_KEYDOWN: {
+        const bool repeat = ev.key.repeat != 0;
         const KeyDownAction action =
-            ActionForKeyDown(ev.key.keysym.sym, ev.key.keysym.scancode, ev.key.keysym.mod, ev.key.repeat != 0);
+            ActionForKeyDown(ev.key.keysym.sym, ev.key.keysym.scancode, ev.key.keysym.mod, repeat);
         screen.Apply(action.command);
         if (action.vk == 0) break;
+        if (!pilot.PlayerPlays()) {
+          WatcherKey(action.vk, repeat);
+          break;
+        }
         if (IsArrowKey(action.vk)) holds.Press(ArrowHolds::kKeyboard, action.vk);
-        KeyDown(game, action.vk);  // repeats too: holding I keeps adding credits
+        run.driver.Key(action.vk);  // repeats too: holding I keeps adding credits
         break;
       }
       case SDL_KEYUP: {
@@ -207,9 +226,9 @@ struct Loop {
           // a game the player turned away from waits for them (P resumes it).
           case SDL_WINDOWEVENT_FOCUS_LOST:
             holds.ReleaseHolder(ArrowHolds::kKeyboard);
-            PauseGame(game);
+            PauseWhenAway();
             break;
-          case SDL_WINDOWEVENT_MINIMIZED: PauseGame(game); break;
+          case SDL_WINDOWEVENT_MINIMIZED: PauseWhenAway(); break;
           case SDL_WINDOWEVENT_MOVED: screen.Moved(); break;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SHOWN:
@@ -230,9 +249,24 @@ struct Loop {
         present = true;
         break;
       default:
-        pads.Handle(ev, holds, [this](int vk) { KeyDown(game, vk); });
+        pads.Handle(ev, holds, [this](int vk) {
+          if (pilot.PlayerPlays()) run.driver.Key(vk);
+        });
         break;
     }
+  }
+
+  // Someone watching a replay: Esc ends it, P pauses it, nothing else plays.
+  void WatcherKey(int vk, bool repeat) {
+    if (vk == VK_ESCAPE) QuitGame(run.game);
+    if (vk == kKeyP && !repeat) pilot.TogglePause(run, machine.WallMs());
+  }
+
+  // A game the player turned away from waits for them. It pauses as the P
+  // key pauses it, so a recording and a trace hold the pause as a key; a
+  // replay goes on.
+  void PauseWhenAway() {
+    if (pilot.PlayerPlays() && run.game.Game.Playing && !GamePaused(run.game)) run.driver.Key(kKeyP);
   }
 };
 
@@ -245,27 +279,30 @@ void WakeUpOnTime() {
 #endif
 }
 
-// Sleeps until the moment `dueMs` on the game's clock (a tick, or a
-// settings write; none: only input wakes it) or until input arrives; returns true with the input's
-// event. Waiting for input counts in whole milliseconds and may end a
-// little early, so it stops short of the tick and the last stretch is slept
-// on the microsecond clock: a tick starts within a few tens of microseconds
-// of its moment, never a millisecond late.
-bool WaitForTickOrInput(const SdlMachine& machine, std::optional<std::int64_t> dueMs, SDL_Event& ev) {
-  if (!dueMs) return SDL_WaitEvent(&ev) != 0;
+// Sleeps until the moment `dueMs` on the real clock (a tick, or a settings
+// write; none: only input wakes it) or until input arrives, which stays
+// queued for the loop. Waiting for input counts in whole milliseconds and
+// may end a little early, so it stops short of the tick and the last
+// stretch is slept on the microsecond clock: a tick starts within a few tens
+// of microseconds of its moment, never a millisecond late.
+void WaitForTickOrInput(const SdlMachine& machine, std::optional<std::int64_t> dueMs) {
+  if (!dueMs) {
+    SDL_WaitEvent(nullptr);
+    return;
+  }
   constexpr std::int64_t kShortOfTickUs = 2000;
   const std::int64_t dueUs = *dueMs * 1000;
   const std::int64_t coarseUs = dueUs - machine.NowUs() - kShortOfTickUs;
   if (coarseUs >= 1000) {
     const auto ms = static_cast<int>(std::min<std::int64_t>(coarseUs / 1000, INT_MAX));
-    if (SDL_WaitEventTimeout(&ev, ms) != 0) return true;
+    if (SDL_WaitEventTimeout(nullptr, ms) != 0) return;
   }
   const std::int64_t restUs = dueUs - machine.NowUs();
   if (restUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(restUs));
-  return false;
 }
 
-int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, const FontSearch& font) {
+int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, const FontSearch& font,
+              Pilot& pilot) {
   const Settings& start = keep.start;
   Screen screen;
   std::string error;
@@ -285,46 +322,54 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
   Frame frame;
   SdlAudio audio;
   audio.SetMuted(start.mute);
-  SdlMachine machine(audio);
+  GameClock clock;
+  SdlMachine machine(audio, clock);
   Cabinet game(machine, assets);
-  ArrowHolds holds(machine.keys);
+  Driver driver(game, clock, machine.keys);
+
+  // The load event: the game's defaults; a live run's pilot then puts in
+  // place what was saved or asked for (a replay starts from the defaults,
+  // as gulpo-sim does). The window shows its first picture after that.
+  Load(game);
+  clock.Set(0);
+  const std::int32_t hiScore = pilot.KeepsFiles() ? keep.hiscore.Load(game.Game.HiScore) : game.Game.HiScore;
+  RunContext run{game, driver, clock, machine.sounds,
+                 {start.enhanced, static_cast<Integer>(start.speed), hiScore}};
+  pilot.Start(run);
+  const char* timingPath = std::getenv("GULPO_TIMING");
+  std::unique_ptr<TimingRecord> timing;
+  if (timingPath != nullptr && *timingPath != '\0') {
+    timing = std::make_unique<TimingRecord>(timingPath, game);
+    driver.Watch(*timing);
+  }
+
+  SettingsKeeper keeper(keep.saved, CurrentSettings(game, screen, machine));
+  // A finished game's hi score, and settings the player changed, go to
+  // their files; at the end whatever is left. A replay keeps none.
+  const auto keepFiles = [&](bool ending) {
+    if (ending || !game.Game.Playing) keep.hiscore.Offer(game.Game.HiScore);
+    const std::int64_t now = machine.WallMs();
+    if (const auto due = keeper.Due(CurrentSettings(game, screen, machine), now, ending)) {
+      keeper.Written(*due, now, keep.settingsFile.Save(*due));
+    }
+  };
+
+  NoArrows noArrows;
+  ArrowHolds holds(pilot.PlayerPlays() ? static_cast<ArrowSink&>(driver) : noArrows);
   Gamepads pads;
-  Loop loop{game, screen, frame, holds, pads};
+  Loop loop{run, pilot, machine, screen, frame, holds, pads};
   const auto refresh = [&] {
     for (const Rect& r : composer.Update(game.frm, frame)) {
       screen.Upload(frame, r);
       loop.present = true;
     }
   };
-
-  // The load event: the game's defaults, then what was saved or asked
-  // for; then the window shows them.
-  Load(game);
-  SetGraphicsSet(game, start.enhanced);
-  SetSpeed(game, static_cast<Integer>(start.speed));
-  game.Game.HiScore = keep.hiscore.Load(game.Game.HiScore);
   refresh();
   screen.Show(start.fullscreen, frame);
   loop.present = false;
   machine.StartClock();
   WakeUpOnTime();
-  const char* timingPath = std::getenv("GULPO_TIMING");
-  std::unique_ptr<TimingRecord> timing;
-  if (timingPath != nullptr && *timingPath != '\0') {
-    timing = std::make_unique<TimingRecord>(timingPath, game);
-    timing->ClockStarted(machine.StartUs());
-  }
-
-  SettingsKeeper keeper(keep.saved, CurrentSettings(game, screen, machine));
-  // A finished game's hi score, and settings the player changed, go to
-  // their files; at the end whatever is left.
-  const auto keepFiles = [&](bool ending) {
-    if (ending || !game.Game.Playing) keep.hiscore.Offer(game.Game.HiScore);
-    const std::int64_t now = machine.NowMs();
-    if (const auto due = keeper.Due(CurrentSettings(game, screen, machine), now, ending)) {
-      keeper.Written(*due, now, keep.settingsFile.Save(*due));
-    }
-  };
+  if (timing) timing->ClockStarted(machine.StartUs());
   // What the first frame does not need comes after it: the sounds (the
   // first one the attract screen can ask for is a coin's).
   audio.Open();
@@ -332,12 +377,9 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
 
   SDL_Event ev;
   while (!game.frm.unloaded && !loop.failed) {
-    RunDueTicks(
-        game, machine.NowMs(), /*coalesce=*/true,
-        [&timing](std::int64_t) {
-          if (timing) timing->Starting();
-        },
-        timing.get());
+    // The game first catches up with the real clock; the events that came
+    // meanwhile then act at the time it caught up to.
+    pilot.Advance(run, machine.WallMs());
     while (!game.frm.unloaded && SDL_PollEvent(&ev) != 0) loop.Handle(ev);
     // Destroyed from outside is closed: the game ends as on SDL_QUIT.
     if (screen.DestroyedFromOutside()) QuitGame(game);
@@ -348,20 +390,30 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
       screen.Present(frame);
       loop.present = false;
     }
-    keepFiles(false);
+    if (pilot.KeepsFiles()) keepFiles(false);
     audio.RestWhenSilent(SDL_GetTicks64());
-    // Sleep until the next tick falls due, a settings write waiting for its
-    // gap is due, or input arrives.
-    std::optional<std::int64_t> due = EarliestDue(game.frm);
-    if (const auto write = keeper.NextDueMs(CurrentSettings(game, screen, machine))) {
-      due = due ? std::min(*due, *write) : *write;
+    // Sleep until the pilot has something to do, a settings write waiting
+    // for its gap is due, or input arrives; the input stays queued for the
+    // next pass.
+    std::optional<std::int64_t> wake = pilot.NextWake(run, machine.WallMs());
+    if (const auto write = keeper.NextDueMs(CurrentSettings(game, screen, machine)); write && pilot.KeepsFiles()) {
+      wake = wake ? std::min(*wake, *write) : *write;
     }
-    if (WaitForTickOrInput(machine, due, ev)) loop.Handle(ev);
+    WaitForTickOrInput(machine, wake);
   }
-  keepFiles(true);
+  if (pilot.KeepsFiles()) keepFiles(true);
   if (timing) timing->Write();
+  const bool written = pilot.Finish(run, error);
   if (loop.failed) {
     std::fprintf(stderr, "gulpo: the renderer was lost and cannot be restored: %s\n", SDL_GetError());
+    return 1;
+  }
+  if (!written) {
+    for (std::size_t at = 0; at < error.size();) {  // one line for each file
+      const std::size_t end = std::min(error.find('\n', at), error.size());
+      std::fprintf(stderr, "gulpo: %s\n", error.substr(at, end - at).c_str());
+      at = end + 1;
+    }
     return 1;
   }
   return 0;
@@ -377,7 +429,7 @@ bool MessageBoxAllowed() {
   return HaveDisplay();
 }
 
-int RunGame(const SettingsOverride& options, const std::string& fontFile) {
+int RunGame(const SettingsOverride& options, Pilot& pilot, const std::string& fontFile) {
   FontSearch font;
   font.requested = fontFile;
   // Every picture is checked before anything shows.
@@ -410,7 +462,7 @@ int RunGame(const SettingsOverride& options, const std::string& fontFile) {
     return NoWindow("no display found" + (named.empty() ? std::string() : " at " + named) +
                     ", only SDL's \"" + driver + "\" driver");
   }
-  const int status = RunWindow(folder, assets, keep, font);
+  const int status = RunWindow(folder, assets, keep, font, pilot);
   SDL_Quit();
   return status;
 }

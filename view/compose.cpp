@@ -7,7 +7,7 @@ namespace gulpo {
 std::array<const Label*, kLabelCount> AllLabels(const Window& w) {
   return {&w.lblSpeed,  &w.lblPlayers, &w.lblCoins,   &w.lblLink,  &w.lblTitle,
           &w.lblInsert, &w.Label3,     &w.lblScore,   &w.lblHiscore, &w.Label1,
-          &w.lblNotice, &w.lblPlayer,  &w.lblReady,   &w.lblPaused, &w.lblKeys};
+          &w.lblNotice, &w.lblPlayer,  &w.lblReady,   &w.lblPaused, &w.lblKeys, &w.lblReplay};
 }
 
 namespace {

@@ -54,7 +54,7 @@ class Composer {
 
 // Every label of the window, bottom to top: those of the window itself
 // first, then those that lie in a surface (their `parent`).
-inline constexpr std::size_t kLabelCount = 15;
+inline constexpr std::size_t kLabelCount = 16;
 std::array<const Label*, kLabelCount> AllLabels(const Window& w);
 
 }  // namespace gulpo

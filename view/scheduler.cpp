@@ -52,9 +52,12 @@ std::optional<std::int64_t> EarliestDue(const Window& w) {
   return earliest;
 }
 
-void AdvanceTimer(Timer& t, std::int64_t now, bool coalesce) {
+std::int64_t AdvanceTimer(Timer& t, std::int64_t now, bool coalesce) {
   t.due += t.interval;
-  if (coalesce && t.due <= now) t.due += ((now - t.due) / t.interval + 1) * t.interval;
+  if (!coalesce || t.due > now) return 0;
+  const std::int64_t dropped = (now - t.due) / t.interval + 1;
+  t.due += dropped * t.interval;
+  return dropped;
 }
 
 }  // namespace gulpo

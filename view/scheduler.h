@@ -19,8 +19,8 @@ std::optional<std::int64_t> EarliestDue(const Window& w);
 // Takes the tick now falling due off the timer: its next one follows one
 // interval later. With `coalesce`, ticks already missed by `now` (a stall of
 // the real clock) are dropped, keeping the timer's phase: it ticks once and
-// goes on, never in a burst.
-void AdvanceTimer(Timer& t, std::int64_t now, bool coalesce);
+// goes on, never in a burst. Returns how many ticks were dropped.
+std::int64_t AdvanceTimer(Timer& t, std::int64_t now, bool coalesce);
 
 // The four timers of the game (not the window's notice timer).
 bool IsGameTimer(TimerId id);

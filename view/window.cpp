@@ -49,7 +49,8 @@ Window::Window(Pixels pixels)
       lblScore({64, 0, 81, 25}, "0", kWhiteBGR, true, Align::Left, kScoreSize),
       lblHiscore({280, 0, 89, 25}, "0", kWhiteBGR, true, Align::Right, kScoreSize),
       Label1({352, 0, 105, 25}, "HI SCORE", kWhiteBGR, true, Align::Right, kScoreSize),
-      lblNotice({163, 4, 110, 18}, "", kWhiteBGR, true, Align::Center, kNoticeSize) {
+      lblNotice({163, 4, 110, 18}, "", kWhiteBGR, true, Align::Center, kNoticeSize),
+      lblReplay({145, 0, 135, 25}, "", kYellowBGR, true, Align::Center, kScoreSize) {
   lblPaused.visible = false;
   lblNotice.visible = false;
 }

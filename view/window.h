@@ -108,6 +108,7 @@ struct Window {
   Label lblHiscore;  // the run's hi score
   Label Label1;      // "HI SCORE"
   Label lblNotice;   // a short notice (the sound turned off or on) mid score line
+  Label lblReplay;   // what a replay is doing, in the middle of the score line
 
   std::int16_t FlashOn = 0;    // tmrFlash's phase: "INSERT COINS" hidden while set
   std::int32_t ReadyCount = 0;  // tmrReady's ticks in the running intro

@@ -105,6 +105,47 @@ INSTANTIATE_TEST_SUITE_P(
                       Line{"NoName", {"--=x"}, {}, "unknown option '--=x'"}),
     [](const ::testing::TestParamInfo<Line>& named) { return std::string(named.param.name); });
 
+// Recording, tracing and replaying: what is asked, and what does not go together.
+TEST(GameCommandLine, ReadsRecordingTracingAndReplaying) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string record, replay, trace;
+    bool force;
+    int speed;
+    std::string error;  // part of the one-line message, when bad
+  };
+  const Case cases[] = {
+      {"record", {"--record", "a.script"}, "a.script", "", "", false, 1, ""},
+      {"record over a file", {"--record=a.script", "--force"}, "a.script", "", "", true, 1, ""},
+      {"record and trace", {"--rec", "a.script", "--trace", "a.trace"}, "a.script", "", "a.trace", false, 1, ""},
+      {"replay, not its speed", {"--replay", "a.script"}, "", "a.script", "", false, 1, ""},
+      {"replay fast", {"--replay=a.script", "--replay-speed", "8"}, "", "a.script", "", false, 8, ""},
+      {"replay traced", {"--replay-s=2", "--replay", "a.script", "--trace=b"}, "", "a.script", "b", false, 2, ""},
+      {"speed zero", {"--replay", "a", "--replay-speed=0"}, "", "", "", false, 1, "bad value '0' for --replay-speed"},
+      {"speed past eight", {"--replay", "a", "--replay-speed", "9"}, "", "", "", false, 1, "'9' for --replay-speed"},
+      {"speed not whole", {"--replay", "a", "--replay-speed=1.5"}, "", "", "", false, 1, "'1.5' for --replay-speed"},
+      {"record and replay", {"--record", "a", "--replay", "b"}, "", "", "", false, 1, "do not go together"},
+      {"force alone", {"--force"}, "", "", "", false, 1, "--force goes with --record"},
+      {"speed alone", {"--replay-speed=2"}, "", "", "", false, 1, "--replay-speed goes with --replay"},
+      {"trace into the recording", {"--record", "a", "--trace", "a"}, "", "", "", false, 1, "a file of its own"},
+      {"re is ambiguous", {"--re", "a"}, "", "", "", false, 1, "'--re' is ambiguous"},
+  };
+  for (const Case& c : cases) {
+    const GameCommand command = ReadGameCommand(c.args);
+    if (!c.error.empty()) {
+      EXPECT_NE(command.error.find(c.error), std::string::npos) << c.name << ": " << command.error;
+      continue;
+    }
+    EXPECT_EQ(command.error, "") << c.name;
+    EXPECT_EQ(command.record, c.record) << c.name;
+    EXPECT_EQ(command.replay, c.replay) << c.name;
+    EXPECT_EQ(command.trace, c.trace) << c.name;
+    EXPECT_EQ(command.force, c.force) << c.name;
+    EXPECT_EQ(command.replaySpeed, c.speed) << c.name;
+  }
+}
+
 TEST(CommandLine, AValueMayLookLikeAnOption) {
   // As getopt does: the word after an option that takes a value is its value.
   const KnownOption table[] = {{"record", true}, {"quiet", false}};
@@ -123,9 +164,9 @@ TEST(CommandLine, TheFontIsAFileForThisRun) {
   } cases[] = {
       {{"--font", "/fonts/x.ttf"}, "/fonts/x.ttf", ""},
       {{"--font=/fonts/y.ttf", "--mute"}, "/fonts/y.ttf", ""},
-      {{"--fo", "z.ttf"}, "z.ttf", ""},
+      {{"--fon", "z.ttf"}, "z.ttf", ""},
       {{"--font"}, "", "option '--font' needs a value"},
-      {{"--f=x.ttf"}, "", "is ambiguous (could be --fullscreen or --font)"},
+      {{"--f=x.ttf"}, "", "is ambiguous (could be --fullscreen, --font or --force)"},
   };
   for (const Case& c : cases) {
     const GameCommand command = ReadGameCommand(c.args);
@@ -141,7 +182,8 @@ TEST(CommandLine, TheFontIsAFileForThisRun) {
 TEST(CommandLine, UsageDescribesEveryOptionAndTheNewKeys) {
   const std::string usage = kGameUsage;
   for (const char* word : {"--help", "--version", "--fullscreen", "--window", "--scale", "--speed", "--graphics",
-                           "--mute", "--font FILE", "GULPO_FONT", "\n  P ", "\n  M ", "settings.ini", "hiscore"}) {
+                           "--mute", "--font FILE", "GULPO_FONT", "--record", "--force", "--replay",
+                           "--replay-speed", "--trace", "\n  P ", "\n  M ", "settings.ini", "hiscore"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }

@@ -297,26 +297,6 @@ TEST_F(GameFlow, CabinetKeys) {
   EXPECT_TRUE(p.Ended()) << "Esc ends the program, also in a game";
 }
 
-// Saved settings come in as the E and S keys would set them: the records
-// the next game uses and the attract screen's captions.
-TEST_F(GameFlow, SavedGraphicsAndSpeedActAsTheKeysDo) {
-  SetGraphicsSet(g, false);
-  SetSpeed(g, 4);
-  EXPECT_EQ(g.frm.lblTitle.caption, "ORIGINAL GULPO");
-  EXPECT_EQ(g.frm.lblSpeed.caption, "EXPERT SPEED!!");
-  p.Key(kKeyS);
-  EXPECT_EQ(g.Game.Speed, 1) << "S goes on from the saved speed";
-  SetSpeed(g, 2);
-  p.Key(kKeyE);
-  EXPECT_EQ(g.Game.Enhanced, kTrue);
-  p.Key(kKeyE);
-  p.Key(kKeyI);
-  p.Key(kKey1);
-  EXPECT_EQ(p.TakeSounds(), (std::vector<std::string>{"fruiteat", "startMusicold"}));
-  EXPECT_EQ(g.Player.Speed, 2);
-  EXPECT_EQ(g.Ghosts[1].Speed, 2);
-}
-
 TEST_F(GameFlow, AttractScreenBlinksAndColoursTheLink) {
   std::vector<std::uint32_t> insert;
   std::uint32_t lastLink = g.frm.lblLink.colorBGR;

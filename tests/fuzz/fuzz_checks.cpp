@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/sim_script.h"
 #include "game/assets.h"
 #include "platform/bmp_decode.h"
 #include "platform/host.h"
+#include "replay/script.h"
 #include "view/surface.h"
 
 namespace gulpo::fuzz {
@@ -33,7 +33,12 @@ std::string CheckStep(const sim::Step& step, std::int64_t lastLine, std::int64_t
   }
   switch (step.command) {
     case sim::Command::Wait:
-      if (step.value < 0 || step.value > sim::kMaxWaitMs) return "wait out of range";
+    case sim::Command::CatchUp:
+    case sim::Command::Hold:
+      if (step.value < 0 || step.value > sim::kMaxWaitMs) return "a time out of range";
+      break;
+    case sim::Command::HiScore:
+      if (step.value < 0 || step.value > sim::kMaxHiScore) return "a hi score out of range";
       break;
     case sim::Command::Key:
       if (step.value < 0 || step.value > 255) return "key code out of range";

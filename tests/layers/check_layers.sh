@@ -5,8 +5,9 @@
 # wrong-way includes (each library sees only what it links); this names the
 # rule and catches what slips past, such as a relative path.
 #
-#   app/  ->  platform/ hosts  ->  frontend/  ->  game/  ->  view/  ->  platform/host.h
-#   (the hosts' shared pieces in platform/ sit on the host contract alone)
+#   app/  ->  platform/ hosts, replay/  ->  frontend/  ->  game/  ->  view/  ->  platform/host.h
+#   (the hosts' shared pieces in platform/ sit on the host contract alone;
+#   replay/, the scripts and traces, knows no host)
 set -u
 root=${1:?usage: check_layers.sh SOURCE_ROOT}
 cd "$root" || exit 2
@@ -19,10 +20,11 @@ allowed_for() {
     view/*)                              echo '^(view/|platform/host\.h$)' ;;
     game/*)                              echo '^(game/|view/|platform/host\.h$)' ;;
     frontend/*)                          echo '^(frontend/|game/|view/|platform/host\.h$)' ;;
+    replay/*)                            echo '^(replay/|frontend/|game/|view/|platform/host\.h$)' ;;
     platform/sdl_*|platform/headless*|platform/page_*|platform/web_page*)
                                          echo '^(platform/|frontend/|game/|view/)' ;;
     platform/*)                          echo '^platform/(host|files|hiscore_file|settings_file|bmp_decode|wav_info|text_[a-z_]+|glyph[a-z_]*|freetype[a-z_]*|baked_glyphs|pad_keys|web_keys|tick_timing)\.h$' ;;
-    app/*)                               echo '^(app/|platform/|frontend/|game/|view/)' ;;
+    app/*)                               echo '^(app/|platform/|replay/|frontend/|game/|view/)' ;;
   esac
 }
 
@@ -47,7 +49,7 @@ while IFS= read -r file; do
       [ -n "$line" ] && complain "$file:${line%%:*}: only platform/ may include SDL, FreeType or Emscripten"
     done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(SDL|ft2build|freetype|emscripten)' "$file")
   fi
-done < <(find app platform frontend game view -name '*.h' -o -name '*.cpp' | sort)
+done < <(find app platform replay frontend game view -name '*.h' -o -name '*.cpp' | sort)
 
 [ $status -eq 0 ] && echo "every include points down its layers"
 exit $status

@@ -207,11 +207,12 @@ TEST_F(SoundFolder, AWaitingSoundIsCappedAndLetsGoWhenTold) {
 
 TEST(SdlMachine, ClockStartsAtZeroAndKeysComeFromTheLatch) {
   SdlAudio audio;  // never opened: every sound silent
-  SdlMachine machine(audio);
-  EXPECT_EQ(machine.NowMs(), 0);
+  GameClock clock;
+  SdlMachine machine(audio, clock);
+  EXPECT_EQ(machine.WallMs(), 0);
   machine.StartClock();
-  EXPECT_GE(machine.NowMs(), 0);
-  EXPECT_LT(machine.NowMs(), 1000);
+  EXPECT_GE(machine.WallMs(), 0);
+  EXPECT_LT(machine.WallMs(), 1000);
   EXPECT_EQ(machine.GetAsyncKeyState(VK_LEFT), 0);
   machine.keys.Press(VK_LEFT);
   machine.keys.Release(VK_LEFT);
@@ -222,6 +223,14 @@ TEST(SdlMachine, ClockStartsAtZeroAndKeysComeFromTheLatch) {
   EXPECT_NE(machine.GetAsyncKeyState(VK_UP), 0);
   EXPECT_EQ(machine.GetAsyncKeyState(VK_UP), 0);
   machine.PlaySound("killed", SND_SYNC);  // unknown to an unloaded audio: returns
+  EXPECT_EQ(clock.NowMs(), 0) << "a sound that held nothing moves no clock";
+  // A waiting sound tells the game's clock how long it held, and every
+  // sound is listed for the trace.
+  clock.HoldNext(1234);
+  machine.PlaySound("killed", SND_SYNC);
+  machine.PlaySound("eatpill", SND_ASYNC);
+  EXPECT_EQ(clock.NowMs(), 1234);
+  EXPECT_EQ(machine.sounds, (std::vector<std::string>{"killed", "killed", "eatpill"}));
 }
 
 class Env {

@@ -25,6 +25,8 @@ lines() { wc -l <"$1" | tr -d ' '; }
 run help 0 "$sim" --help
 grep -q '^Usage: gulpo-sim' "$work/help.out" || fail "help: no usage on standard output"
 grep -q 'shot PATH' "$work/help.out" || fail "help: the shot command is not described"
+grep -q "catchup MS" "$work/help.out" && grep -q "hold MS" "$work/help.out" && grep -q "hiscore N" "$work/help.out" ||
+  fail "help: a recording's lines are not described"
 
 # Help that cannot be written is no success.
 "$sim" --help >/dev/full 2>"$work/full.err"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/sim_run.h"
-#include "app/sim_script.h"
 #include "frontend/attract.h"
 #include "frontend/pause.h"
+#include "replay/script.h"
 #include "tests/support/fixture.h"
 #include "view/compose.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/sim_script.h"
 #include "frontend/attract.h"
 #include "platform/host.h"
+#include "replay/script.h"
 
 namespace gulpo::sim {
 namespace {
@@ -72,7 +72,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"unprintable bytes are not echoed", "wa\x01it 5", 1, "\"wa?it\""},
         // The system would write to the path cut at the NUL.
         BadScript{"a NUL in a shot's path", "dump\nshot a.bmp\0.txt\n"sv, 2, "\"a.bmp?.txt\" holds a NUL byte"},
-        BadScript{"a byte order mark inside the script", "dump\n\xEF\xBB\xBFkey I\n", 2, "unknown command"}),
+        BadScript{"a byte order mark inside the script", "dump\n\xEF\xBB\xBFkey I\n", 2, "unknown command"},
+        BadScript{"catchup without MS", "catchup", 1, "catchup needs a time"},
+        BadScript{"catchup backwards", "CATCHUP -16", 1, "catchup cannot go back"},
+        BadScript{"hold not whole", "hold 1.5", 1, "hold takes whole milliseconds"},
+        BadScript{"hold past the limit", "hold 2147483648", 1, "too long"},
+        BadScript{"a line cut short", "key I\nwait 40\ncatchu", 3, "\"catchu\""},
+        BadScript{"hiscore without a score", "hiscore", 1, "hiscore needs a score"},
+        BadScript{"hiscore below zero", "hiscore -1", 1, "\"-1\""},
+        BadScript{"hiscore past the file's", "hiscore 2147483648", 1, "\"2147483648\""}),
     [](const ::testing::TestParamInfo<BadScript>& param) {
       std::string name = param.param.what;
       for (char& ch : name) {
@@ -122,7 +130,26 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodLine{"press Down", Command::Press, VK_DOWN},
                       GoodLine{"PRESS LEFT", Command::Press, VK_LEFT},
                       GoodLine{"release right", Command::Release, VK_RIGHT},
-                      GoodLine{"\t dump  ", Command::Dump, 0}));
+                      GoodLine{"\t dump  ", Command::Dump, 0},
+                      GoodLine{"catchup 0", Command::CatchUp, 0},
+                      GoodLine{"CatchUp 1523", Command::CatchUp, 1523},
+                      GoodLine{"hold 1490", Command::Hold, 1490},
+                      GoodLine{"HiScore 25000", Command::HiScore, 25000}));
+
+// A recording writes keys and arrows by these names; each must read back.
+TEST(Script, EveryKeyAndArrowNameReadsBackToItsCode) {
+  for (int code = 0; code <= 255; ++code) {
+    const ParsedScript parsed = ParseScript("key " + KeyName(code));
+    ASSERT_TRUE(parsed.Ok()) << KeyName(code) << ": " << parsed.error;
+    EXPECT_EQ(parsed.steps[0].value, code) << KeyName(code);
+  }
+  for (int vk = VK_LEFT; vk <= VK_DOWN; ++vk) {
+    const ParsedScript parsed = ParseScript("press " + ArrowName(vk) + "\nrelease " + ArrowName(vk));
+    ASSERT_TRUE(parsed.Ok()) << ArrowName(vk) << ": " << parsed.error;
+    EXPECT_EQ(parsed.steps[0].value, vk);
+    EXPECT_EQ(parsed.steps[1].value, vk);
+  }
+}
 
 TEST(Script, SkipsBlankAndCommentLinesAndKeepsLineNumbers) {
   const ParsedScript parsed = ParseScript("# a start\n\nkey I\n   \n  # indented\nwait 20\n");

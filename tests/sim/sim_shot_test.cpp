@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/sim_run.h"
-#include "app/sim_script.h"
 #include "frontend/attract.h"
 #include "platform/bmp_decode.h"
 #include "platform/freetype_glyphs.h"
+#include "replay/script.h"
 #include "tests/support/fixture.h"
 #include "view/compose.h"
 

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/sim_trace.h"
+#include "replay/trace_lines.h"
 #include "tests/support/fixture.h"
 
 namespace gulpo::sim {

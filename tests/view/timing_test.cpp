@@ -84,14 +84,24 @@ TEST(Timers, AHandlerThatStopsATimerCancelsItsTicksDueAtTheSameMoment) {
 }
 
 TEST(Timers, TheRealClockTicksOnceAfterAStallAndKeepsItsGrid) {
-  Timer t(10, true);
-  t.due = 20;
-  AdvanceTimer(t, /*now=*/1523, /*coalesce=*/true);
-  EXPECT_EQ(t.due, 1530) << "missed ticks are dropped, the phase is kept";
-  Timer v(10, true);
-  v.due = 20;
-  AdvanceTimer(v, 1523, /*coalesce=*/false);
-  EXPECT_EQ(v.due, 30) << "the virtual clock fires every tick";
+  struct Case {
+    const char* what;
+    std::int64_t due, now;
+    bool coalesce;
+    std::int64_t nextDue, dropped;
+  };
+  const Case cases[] = {
+      {"missed ticks are dropped, the phase is kept", 20, 1523, true, 1530, 150},
+      {"the virtual clock fires every tick", 20, 1523, false, 30, 0},
+      {"a tick one interval late drops the one now due", 20, 30, true, 40, 1},
+      {"on time: nothing dropped", 20, 29, true, 30, 0},
+  };
+  for (const Case& c : cases) {
+    Timer t(10, true);
+    t.due = c.due;
+    EXPECT_EQ(AdvanceTimer(t, c.now, c.coalesce), c.dropped) << c.what;
+    EXPECT_EQ(t.due, c.nextDue) << c.what;
+  }
 }
 
 TEST(KeyLatch, PressedWhenDownOrPressedSinceTheLastQuery) {

@@ -1,4 +1,4 @@
-#include "app/sim_script.h"
+#include "replay/script.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -65,15 +65,18 @@ NumberProblem ReadWhole(std::string_view word, std::int64_t limit, std::int64_t&
 // Each reader returns the problem with the line, or nothing when it is good.
 using Problem = std::optional<std::string>;
 
-Problem ReadWait(const std::vector<std::string_view>& w, Step& step) {
-  if (w.size() < 2) return "wait needs a time in milliseconds, as in \"wait 500\"";
+// A time in milliseconds after `verb`, as in "wait 500".
+Problem ReadMilliseconds(const std::vector<std::string_view>& w, Step& step) {
+  std::string verb = Upper(w[0]);
+  for (char& c : verb) c = static_cast<char>(c - 'A' + 'a');  // a known verb: letters only
+  if (w.size() < 2) return verb + " needs a time in milliseconds, as in \"" + verb + " 500\"";
   switch (ReadWhole(w[1], kMaxWaitMs, step.value)) {
     case NumberProblem::None: return std::nullopt;
-    case NumberProblem::NotWhole: return "wait takes whole milliseconds, not " + Quote(w[1]);
-    case NumberProblem::Negative: return "wait cannot go back in time: " + Quote(w[1]);
+    case NumberProblem::NotWhole: return verb + " takes whole milliseconds, not " + Quote(w[1]);
+    case NumberProblem::Negative: return verb + " cannot go back in time: " + Quote(w[1]);
     case NumberProblem::TooLarge: break;
   }
-  return "wait " + Quote(w[1]) + " is too long; at most " + std::to_string(kMaxWaitMs) + " ms";
+  return verb + " " + Quote(w[1]) + " is too long; at most " + std::to_string(kMaxWaitMs) + " ms";
 }
 
 Problem ReadKey(const std::vector<std::string_view>& w, Step& step) {
@@ -109,6 +112,12 @@ Problem ReadArrow(const std::vector<std::string_view>& w, Step& step) {
   return verb + " takes an arrow (UP, DOWN, LEFT or RIGHT), not " + Quote(w[1]);
 }
 
+Problem ReadHiScore(const std::vector<std::string_view>& w, Step& step) {
+  if (w.size() < 2) return "hiscore needs a score, as in \"hiscore 25000\"";
+  if (ReadWhole(w[1], kMaxHiScore, step.value) == NumberProblem::None) return std::nullopt;
+  return "hiscore takes a whole score from 0 to " + std::to_string(kMaxHiScore) + ", not " + Quote(w[1]);
+}
+
 Problem ReadShot(const std::vector<std::string_view>& w, Step& step) {
   if (w.size() < 2) return "shot needs the path of the picture to write";
   // The system would take the path only as far as the NUL and write there.
@@ -123,9 +132,11 @@ struct Verb {
   std::size_t arguments;
 };
 
-constexpr Verb kVerbs[] = {{"WAIT", Command::Wait, 1},   {"KEY", Command::Key, 1},
-                           {"PRESS", Command::Press, 1}, {"RELEASE", Command::Release, 1},
-                           {"DUMP", Command::Dump, 0},   {"SHOT", Command::Shot, 1}};
+constexpr Verb kVerbs[] = {{"WAIT", Command::Wait, 1},       {"KEY", Command::Key, 1},
+                           {"PRESS", Command::Press, 1},     {"RELEASE", Command::Release, 1},
+                           {"DUMP", Command::Dump, 0},       {"SHOT", Command::Shot, 1},
+                           {"CATCHUP", Command::CatchUp, 1}, {"HOLD", Command::Hold, 1},
+                           {"HISCORE", Command::HiScore, 1}};
 
 Problem ReadStep(const std::vector<std::string_view>& w, Step& step) {
   const std::string verbName = Upper(w[0]);
@@ -134,7 +145,8 @@ Problem ReadStep(const std::vector<std::string_view>& w, Step& step) {
     if (verbName == v.name) verb = &v;
   }
   if (verb == nullptr) {
-    return "unknown command " + Quote(w[0]) + "; use wait, key, press, release, dump or shot";
+    return "unknown command " + Quote(w[0]) +
+           "; use wait, key, press, release, dump, shot, catchup, hold or hiscore";
   }
   step.command = verb->command;
   if (w.size() > verb->arguments + 1) {
@@ -142,11 +154,14 @@ Problem ReadStep(const std::vector<std::string_view>& w, Step& step) {
     return std::string(w[0]) + allowed + "; unexpected " + Quote(w[verb->arguments + 1]);
   }
   switch (verb->command) {
-    case Command::Wait: return ReadWait(w, step);
+    case Command::Wait:
+    case Command::CatchUp:
+    case Command::Hold: return ReadMilliseconds(w, step);
     case Command::Key: return ReadKey(w, step);
     case Command::Press:
     case Command::Release: return ReadArrow(w, step);
     case Command::Shot: return ReadShot(w, step);
+    case Command::HiScore: return ReadHiScore(w, step);
     case Command::Dump: break;
   }
   return std::nullopt;
@@ -180,6 +195,20 @@ std::string QuotePath(std::string_view path) {
   constexpr std::size_t kMaxShown = 60;
   if (path.size() <= kMaxShown) return "\"" + Printable(path) + "\"";
   return "\"..." + Printable(path.substr(path.size() - kMaxShown)) + "\"";
+}
+
+std::string KeyName(int code) {
+  for (const Name& k : kKeyNames) {
+    if (k.code == code) return std::string(k.name);
+  }
+  return std::string(kCodePrefix) + std::to_string(code);
+}
+
+std::string ArrowName(int vk) {
+  for (const Name& k : kArrowNames) {
+    if (k.code == vk) return std::string(k.name);
+  }
+  return "CODE:" + std::to_string(vk);  // no arrow: the reader refuses it
 }
 
 ParsedScript ParseScript(std::string_view text) {

@@ -9,11 +9,16 @@
 
 namespace gulpo::sim {
 
-enum class Command { Wait, Key, Press, Release, Dump, Shot };
+// CatchUp: the clock moves on as the real one does after a stall, each timer
+// ticking at most once for the ticks that fell due (recordings of the real
+// window need it). Hold: the next sound the game waits for holds the clock.
+// HiScore: the hi score a recorded session began with (its saved one).
+enum class Command { Wait, Key, Press, Release, Dump, Shot, CatchUp, Hold, HiScore };
 
 struct Step {
   Command command = Command::Dump;
-  std::int64_t value = 0;  // milliseconds for Wait, a virtual-key code for Key, Press, Release
+  std::int64_t value = 0;  // milliseconds for Wait, CatchUp and Hold, a virtual-key code for
+                           // Key, Press, Release, a score for HiScore
   std::string path;        // Shot's file
   std::int64_t line = 0;   // where it stood in the script, counting from 1
 };
@@ -42,7 +47,15 @@ std::string Quote(std::string_view word);
 // keeps its end after "...".
 std::string QuotePath(std::string_view path);
 
-// The longest single wait; keeps the clock far from overflowing.
+// How a script names a key-down's code (ESC, E, ... or CODE:N) and an arrow
+// (UP, DOWN, LEFT, RIGHT); the reader reads each name back to its code.
+std::string KeyName(int code);
+std::string ArrowName(int vk);
+
+// The highest hi score, as the hi score file holds it.
+inline constexpr std::int64_t kMaxHiScore = 2147483647;
+
+// The longest single wait (catchup, hold); keeps the clock far from overflowing.
 inline constexpr std::int64_t kMaxWaitMs = 2147483647;
 
 }  // namespace gulpo::sim

@@ -1,4 +1,4 @@
-#include "app/sim_trace.h"
+#include "replay/trace_lines.h"
 
 #include <algorithm>
 #include <charconv>

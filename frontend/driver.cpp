@@ -1,0 +1,80 @@
+#include "frontend/driver.h"
+
+#include "frontend/attract.h"
+
+namespace gulpo {
+namespace {
+bool IsArrow(int vk) { return vk >= VK_LEFT && vk <= VK_DOWN; }
+}  // namespace
+
+void GameClock::SoundHeld(std::int64_t measuredMs) {
+  std::int64_t ms = 0;
+  if (scriptedHold_ >= 0) {
+    ms = scriptedHold_;
+    scriptedHold_ = -1;
+  } else if (measureHolds_ && measuredMs > 0) {
+    ms = measuredMs;
+  }
+  now_ += ms;
+  held_ += ms;
+  measured_ += measuredMs;
+}
+
+std::int64_t GameClock::TakeHeld() {
+  const std::int64_t held = held_;
+  held_ = 0;
+  return held;
+}
+
+std::int64_t GameClock::TakeMeasured() {
+  const std::int64_t measured = measured_;
+  measured_ = 0;
+  return measured;
+}
+
+TickPass Driver::Pass(std::int64_t until, bool coalesce, TickObserver* extra) {
+  const std::int64_t from = Now();
+  extra_ = extra;
+  const TickPass pass =
+      RunDueTicks(*game_, until, coalesce, [this](std::int64_t due) { clock_->Set(due); }, this);
+  extra_ = nullptr;
+  if (!Ended()) clock_->Set(until);
+  for (DriverObserver* o : observers_) o->OnPass(from, until, pass.dropped);
+  return pass;
+}
+
+void Driver::AfterTick(TimerId id, std::int64_t due) {
+  // A hold is told before the tick it happened in, so that a recording can
+  // give it before the time that fires that tick.
+  if (const std::int64_t held = clock_->TakeHeld(); held > 0) {
+    for (DriverObserver* o : observers_) o->OnHold(due, held);
+  }
+  for (DriverObserver* o : observers_) o->OnTick(id, due);
+  if (extra_ != nullptr) extra_->AfterTick(id, due);
+}
+
+void Driver::Key(int code) {
+  const std::int64_t t = Now();
+  KeyDown(*game_, code);
+  if (Ended()) endedByKey_ = true;
+  for (DriverObserver* o : observers_) o->OnKey(t, code);
+}
+
+void Driver::SetHiScore(std::int32_t score) {
+  game_->Game.HiScore = score;
+  for (DriverObserver* o : observers_) o->OnHiScore(Now(), score);
+}
+
+void Driver::Press(int vk) {
+  if (!IsArrow(vk)) return;
+  keys_->Press(vk);
+  for (DriverObserver* o : observers_) o->OnArrow(Now(), vk, true);
+}
+
+void Driver::Release(int vk) {
+  if (!IsArrow(vk)) return;
+  keys_->Release(vk);
+  for (DriverObserver* o : observers_) o->OnArrow(Now(), vk, false);
+}
+
+}  // namespace gulpo

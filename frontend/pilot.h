@@ -1,0 +1,56 @@
+#pragma once
+// Who moves the game on in the window: the real clock and the player's keys
+// (a live run, perhaps recorded and traced), or a script (a replay). The
+// window's loop asks its pilot to bring the game up to the real clock, when
+// it next has something to do, and whether the player's keys play.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frontend/driver.h"
+#include "game/cabinet.h"
+
+namespace gulpo {
+
+// What the player's kept files and command line ask a live run to begin
+// with; a replay begins from the game's defaults instead.
+struct StartSettings {
+  bool enhanced = true;
+  Integer speed = 1;  // 1, 2 or 4
+  std::int32_t hiScore = 0;
+};
+
+// The running program, as the loop hands it to its pilot.
+struct RunContext {
+  Cabinet& game;
+  Driver& driver;
+  GameClock& clock;
+  std::vector<std::string>& sounds;  // the sounds asked for, in order, until someone takes them
+  StartSettings start;
+};
+
+class Pilot {
+ public:
+  virtual ~Pilot() = default;
+  // The load event has run and the clocks read 0.
+  virtual void Start(RunContext& run) = 0;
+  // Brings the game up to the real clock's `wallMs` (since the start).
+  virtual void Advance(RunContext& run, std::int64_t wallMs) = 0;
+  // When, on the real clock, Advance next has something to do; nothing
+  // when only input can move the game on.
+  virtual std::optional<std::int64_t> NextWake(const RunContext& run, std::int64_t wallMs) const = 0;
+  // Whether the player's keys and arrows reach the game. When they do not,
+  // the loop hands the pause key to TogglePause.
+  virtual bool PlayerPlays() const = 0;
+  // Whether the run reads and writes the player's kept files (the hi score,
+  // the settings); a replay leaves them alone.
+  virtual bool KeepsFiles() const = 0;
+  virtual void TogglePause(RunContext& /*run*/, std::int64_t /*wallMs*/) {}
+  // The window closes: finishes what the run wrote. Returns false with
+  // `error` when a file could not be written whole.
+  virtual bool Finish(RunContext& run, std::string& error) = 0;
+};
+
+}  // namespace gulpo

@@ -1,0 +1,134 @@
+#include "replay/part_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace gulpo::sim {
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::string Folder(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The rename itself must reach the disk too.
+void SyncFolder(const std::string& path) {
+  const int fd = open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// Renames `from` to `to` unless `to` exists. Falls back on a hard link where
+// the file system cannot rename that way.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (link(from.c_str(), to.c_str()) != 0) return errno;
+  unlink(from.c_str());
+  return 0;
+}
+
+}  // namespace
+
+PartFile::~PartFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+PartFile::Opened PartFile::Open(const std::string& path, bool replace, std::string& error) {
+  path_ = path;
+  replace_ = replace;
+  const std::string part = PartPath();
+  if (!replace) {
+    if (Exists(path)) {
+      error = path + " is already there; give --force to replace it";
+      return Opened::kRefused;
+    }
+    if (Exists(part)) {
+      error = part + " is already there (a recording cut short?); move it away or give --force";
+      return Opened::kRefused;
+    }
+  }
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL);
+  const int fd = open(part.c_str(), flags, 0644);
+  if (fd < 0) {
+    error = "cannot write " + part + ": " + std::strerror(errno);
+    return errno == EEXIST ? Opened::kRefused : Opened::kFailed;
+  }
+  file_ = fdopen(fd, "w");
+  if (file_ == nullptr) {
+    error = "cannot write " + part + ": " + std::strerror(errno);
+    close(fd);
+    return Opened::kFailed;
+  }
+  return Opened::kYes;
+}
+
+bool PartFile::Write(std::string_view text) {
+  if (file_ == nullptr || failed_) return false;
+  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
+    failed_ = true;
+    errno_ = errno;
+  }
+  return !failed_;
+}
+
+bool PartFile::Flush() {
+  if (file_ == nullptr || failed_) return false;
+  if (std::fflush(file_) != 0) {
+    failed_ = true;
+    errno_ = errno;
+  }
+  return !failed_;
+}
+
+bool PartFile::Commit(std::string& error) {
+  if (file_ == nullptr) {
+    error = "nothing to write to " + path_;
+    return false;
+  }
+  Flush();
+  if (!failed_ && std::ferror(file_) != 0) {
+    failed_ = true;
+    errno_ = EIO;
+  }
+  if (!failed_ && fsync(fileno(file_)) != 0) {
+    failed_ = true;
+    errno_ = errno;
+  }
+  if (std::fclose(file_) != 0 && !failed_) {
+    failed_ = true;
+    errno_ = errno;
+  }
+  file_ = nullptr;
+  if (failed_) {
+    error = Failure("cannot write " + PartPath());
+    return false;
+  }
+  const std::string part = PartPath();
+  const int why = replace_ ? (std::rename(part.c_str(), path_.c_str()) == 0 ? 0 : errno)
+                           : RenameNoReplace(part, path_);
+  if (why != 0) {
+    error = "cannot put " + part + " in place as " + path_ + ": " + std::strerror(why) +
+            "; the text stays in " + part;
+    return false;
+  }
+  SyncFolder(path_);
+  return true;
+}
+
+std::string PartFile::Failure(const std::string& what) const {
+  return what + ": " + std::strerror(errno_) + "; what was written so far is in it";
+}
+
+}  // namespace gulpo::sim

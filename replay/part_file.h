@@ -1,0 +1,48 @@
+#pragma once
+// A file written as a run goes, put in place only when it is whole: the text
+// goes to PATH.part beside it, flushed as the writer asks; at the end it is
+// synced to the disk and renamed to PATH. A run cut short (a crash, a kill)
+// leaves PATH as it was and the text so far in PATH.part.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace gulpo::sim {
+
+class PartFile {
+ public:
+  PartFile() = default;
+  PartFile(const PartFile&) = delete;
+  PartFile& operator=(const PartFile&) = delete;
+  // A file never committed stays as PATH.part.
+  ~PartFile();
+
+  enum class Opened { kYes, kRefused, kFailed };
+  // Starts writing PATH.part. Without `replace`, refuses when PATH or
+  // PATH.part is already there. `error` says why it did not open.
+  Opened Open(const std::string& path, bool replace, std::string& error);
+  bool IsOpen() const { return file_ != nullptr; }
+  const std::string& path() const { return path_; }
+  std::string PartPath() const { return path_ + ".part"; }
+  // The stream to write to, buffered.
+  std::FILE* stream() { return file_; }
+
+  bool Write(std::string_view text);
+  // Hands what was written to the system, so a kill loses none of it.
+  bool Flush();
+  // Syncs, closes and renames PATH.part to PATH (never over a PATH that
+  // appeared meanwhile unless `replace`). On failure the text stays in PATH.part.
+  bool Commit(std::string& error);
+
+ private:
+  std::string Failure(const std::string& what) const;
+
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  bool replace_ = false;
+  bool failed_ = false;
+  int errno_ = 0;
+};
+
+}  // namespace gulpo::sim

@@ -1,0 +1,200 @@
+#include "replay/pilots.h"
+
+#include <algorithm>
+
+#include "frontend/attract.h"
+#include "view/scheduler.h"
+
+namespace gulpo::sim {
+namespace {
+
+// A wake-up later than planned by more than this (a stall of the replaying
+// machine) does not hurry the replay on: it goes on where it stood.
+constexpr std::int64_t kLongestLatenessMs = 100;
+
+constexpr const char* kReplaying = "REPLAY";
+constexpr const char* kReplayPaused = "REPLAY PAUSED";
+constexpr const char* kReplayEnded = "REPLAY ENDED";
+
+std::string SpeedName(Integer speed) {
+  switch (speed) {
+    case 2: return "turbo";
+    case 4: return "expert";
+    default: return "normal";
+  }
+}
+
+// What was saved or asked for comes in as the E and S keys bring it (and the
+// saved hi score as such), so a recording and a trace hold it too.
+void StartAsSaved(RunContext& run) {
+  const GameInfo& game = run.game.Game;
+  if (run.start.hiScore != game.HiScore) run.driver.SetHiScore(run.start.hiScore);
+  if ((game.Enhanced == kTrue) != run.start.enhanced) run.driver.Key(kKeyE);
+  for (int presses = 0; presses < 3 && game.Speed != run.start.speed; ++presses) run.driver.Key(kKeyS);
+}
+
+// Both files are tried; each failure is one line of `error`.
+void AddError(std::string& error, const std::string& more) {
+  if (!error.empty()) error += "\n";
+  error += more;
+}
+
+}  // namespace
+
+PartFile::Opened LivePilot::Prepare(std::string& error) {
+  if (!options_.recordPath.empty()) {
+    recording_ = std::make_unique<RecordingFile>();
+    const auto opened = recording_->Open(options_.recordPath, options_.replaceRecording, error);
+    if (opened != PartFile::Opened::kYes) return opened;
+  }
+  if (!options_.tracePath.empty()) {
+    trace_ = std::make_unique<TraceFile>();
+    const auto opened = trace_->Open(options_.tracePath, error);
+    if (opened != PartFile::Opened::kYes) return opened;
+  }
+  return PartFile::Opened::kYes;
+}
+
+void LivePilot::Start(RunContext& run) {
+  if (trace_) run.driver.Watch(trace_->Attach(run.game, run.sounds));
+  if (recording_) run.driver.Watch(*recording_);
+  // The real time a waiting sound holds the game is the game's time too.
+  run.clock.MeasureHolds(true);
+  StartAsSaved(run);
+  if (recording_) {
+    RecordingHeader header = options_.header;
+    header.graphics = run.game.Game.Enhanced == kTrue ? "enhanced" : "original";
+    header.speed = SpeedName(run.game.Game.Speed);
+    recording_->Begin(header);
+  }
+}
+
+void LivePilot::Advance(RunContext& run, std::int64_t wallMs) {
+  // One pass is one catch-up line of the recording, which holds at most this.
+  const std::int64_t now = run.driver.Now();
+  if (wallMs >= now) run.driver.Pass(std::min(wallMs, now + kMaxWaitMs), /*coalesce=*/true);
+  if (!trace_) run.sounds.clear();
+  if (recording_) recording_->SaveWhenDue(wallMs);
+}
+
+std::optional<std::int64_t> LivePilot::NextWake(const RunContext& run, std::int64_t /*wallMs*/) const {
+  std::optional<std::int64_t> wake = EarliestDue(run.game.frm);  // the game's clock runs on the real one
+  // A paused game waits for the player, the recording not: it is saved each second.
+  if (recording_) wake = std::min(wake.value_or(recording_->NextSaveAt()), recording_->NextSaveAt());
+  return wake;
+}
+
+bool LivePilot::Finish(RunContext& run, std::string& error) {
+  bool ok = true;
+  std::string why;
+  if (trace_ && !trace_->Finish(run.driver, why)) {
+    ok = false;
+    AddError(error, why);
+  }
+  why.clear();
+  if (recording_ && !recording_->Finish(why)) {
+    ok = false;
+    AddError(error, why);
+  }
+  return ok;
+}
+
+PartFile::Opened ReplayPilot::Prepare(std::string& error) {
+  if (options_.tracePath.empty()) return PartFile::Opened::kYes;
+  trace_ = std::make_unique<TraceFile>();
+  return trace_->Open(options_.tracePath, error);
+}
+
+void ReplayPilot::Start(RunContext& run) {
+  if (trace_) run.driver.Watch(trace_->Attach(run.game, run.sounds));
+  run.driver.Watch(*this);
+  // A waiting sound holds the game's clock only as long as the script says.
+  run.clock.MeasureHolds(false);
+  driver_ = &run.driver;
+  player_ = std::make_unique<ScriptPlayer>(options_.steps, run.driver, run.clock, *this);
+  run.game.frm.lblReplay.caption = kReplaying;
+  plannedWake_ = WakeAfter(run);
+}
+
+void ReplayPilot::Advance(RunContext& run, std::int64_t wallMs) {
+  // The real time since the last pass counts up to the planned wake-up and
+  // a little past it. A sound the game waited for held the real clock too;
+  // the script already says how far that moved the game's.
+  const std::int64_t planned = plannedWake_ ? std::max<std::int64_t>(*plannedWake_ - lastWall_, 0) : 0;
+  const std::int64_t real = wallMs - lastWall_ - run.clock.TakeMeasured();
+  lastWall_ = wallMs;
+  if (!paused_) target_ += std::clamp<std::int64_t>(real, 0, planned + kLongestLatenessMs) * Speed();
+  if (!ended_) {
+    player_->PlayUntil(target_);
+    target_ += heldByScript_;
+    heldByScript_ = 0;
+    if (player_->Finished()) EndReplay(run);
+  } else if (target_ > run.driver.Now()) {
+    run.driver.Pass(target_, /*coalesce=*/false);  // the attract screen goes on
+  }
+  if (!trace_) run.sounds.clear();
+  // A notice (the script turned the sound off) takes the caption's place a while.
+  run.game.frm.lblReplay.visible = !run.game.frm.lblNotice.visible;
+  plannedWake_ = WakeAfter(run);
+}
+
+std::optional<std::int64_t> ReplayPilot::NextWake(const RunContext& /*run*/, std::int64_t /*wallMs*/) const {
+  return plannedWake_;
+}
+
+std::optional<std::int64_t> ReplayPilot::WakeAfter(const RunContext& run) const {
+  if (paused_) return std::nullopt;
+  std::optional<std::int64_t> next;
+  if (const auto due = EarliestDue(run.game.frm); due && *due > target_) next = due;
+  if (!ended_) {
+    const std::int64_t stop = player_->NextStop();
+    if (stop <= target_) return lastWall_;  // a line is ready now
+    next = next ? std::min(*next, stop) : stop;
+  }
+  if (!next) return std::nullopt;
+  return lastWall_ + (*next - target_ + Speed() - 1) / Speed();
+}
+
+int ReplayPilot::Speed() const { return ended_ ? 1 : options_.speed; }
+
+void ReplayPilot::TogglePause(RunContext& run, std::int64_t wallMs) {
+  if (ended_) return;  // nothing left to hold up
+  paused_ = !paused_;
+  run.game.frm.lblReplay.caption = paused_ ? kReplayPaused : kReplaying;
+  // The replay goes on from here, the time it stood still not counted.
+  lastWall_ = wallMs;
+  plannedWake_ = WakeAfter(run);
+}
+
+bool ReplayPilot::Dump(const Step& /*step*/) {
+  if (trace_) trace_->writer().State(driver_->Now());
+  return true;
+}
+
+bool ReplayPilot::Shot(const Step& /*step*/) { return true; }
+
+void ReplayPilot::EndReplay(RunContext& run) {
+  ended_ = true;
+  if (trace_) {
+    traceOk_ = trace_->FinishScript(run.driver, traceError_);
+    run.driver.Unwatch(trace_->writer());
+    trace_.reset();
+  }
+  // A recorded Esc ended the session it came from, not this window.
+  run.game.frm.unloaded = false;
+  ShowAttract(run.game);
+  run.game.frm.lblReplay.caption = kReplayEnded;
+}
+
+bool ReplayPilot::Finish(RunContext& run, std::string& error) {
+  if (trace_) {
+    // Quit before the script's end: the trace ends where the replay stood.
+    traceOk_ = trace_->FinishScript(run.driver, traceError_);
+    run.driver.Unwatch(trace_->writer());
+    trace_.reset();
+  }
+  if (!traceOk_) error = traceError_;
+  return traceOk_;
+}
+
+}  // namespace gulpo::sim

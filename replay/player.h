@@ -1,0 +1,58 @@
+#pragma once
+// Plays a parsed script through a Driver. gulpo-sim plays it at once, the
+// window at the pace of its real clock; both take the very same steps, so
+// the game does the same in either.
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "frontend/driver.h"
+#include "replay/script.h"
+
+namespace gulpo::sim {
+
+class ScriptPlayer {
+ public:
+  // What `dump` and `shot` lines do where the script plays (each returns
+  // false to stop the script there: a shot that could not be written), and
+  // what follows every line played to its end.
+  class Outputs {
+   public:
+    virtual ~Outputs() = default;
+    virtual bool Dump(const Step& step) = 0;
+    virtual bool Shot(const Step& step) = 0;
+    virtual void AfterLine() {}
+  };
+
+  static constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
+
+  // All four must outlive the player.
+  ScriptPlayer(const std::vector<Step>& steps, Driver& driver, GameClock& clock, Outputs& outputs)
+      : steps_(&steps), driver_(&driver), clock_(&clock), outputs_(&outputs) {}
+
+  // Plays on as far as the script's clock can go without passing `target`:
+  // a wait runs up to it and goes on at the next call; a catch-up, which
+  // must move in one piece, waits until it fits. Returns whether there is
+  // more to play.
+  bool PlayUntil(std::int64_t target);
+  // The script has run out, the program ended, or an output stopped it.
+  bool Finished() const { return stopped_ || next_ >= steps_->size(); }
+  // The moment the clock must reach for the script to go on: now when a
+  // line is ready to run, else the end of the wait or catch-up ahead.
+  std::int64_t NextStop() const;
+
+ private:
+  bool Run(const Step& step, std::int64_t target);  // false: not yet (it waits for a later target)
+
+  const std::vector<Step>* steps_;
+  Driver* driver_;
+  GameClock* clock_;
+  Outputs* outputs_;
+  std::size_t next_ = 0;
+  bool inWait_ = false;
+  std::int64_t waitEnd_ = 0;
+  bool stopped_ = false;
+};
+
+}  // namespace gulpo::sim

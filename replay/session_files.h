@@ -1,0 +1,78 @@
+#pragma once
+// The two files a run of the window can write as it goes: the recording
+// (a script of the session) and the trace (gulpo-sim's JSON lines for it).
+// Each is written to FILE.part and put in place whole when the run ends.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/driver.h"
+#include "game/cabinet.h"
+#include "replay/part_file.h"
+#include "replay/recorder.h"
+#include "replay/trace_writer.h"
+
+namespace gulpo::sim {
+
+// Watches the driver and saves the recording when asked, at least once a
+// second, so a run cut short loses at most its last second.
+class RecordingFile final : public DriverObserver {
+ public:
+  static constexpr std::int64_t kSaveEveryMs = 1000;
+
+  // Refuses an existing file unless `replace`. What happens from here is
+  // kept until Begin writes the header.
+  PartFile::Opened Open(const std::string& path, bool replace, std::string& error);
+  // The header, then every line so far: called once the settings the
+  // session begins with are in place.
+  void Begin(const RecordingHeader& header);
+
+  void OnHold(std::int64_t due, std::int64_t ms) override { recorder_.OnHold(due, ms); }
+  void OnPass(std::int64_t from, std::int64_t until, std::int64_t dropped) override {
+    recorder_.OnPass(from, until, dropped);
+  }
+  void OnKey(std::int64_t t, int code) override { recorder_.OnKey(t, code); }
+  void OnArrow(std::int64_t t, int vk, bool down) override { recorder_.OnArrow(t, vk, down); }
+  void OnHiScore(std::int64_t t, std::int32_t score) override { recorder_.OnHiScore(t, score); }
+
+  // Saves what was recorded, the time so far included, when a second has
+  // passed since the last save at `nowMs` (on any clock, as long as it is
+  // always the same one).
+  void SaveWhenDue(std::int64_t nowMs);
+  std::int64_t NextSaveAt() const { return savedAt_ + kSaveEveryMs; }
+
+  // The last lines, then the file in place.
+  bool Finish(std::string& error);
+
+ private:
+  void Save();
+
+  PartFile file_;
+  ScriptRecorder recorder_;
+  bool begun_ = false;
+  std::int64_t savedAt_ = 0;
+  bool warned_ = false;
+};
+
+class TraceFile {
+ public:
+  // Any existing file is replaced, as a shell's redirection would.
+  PartFile::Opened Open(const std::string& path, std::string& error);
+  // The lines begin: `sounds` is where the machine lists the sounds asked for.
+  TraceWriter& Attach(const Cabinet& game, std::vector<std::string>& sounds);
+  TraceWriter& writer() { return *writer_; }
+  // The closing state lines, as gulpo-sim writes them for the session's
+  // recording (its last `dump`, unless Esc ended the run before it, and the
+  // final state), then the file in place.
+  bool Finish(const Driver& driver, std::string& error);
+  // The final state only: a replay's trace ends where its script did.
+  bool FinishScript(const Driver& driver, std::string& error);
+
+ private:
+  PartFile file_;
+  std::unique_ptr<TraceWriter> writer_;
+};
+
+}  // namespace gulpo::sim

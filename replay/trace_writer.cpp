@@ -1,0 +1,56 @@
+#include "replay/trace_writer.h"
+
+#include "frontend/pause.h"
+#include "replay/trace_lines.h"
+
+namespace gulpo::sim {
+
+TraceWriter::TraceWriter(const Cabinet& game, std::vector<std::string>& sounds, std::FILE* out)
+    : game_(&game), sounds_(&sounds), out_(out), paused_(GamePaused(game)) {
+  sounds_->clear();  // the load event's, if it ever asks for any: no line carries them
+}
+
+void TraceWriter::OnTick(TimerId id, std::int64_t due) {
+  if (id == TimerId::tmrKeyBoard) {
+    AppendTickLine(text_, *game_, due, *sounds_);
+    ++gameTicks_;
+  } else if (id == TimerId::tmrReady) {
+    AppendReadyLine(text_, *game_, due, *sounds_);
+  }
+  Emit();
+}
+
+void TraceWriter::OnKey(std::int64_t t, int code) {
+  AppendKeyLine(text_, t, code, *sounds_);
+  Emit();
+  // Only a key pauses or resumes a game.
+  if (const bool paused = GamePaused(*game_); paused != paused_) {
+    AppendPauseLine(text_, t, paused);
+    Emit();
+    paused_ = paused;
+  }
+}
+
+void TraceWriter::State(std::int64_t t) {
+  AppendStateLine(text_, *game_, t);
+  Emit();
+  // A state line closes a run or marks a dump: what came before is whole.
+  Flush();
+}
+
+TraceWriter::~TraceWriter() { Flush(); }
+
+// Ends a line: each carries only its own handler's sounds. Lines go out in
+// blocks, so a long run streams without a write per line.
+void TraceWriter::Emit() {
+  constexpr std::size_t kBlock = 1 << 16;
+  sounds_->clear();
+  if (text_.Size() >= kBlock) Flush();
+}
+
+void TraceWriter::Flush() {
+  std::fwrite(text_.View().data(), 1, text_.Size(), out_);
+  text_.Clear();
+}
+
+}  // namespace gulpo::sim

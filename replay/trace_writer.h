@@ -1,0 +1,48 @@
+#pragma once
+// The trace of a run as JSON lines (trace_lines.h's encodings), written as
+// the run goes: a line after each game tick, READY! tick and key-down (and a
+// pause line after a key that paused or resumed the game), and a state line
+// when asked. gulpo-sim and the real window write the very same
+// lines for the same session.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frontend/driver.h"
+#include "game/cabinet.h"
+#include "replay/trace_lines.h"
+
+namespace gulpo::sim {
+
+class TraceWriter final : public DriverObserver {
+ public:
+  // `sounds` is where the machine lists the sounds asked for; each line takes
+  // those of its own handler and clears the list. All three must outlive this.
+  TraceWriter(const Cabinet& game, std::vector<std::string>& sounds, std::FILE* out);
+  ~TraceWriter() override;
+  TraceWriter(const TraceWriter&) = delete;
+  TraceWriter& operator=(const TraceWriter&) = delete;
+
+  void OnTick(TimerId id, std::int64_t due) override;
+  void OnKey(std::int64_t t, int code) override;
+  // The whole state at `t`: for `dump` and at the end of a run.
+  void State(std::int64_t t);
+  // Hands on the lines gathered so far (they go out in 64 KB blocks).
+  void Flush();
+
+  std::int64_t gameTicks() const { return gameTicks_; }
+
+ private:
+  void Emit();
+
+  const Cabinet* game_;
+  std::vector<std::string>* sounds_;
+  std::FILE* out_;
+  TraceText text_;
+  std::int64_t gameTicks_ = 0;
+  bool paused_ = false;  // as the last key left the game
+};
+
+}  // namespace gulpo::sim

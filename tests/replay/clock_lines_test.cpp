@@ -1,0 +1,111 @@
+// What the two script lines for the real clock do in gulpo-sim: a catch-up
+// lets missed ticks go as the real clock does after a stall, and a hold
+// gives the next waiting sound its length.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/sim_run.h"
+#include "replay/script.h"
+#include "tests/support/fixture.h"
+
+namespace gulpo::sim {
+namespace {
+
+struct Event {
+  std::string kind;  // "tick", "ready", ...
+  std::int64_t t;
+  bool caught;  // the catch's sound played in it
+};
+
+std::vector<Event> Simulate(const std::string& script) {
+  const Assets assets = testing::MakeTestAssets();
+  const ParsedScript parsed = ParseScript(script);
+  EXPECT_TRUE(parsed.Ok()) << parsed.error;
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&data, &size);
+  RunScript(parsed.steps, assets, out, {});
+  std::fclose(out);
+  const std::string trace(data, size);
+  std::free(data);
+
+  std::vector<Event> events;
+  for (std::size_t at = 0; at < trace.size();) {
+    const std::size_t end = trace.find('\n', at);
+    const std::string line = trace.substr(at, end - at);
+    at = end + 1;
+    const std::size_t kind = line.find("\"ev\":\"") + 6;
+    const std::size_t t = line.find("\"t\":") + 4;
+    events.push_back({line.substr(kind, line.find('"', kind) - kind), std::stoll(line.substr(t)),
+                      line.find("\"killed\"") != std::string::npos});
+  }
+  return events;
+}
+
+std::vector<std::int64_t> TickTimes(const std::vector<Event>& events) {
+  std::vector<std::int64_t> times;
+  for (const Event& e : events) {
+    if (e.kind == "tick") times.push_back(e.t);
+  }
+  return times;
+}
+
+TEST(CatchUp, TicksOnceForWhatFellDueAndKeepsTheGrid) {
+  // The game tick runs every 10 ms from 4510, once the intro is over.
+  const std::string start = "key I\nkey 1\nwait 4600\n";
+  std::vector<std::int64_t> played;
+  for (std::int64_t t = 4510; t <= 4600; t += 10) played.push_back(t);
+
+  struct Case {
+    const char* what;
+    const char* lines;
+    std::vector<std::int64_t> after;  // tick times after 4600
+  };
+  const Case cases[] = {
+      {"a stall of a second: the late tick, then on the grid", "catchup 1000\nwait 30\n", {4610, 5610, 5620, 5630}},
+      {"no tick missed: as a wait", "catchup 5\nwait 20\n", {4610, 4620}},
+      {"a wait fires every tick", "wait 40\n", {4610, 4620, 4630, 4640}},
+      {"one tick missed", "catchup 20\nwait 10\n", {4610, 4630}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::int64_t> want = played;
+    want.insert(want.end(), c.after.begin(), c.after.end());
+    EXPECT_EQ(TickTimes(Simulate(start + c.lines)), want) << c.what;
+  }
+}
+
+// The first READY! tick after each catch.
+std::vector<std::int64_t> IntroAfterCatches(const std::vector<Event>& events, std::vector<std::int64_t>& catches) {
+  std::vector<std::int64_t> readies;
+  bool waiting = false;
+  for (const Event& e : events) {
+    if (e.kind == "tick" && e.caught) {
+      catches.push_back(e.t);
+      waiting = true;
+    } else if (e.kind == "ready" && waiting) {
+      readies.push_back(e.t);
+      waiting = false;
+    }
+  }
+  return readies;
+}
+
+TEST(Hold, TheNextWaitingSoundHoldsTheClockItsLength) {
+  const std::string play = "key I\nkey 1\nwait 120000\n";
+  std::vector<std::int64_t> catches, heldCatches;
+  const auto plain = IntroAfterCatches(Simulate(play), catches);
+  const auto held = IntroAfterCatches(Simulate("hold 1500\n" + play), heldCatches);
+  ASSERT_GE(catches.size(), 2u) << "Gulpo, never steered, is caught again and again";
+  ASSERT_EQ(heldCatches.front(), catches.front()) << "nothing changes before the catch";
+  EXPECT_EQ(plain.front(), catches.front() + 500) << "a waiting sound takes no time of its own";
+  EXPECT_EQ(held.front(), catches.front() + 1500 + 500);
+  ASSERT_GE(heldCatches.size(), 2u);
+  EXPECT_EQ(held[1], heldCatches[1] + 500) << "a hold is for the next waiting sound only";
+}
+
+}  // namespace
+}  // namespace gulpo::sim

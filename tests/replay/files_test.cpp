@@ -1,0 +1,178 @@
+// The files a run writes as it goes: put in place only when whole, never
+// over a file that was there unless told, and a recording cut short loses
+// at most its last second.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "replay/part_file.h"
+#include "replay/recorder.h"
+#include "replay/script.h"
+#include "replay/session_files.h"
+
+namespace gulpo::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+struct Files : ::testing::Test {
+  fs::path dir = fs::temp_directory_path() / ("gulpo-files-" + std::to_string(getpid()));
+  fs::path file = dir / "game.script";
+  fs::path part = dir / "game.script.part";
+  void SetUp() override {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_F(Files, OpensOnlyWhereNothingWouldBeLostUnlessToldToReplace) {
+  struct Case {
+    const char* what;
+    bool fileThere, partThere, replace;
+    PartFile::Opened opened;
+  };
+  const Case cases[] = {
+      {"nothing there", false, false, false, PartFile::Opened::kYes},
+      {"the file there", true, false, false, PartFile::Opened::kRefused},
+      {"a recording cut short there", false, true, false, PartFile::Opened::kRefused},
+      {"both there, replace", true, true, true, PartFile::Opened::kYes},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    if (c.fileThere) Write(file, "old\n");
+    if (c.partThere) Write(part, "cut short\n");
+    PartFile out;
+    std::string error;
+    EXPECT_EQ(out.Open(file.string(), c.replace, error), c.opened) << c.what;
+    if (c.opened == PartFile::Opened::kRefused) {
+      EXPECT_NE(error.find("already there"), std::string::npos) << c.what << ": " << error;
+      if (c.fileThere) {
+        EXPECT_EQ(Read(file), "old\n") << c.what;
+      }
+      if (c.partThere) {
+        EXPECT_EQ(Read(part), "cut short\n") << c.what;
+      }
+    }
+  }
+  PartFile out;
+  std::string error;
+  EXPECT_EQ(out.Open((dir / "no-such-folder" / "x.script").string(), false, error), PartFile::Opened::kFailed);
+  EXPECT_NE(error.find("no-such-folder"), std::string::npos) << error;
+}
+
+TEST_F(Files, AppearWholeAtTheEndAndCutShortStayInThePart) {
+  {
+    PartFile out;
+    std::string error;
+    ASSERT_EQ(out.Open(file.string(), false, error), PartFile::Opened::kYes) << error;
+    out.Write("wait 10\n");
+    ASSERT_TRUE(out.Flush());
+    EXPECT_FALSE(fs::exists(file)) << "nothing in place before the end";
+    EXPECT_EQ(Read(part), "wait 10\n") << "flushed lines survive a kill";
+    out.Write("dump\n");
+    ASSERT_TRUE(out.Commit(error)) << error;
+  }
+  EXPECT_EQ(Read(file), "wait 10\ndump\n");
+  EXPECT_FALSE(fs::exists(part));
+  {
+    PartFile out;  // never committed: as if the game had crashed
+    std::string error;
+    ASSERT_EQ(out.Open(file.string(), true, error), PartFile::Opened::kYes) << error;
+    out.Write("key I\n");
+    out.Flush();
+  }
+  EXPECT_EQ(Read(file), "wait 10\ndump\n") << "the old file stays as it was";
+  EXPECT_EQ(Read(part), "key I\n");
+}
+
+TEST_F(Files, AFileThatAppearedMeanwhileIsNotReplaced) {
+  PartFile out;
+  std::string error;
+  ASSERT_EQ(out.Open(file.string(), false, error), PartFile::Opened::kYes) << error;
+  out.Write("dump\n");
+  Write(file, "someone else's\n");
+  EXPECT_FALSE(out.Commit(error));
+  EXPECT_NE(error.find(part.string()), std::string::npos) << "says where the text is: " << error;
+  EXPECT_EQ(Read(file), "someone else's\n");
+  EXPECT_EQ(Read(part), "dump\n");
+}
+
+TEST_F(Files, AFullDiskIsReportedAndNothingIsPutInPlace) {
+  PartFile out;
+  std::string error;
+  ASSERT_EQ(out.Open(file.string(), false, error), PartFile::Opened::kYes) << error;
+  // Files may grow to 100 bytes only: writes past that fail as on a full disk.
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  out.Write(std::string(300, '#') + "\n");
+  const bool committed = out.Commit(error);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(committed);
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(file));
+}
+
+// The script's clock at the end of the waits in `text`.
+std::int64_t TimeCovered(const std::string& text) {
+  const ParsedScript parsed = ParseScript(text);
+  EXPECT_TRUE(parsed.Ok()) << parsed.error;
+  std::int64_t t = 0;
+  for (const Step& s : parsed.steps) {
+    if (s.command == Command::Wait || s.command == Command::CatchUp) t += s.value;
+  }
+  return t;
+}
+
+TEST_F(Files, ARecordingCutShortLosesAtMostItsLastSecond) {
+  RecordingFile recording;
+  std::string error;
+  ASSERT_EQ(recording.Open(file.string(), false, error), PartFile::Opened::kYes) << error;
+  recording.Begin({"1.0.0", "original", "turbo", "today"});
+  for (std::int64_t t = 0; t < 5000; t += 10) {
+    recording.OnPass(t, t + 10, t == 2000 ? 3 : 0);  // a catch-up at 2 s
+    if (t % 2300 == 0) recording.OnKey(t + 10, 73);
+    recording.SaveWhenDue(t + 10);
+    const std::int64_t saved = TimeCovered(Read(part));
+    ASSERT_GE(saved, t + 10 - RecordingFile::kSaveEveryMs) << "at " << t + 10;
+  }
+  const std::string cutShort = Read(part);
+  EXPECT_NE(cutShort.find("# graphics: original\n# speed: turbo\n"), std::string::npos) << cutShort;
+  ASSERT_TRUE(recording.Finish(error)) << error;
+  const std::string whole = Read(file);
+  EXPECT_EQ(TimeCovered(whole), 5000);
+  EXPECT_EQ(whole.substr(whole.size() - 5), "dump\n");
+}
+
+TEST(Recorder, AQuietStretchPastTheLongestWaitIsStillReadable) {
+  ScriptRecorder recorder;
+  recorder.OnPass(0, 3000000000, 0);
+  recorder.OnKey(3000000000, 27);
+  recorder.Finish();
+  const std::string text = recorder.Take();
+  EXPECT_EQ(TimeCovered(text), 3000000000) << text;
+}
+
+}  // namespace
+}  // namespace gulpo::sim

@@ -1,0 +1,121 @@
+// The window's replay pilot on a clock moved by hand: woken only when it
+// asks, it plays the script the simulator plays, at the pace asked for,
+// stands still while paused, and ends on the attract screen.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/sim_run.h"
+#include "replay/pilots.h"
+#include "replay/script.h"
+#include "tests/support/fixture.h"
+
+namespace gulpo::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+// About 28 s of play: a start, steering, a stall the real clock let go, a
+// hold, and the Esc that ended the recorded session.
+constexpr const char* kScript =
+    "key I\nkey 1\nwait 4600\npress LEFT\nwait 300\nrelease LEFT\ncatchup 250\nwait 2000\n"
+    "hold 1490\npress UP\nwait 20000\nkey P\nwait 500\nkey P\nwait 600\nkey ESC\ndump\n";
+constexpr std::int64_t kScriptMs = 4600 + 300 + 250 + 2000 + 20000 + 500 + 600;
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct ReplayPilotTest : ::testing::Test {
+  Assets assets = testing::MakeTestAssets();
+  fs::path dir = fs::temp_directory_path() / ("gulpo-pilot-" + std::to_string(getpid()));
+  HeadlessProgram program{assets};
+  RunContext run{program.game(), program.driver(), program.clock(), program.machine().sounds, {}};
+
+  void SetUp() override { fs::create_directories(dir); }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string Simulated() {
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&data, &size);
+    RunScript(ParseScript(kScript).steps, assets, out, {});
+    std::fclose(out);
+    std::string text(data, size);
+    std::free(data);
+    return text;
+  }
+};
+
+TEST_F(ReplayPilotTest, WokenWhenItAsksItWritesTheSimulatorsTraceAtAnyPace) {
+  const std::string expected = Simulated();
+  for (const int speed : {1, 3, 8}) {
+    HeadlessProgram fresh(assets);
+    RunContext here{fresh.game(), fresh.driver(), fresh.clock(), fresh.machine().sounds, {}};
+    const fs::path trace = dir / ("x" + std::to_string(speed) + ".trace");
+    ReplayPilot pilot({ParseScript(kScript).steps, speed, trace.string()});
+    std::string error;
+    ASSERT_EQ(pilot.Prepare(error), PartFile::Opened::kYes) << error;
+    pilot.Start(here);
+    std::int64_t wall = 0;
+    int wakes = 0;
+    while (fresh.game().frm.lblReplay.caption != "REPLAY ENDED" && wakes < 100000) {
+      const auto wake = pilot.NextWake(here, wall);
+      ASSERT_TRUE(wake.has_value()) << "a replay in play always has a next moment";
+      ASSERT_GE(*wake, wall);
+      wall = *wake;
+      pilot.Advance(here, wall);
+      ++wakes;
+    }
+    // Never a spin: a wake-up each tick at most, and the pace asked for.
+    EXPECT_LT(wakes, kScriptMs / 10 + 100) << "speed " << speed;
+    EXPECT_GE(wall * speed, kScriptMs - 1490) << "no faster than asked (the hold is the sound's own time)";
+    EXPECT_LE(wall * speed, kScriptMs + 100 * speed) << "speed " << speed;
+    EXPECT_EQ(Read(trace), expected) << "speed " << speed;
+    // The recorded Esc ended its session, not the replay's window.
+    EXPECT_FALSE(fresh.game().frm.unloaded);
+    EXPECT_FALSE(fresh.game().Game.Playing);
+    EXPECT_TRUE(fresh.game().frm.tmrLink.enabled) << "the attract screen runs on";
+    std::string why;
+    EXPECT_TRUE(pilot.Finish(here, why)) << why;
+  }
+}
+
+TEST_F(ReplayPilotTest, APauseOrAStallIsNotMadeUpForInARush) {
+  ReplayPilot pilot({ParseScript(kScript).steps, 1, ""});
+  pilot.Start(run);
+  EXPECT_EQ(program.game().frm.lblReplay.caption, "REPLAY");
+  pilot.Advance(run, 50);
+  pilot.Advance(run, 100);
+  const std::int64_t before = program.Now();
+  EXPECT_EQ(before, 100);
+  pilot.TogglePause(run, 100);
+  EXPECT_EQ(program.game().frm.lblReplay.caption, "REPLAY PAUSED");
+  EXPECT_FALSE(pilot.NextWake(run, 100).has_value()) << "only the player can move a paused replay on";
+  pilot.Advance(run, 60000);
+  EXPECT_EQ(program.Now(), before);
+  pilot.TogglePause(run, 60000);
+  EXPECT_EQ(program.game().frm.lblReplay.caption, "REPLAY");
+  pilot.Advance(run, 60050);
+  EXPECT_EQ(program.Now(), before + 50) << "the time paused does not count";
+  // The replaying machine stalls: woken 5 s late, the replay goes on from
+  // where it stood, as if woken a little late only.
+  const std::int64_t at = program.Now();
+  const auto plan = pilot.NextWake(run, 60050);
+  ASSERT_TRUE(plan.has_value());
+  pilot.Advance(run, *plan + 5000);
+  EXPECT_LE(program.Now(), at + (*plan - 60050) + 100);
+}
+
+}  // namespace
+}  // namespace gulpo::sim

@@ -1,0 +1,222 @@
+// A session played on an uneven real clock (late wake-ups, stalls, a sound
+// that holds the program) is recorded and traced as it goes; gulpo-sim's run
+// of the recording, and the window's replay of it at any pace, must write
+// the very same trace.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/sim_run.h"
+#include "frontend/attract.h"
+#include "frontend/driver.h"
+#include "replay/pilots.h"
+#include "replay/player.h"
+#include "replay/recorder.h"
+#include "replay/script.h"
+#include "replay/trace_writer.h"
+#include "tests/support/fixture.h"
+
+namespace gulpo::sim {
+namespace {
+
+// Text written to a stream, read back when the stream closes.
+class MemoryFile {
+ public:
+  MemoryFile() : file_(open_memstream(&data_, &size_)) {}
+  ~MemoryFile() {
+    if (file_ != nullptr) std::fclose(file_);
+    std::free(data_);
+  }
+  std::FILE* get() { return file_; }
+  std::string Close() {
+    std::fclose(file_);
+    file_ = nullptr;
+    return std::string(data_, size_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* file_;
+};
+
+// The real machine as the loop sees it: its clock moves on by itself, and
+// the catch's sound holds the whole program while it plays.
+class RealishMachine final : public Host {
+ public:
+  static constexpr std::int64_t kCatchMs = 1490;
+  RealishMachine(GameClock& clock, std::int64_t& wall) : clock_(&clock), wall_(&wall) {}
+  std::int64_t NowMs() const override { return clock_->NowMs(); }
+  void PlaySound(std::string_view name, int flag) override {
+    sounds.emplace_back(name);
+    if (flag != SND_SYNC) return;
+    *wall_ += kCatchMs;
+    clock_->SoundHeld(kCatchMs);
+  }
+  std::int16_t GetAsyncKeyState(int vk) override { return keys.Query(vk); }
+  void SetMuted(bool m) override { muted_ = m; }
+  bool Muted() const override { return muted_; }
+
+  KeyLatch keys;
+  std::vector<std::string> sounds;
+
+ private:
+  GameClock* clock_;
+  std::int64_t* wall_;
+  bool muted_ = false;
+};
+
+struct Recorded {
+  std::string script;
+  std::string trace;
+};
+
+// Plays `passes` turns of the window's loop, its live pilot starting from
+// `start`, on a clock that wakes late by up to 15 ms and now and then
+// stalls, while a restless player coins up, starts games, steers, pauses
+// and turns the sound off and on. Returns the recording and the trace.
+Recorded PlayLive(const Assets& assets, unsigned seed, int passes, StartSettings start = {true, 1, 10000}) {
+  std::int64_t wall = 0;
+  GameClock clock;
+  RealishMachine machine(clock, wall);
+  Cabinet game(machine, assets);
+  Driver driver(game, clock, machine.keys);
+  Load(game);
+  clock.Set(0);
+
+  MemoryFile traceFile;
+  TraceWriter trace(game, machine.sounds, traceFile.get());
+  ScriptRecorder recorder;
+  driver.Watch(trace);
+  driver.Watch(recorder);
+  RunContext run{game, driver, clock, machine.sounds, start};
+  LivePilot pilot({});
+  pilot.Start(run);
+
+  std::mt19937 dice(seed);
+  const auto oneIn = [&dice](unsigned n) { return dice() % n == 0; };
+  constexpr int kArrows[] = {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN};
+  for (int i = 0; i < passes && !driver.Ended(); ++i) {
+    wall += 1 + static_cast<std::int64_t>(dice() % 15);
+    if (oneIn(150)) wall += 100 + static_cast<std::int64_t>(dice() % 900);  // a stall
+    pilot.Advance(run, wall);
+    if (!game.Game.Playing && oneIn(40)) {
+      driver.Key(kKeyI);
+      driver.Key(oneIn(3) ? kKey2 : kKey1);
+    }
+    if (oneIn(20)) driver.Press(kArrows[dice() % 4]);
+    if (oneIn(25)) driver.Release(kArrows[dice() % 4]);
+    if (oneIn(400)) driver.Key(oneIn(2) ? kKeyS : kKeyE);
+    if (oneIn(300)) driver.Key(65);  // a key the cabinet has no use for
+    if (oneIn(600)) driver.Key(kKeyP);
+    if (oneIn(900)) driver.Key(kKeyM);
+  }
+  recorder.Finish();
+  if (!driver.EndedByKey()) trace.State(driver.Now());  // the recording's last dump
+  trace.State(driver.Now());
+  return {recorder.Take(), traceFile.Close()};
+}
+
+std::string Simulate(const std::string& script, const Assets& assets) {
+  const ParsedScript parsed = ParseScript(script);
+  EXPECT_TRUE(parsed.Ok()) << parsed.error;
+  MemoryFile out;
+  const RunResult result = RunScript(parsed.steps, assets, out.get(), {});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  return out.Close();
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+struct Session : ::testing::Test {
+  Assets assets = testing::MakeTestAssets();
+};
+
+TEST_F(Session, ARecordingRunThroughTheSimulatorGivesTheLiveTrace) {
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    const Recorded live = PlayLive(assets, seed, 12000);
+    // The session met what the recording must carry, or it proves little.
+    ASSERT_GT(Count(live.script, "\ncatchup "), 0) << "seed " << seed;
+    ASSERT_GT(Count(live.script, "\nhold "), 0) << "seed " << seed;
+    ASSERT_GT(Count(live.trace, "\"ev\":\"tick\""), 1000) << "seed " << seed;
+    EXPECT_EQ(Simulate(live.script, assets), live.trace) << "seed " << seed;
+  }
+}
+
+TEST_F(Session, SavedSettingsAndHiScoreComeInAsTheRecordingSaysThem) {
+  const Recorded live = PlayLive(assets, 6, 6000, {false, 4, 25000});
+  EXPECT_EQ(live.script.rfind("hiscore 25000\nkey E\nkey S\nkey S\nwait ", 0), 0u) << live.script.substr(0, 80);
+  EXPECT_EQ(live.trace.substr(0, live.trace.find("\n{\"ev\":\"key\",\"t\":0,\"code\":83")),
+            "{\"ev\":\"key\",\"t\":0,\"code\":69,\"snd\":[]}")
+      << "the settings come in as the keys at time 0";
+  EXPECT_NE(live.trace.find("\"game\":{\"enhanced\":0,\"hi\":"), std::string::npos);
+  EXPECT_EQ(Simulate(live.script, assets), live.trace);
+  // Where the saved settings are the defaults, the recording says nothing of them.
+  EXPECT_EQ(PlayLive(assets, 6, 10).script.rfind("wait ", 0), 0u);
+}
+
+TEST_F(Session, EveryCatchUpAndHoldOfTheRecordingCounts) {
+  const Recorded live = PlayLive(assets, 4, 12000);
+  ASSERT_EQ(Simulate(live.script, assets), live.trace);
+  EXPECT_NE(Simulate(Replace(live.script, "\ncatchup ", "\nwait "), assets), live.trace)
+      << "read as plain waits, the catch-ups fire the ticks the real clock let go";
+  EXPECT_NE(Simulate(Replace(live.script, "\nhold ", "\n# hold "), assets), live.trace)
+      << "without its holds, the game after a catch starts its intro too soon";
+}
+
+// The window's replay: the script played in pieces, as the real clock
+// allows, at whatever pace, must take the very steps gulpo-sim takes.
+std::string PlayInPieces(const std::string& script, const Assets& assets, unsigned seed) {
+  const ParsedScript parsed = ParseScript(script);
+  HeadlessProgram program(assets);
+  MemoryFile out;
+  TraceWriter trace(program.game(), program.machine().sounds, out.get());
+  program.driver().Watch(trace);
+  struct Outputs final : ScriptPlayer::Outputs {
+    TraceWriter* trace;
+    HeadlessProgram* program;
+    bool Dump(const Step&) override {
+      trace->State(program->Now());
+      return true;
+    }
+    bool Shot(const Step&) override { return true; }
+  } outputs;
+  outputs.trace = &trace;
+  outputs.program = &program;
+  ScriptPlayer player(parsed.steps, program.driver(), program.clock(), outputs);
+  std::mt19937 dice(seed);
+  std::int64_t target = 0;
+  while (player.PlayUntil(target)) {
+    const std::int64_t next = player.NextStop();
+    EXPECT_GT(next, target) << "the player stopped with a line ready to run";
+    target += 1 + static_cast<std::int64_t>(dice() % 40);
+  }
+  trace.State(program.Now());
+  return out.Close();
+}
+
+TEST_F(Session, AReplayInPiecesTakesTheSimulatorsSteps) {
+  const Recorded live = PlayLive(assets, 5, 12000);
+  ASSERT_GT(Count(live.script, "\ncatchup "), 0);
+  for (const unsigned seed : {1u, 2u}) {
+    EXPECT_EQ(PlayInPieces(live.script, assets, seed), live.trace) << "seed " << seed;
+  }
+}
+
+}  // namespace
+}  // namespace gulpo::sim

@@ -1,0 +1,223 @@
+#!/usr/bin/env bash
+# A session played by hand in the real window, recorded and traced, then
+# checked headless and replayed in the window.
+#
+#   window_session.sh session GULPO GULPO_SIM - under Xvfb with xdotool: a saved
+#       hi score, the original graphics at turbo speed asked on the command
+#       line, a coin, a start, some steering, the focus lost to another window
+#       (a pause) and P, a stall (the game stopped for 600 ms) and a life
+#       lost, then Esc. gulpo-sim's trace of the recording
+#       must equal the session's --trace, and --replay (8 times as fast) with
+#       --trace must write it again under other saved settings, which it
+#       leaves alone; at its end the window stays on the attract screen.
+#   window_session.sh cli GULPO - the command line: bad recordings, a
+#       recording that would replace a file, bad replay speeds. No display.
+#
+# Exits 77 (skipped) when a tool it needs is not installed.
+set -u
+
+mode=${1:?mode}
+gulpo=${2:?path to gulpo}
+sim=${3:-}
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+export SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1
+work=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && { kill -CONT "$pid"; kill "$pid"; wait "$pid"; } 2>/dev/null; rm -rf "$work"' EXIT
+# The kept hi score and settings live in a home folder of this run's own.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
+settings="$XDG_CONFIG_HOME/gulpo/settings.ini"
+hiscore="$XDG_DATA_HOME/gulpo/hiscore"
+mkdir -p "$(dirname "$settings")" "$(dirname "$hiscore")"
+
+fail() {
+  echo "FAIL: $*"
+  [ -s "$work/err" ] && { echo "--- gulpo's stderr:"; cat "$work/err"; }
+  exit 1
+}
+need() { command -v "$1" >/dev/null 2>&1 || { echo "SKIP: $1 is not installed"; exit 77; }; }
+
+# Waits up to $2 tenths of a second for the file $1 to hold $4 (1 unless
+# given) lines that match $3.
+wait_for_text() {
+  for _ in $(seq "$2"); do
+    [ "$(grep -c -- "$3" "$1" 2>/dev/null)" -ge "${4:-1}" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+window_of() {
+  timeout 15 xdotool search --sync --onlyvisible --pid "$1" --name '^Gulpo$' 2>/dev/null | head -n 1
+}
+
+keys() {
+  xdotool windowfocus --sync "$wid" 2>/dev/null || true
+  xdotool key --delay 60 "$@"
+}
+
+hold_arrow() {  # ARROW SECONDS
+  xdotool keydown "$1"
+  sleep "$2"
+  xdotool keyup "$1"
+}
+
+ends_with_status() {  # STATUS WHAT
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "$2: gulpo did not end within 10 s"
+  wait "$pid"
+  local rc=$?
+  pid=
+  [ "$rc" -eq "$1" ] || fail "$2: gulpo ended with status $rc, not $1"
+}
+
+session() {
+  if [ -z "${GULPO_IN_XVFB:-}" ]; then
+    need xvfb-run
+    need xauth
+    GULPO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 800x700x24 -nolisten tcp" bash "$0" "$@"
+  fi
+  need xdotool
+  need xmessage
+  [ -x "$sim" ] || fail "gulpo-sim is not built"
+  local rec="$work/game.script" trace="$work/game.trace"
+  echo 23456 >"$hiscore"
+  printf 'graphics = enhanced\nspeed = expert\n' >"$settings"
+
+  "$gulpo" --record "$rec" --trace "$trace" --graphics original --speed turbo >"$work/out" 2>"$work/err" &
+  pid=$!
+  wid=$(window_of "$pid")
+  [ -n "$wid" ] || fail "no window within 15 s"
+  keys i 1
+  wait_for_text "$rec.part" 80 '^key 1$' || fail "the start is not in the recording after 8 s"
+  sleep 5  # the intro
+  hold_arrow Left 0.4
+  hold_arrow Up 0.3
+  # Another window takes the focus: the game pauses as P would pause it.
+  xmessage -geometry +0+0 "elsewhere" &
+  local other=$!
+  local owid
+  owid=$(timeout 10 xdotool search --sync --onlyvisible --class Xmessage 2>/dev/null | head -n 1)
+  [ -n "$owid" ] || fail "no other window to take the focus"
+  xdotool windowfocus --sync "$owid"
+  wait_for_text "$rec.part" 30 '^key P$' || fail "losing the focus did not pause the game as key P"
+  kill "$other"
+  keys p
+  wait_for_text "$rec.part" 30 '^key P$' 2 || fail "P did not resume the game"
+  # A stall longer than the slowest timer's interval: whatever the game is
+  # doing (playing, or the intro after a catch), ticks fall behind and the
+  # clock catches up.
+  for _ in 1 2 3 4 5; do
+    kill -STOP "$pid"
+    sleep 0.6
+    kill -CONT "$pid"
+    wait_for_text "$rec.part" 15 '^catchup ' && break
+  done
+  grep -q '^catchup ' "$rec.part" || fail "no catch-up in the recording after five stalls"
+  hold_arrow Right 0.3
+  # Left alone, Gulpo is caught: the catch's sound holds the game.
+  wait_for_text "$rec.part" 600 '^hold ' || fail "no life lost within a minute"
+  sleep 1
+  keys Escape
+  ends_with_status 0 "the recorded session"
+
+  [ -f "$rec" ] && [ ! -e "$rec.part" ] || fail "the recording is not in place whole"
+  [ -f "$trace" ] && [ ! -e "$trace.part" ] || fail "the trace is not in place whole"
+  grep -q '^# graphics: original$' "$rec" || fail "the header does not name the graphics set"
+  grep -q '^# speed: turbo$' "$rec" || fail "the header does not name the speed"
+  [ "$(grep -v '^#' "$rec" | head -n 3 | tr '\n' ' ')" = "hiscore 23456 key E key S " ] ||
+    fail "the recording does not begin with the saved hi score and the settings asked for"
+  [ "$(tail -n 1 "$rec")" = dump ] || fail "the recording does not end with dump"
+  grep -q '"ev":"tick".*"snd":\[[^]]*"killed"' "$trace" || fail "the trace shows no life lost"
+  [ "$(grep -c '"ev":"pause"' "$trace")" = 2 ] || fail "the trace does not show the pause and the resume"
+  echo "recorded: $(grep -c '' "$rec") lines, $(grep -c '^catchup' "$rec") catch-ups," \
+       "$(grep -c '^hold' "$rec") hold(s), $(grep -c '"ev":"tick"' "$trace") game ticks"
+
+  "$sim" "$rec" >"$work/sim.trace" || fail "gulpo-sim did not run the recording"
+  cmp "$work/sim.trace" "$trace" || fail "gulpo-sim's trace of the recording differs from the session's"
+  echo "ok: gulpo-sim's trace of the recording is the session's, byte for byte"
+
+  # Other saved settings: the recording's own win, and the replay keeps none.
+  printf 'graphics = enhanced\nspeed = normal\n' >"$settings"
+  echo 99999 >"$hiscore"
+  cp "$settings" "$work/settings.before"
+  "$gulpo" --replay "$rec" --replay-speed 8 --trace "$work/replay.trace" >"$work/out" 2>"$work/err" &
+  pid=$!
+  wid=$(window_of "$pid")
+  [ -n "$wid" ] || fail "no replay window within 15 s"
+  keys i 1 Left  # the watcher's keys do nothing
+  for _ in $(seq 600); do
+    [ -f "$work/replay.trace" ] && break
+    sleep 0.1
+  done
+  [ -f "$work/replay.trace" ] || fail "the replay did not end within a minute"
+  sleep 0.5
+  kill -0 "$pid" 2>/dev/null || fail "the window closed at the end of the replay"
+  cmp "$work/replay.trace" "$trace" || fail "the replay's trace differs from the session's"
+  [ "$(tail -n 1 "$work/replay.trace")" = "$(tail -n 1 "$trace")" ] || fail "the replay ends in another state"
+  echo "ok: the replay wrote the session's trace and ends in its state; the window stays"
+  keys Escape
+  ends_with_status 0 "the replay"
+  cmp -s "$settings" "$work/settings.before" || fail "the replay changed the saved settings"
+  [ "$(cat "$hiscore")" = 99999 ] || fail "the replay changed the saved hi score"
+  echo "ok: the replay left the saved settings and hi score alone"
+  echo "PASS: a session played by hand replays exactly, headless and in the window"
+}
+
+# run NAME STATUS ARGS... : gulpo without a display; keeps out and err.
+run() {
+  local name=$1 want=$2
+  shift 2
+  env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$gulpo" "$@" >"$work/$name.out" 2>"$work/$name.err"
+  local got=$?
+  [ "$got" -eq "$want" ] || fail "$name: status $got, not $want: $(head -c 300 "$work/$name.err")"
+  grep -q "cannot open a window" "$work/$name.err" && fail "$name: it tried to open a window"
+  [ -s "$work/$name.out" ] && [ "$want" -ne 0 ] && fail "$name: wrote to standard output"
+  return 0
+}
+
+cli() {
+  printf '# Gulpo\nkey I\nkey 1\nwait 4600\npress LEFT\nwait 200\ncatchup 320\nhold 1490\nwait 3000\ndump\n' >"$work/good.script"
+  head -c 33 "$work/good.script" >"$work/cut.script"  # ends inside "press LEFT"
+  tail -c 5 "$work/cut.script" | grep -q 'pre' || fail "the cut recording does not end mid-line"
+  sed '5s/.*/wiat 200/' "$work/good.script" >"$work/garbage.script"
+  for case in "cut:line 5" "garbage:line 5" "missing:missing.script\": No such file"; do
+    name=${case%%:*} says=${case#*:}
+    run "$name" 2 --replay "$work/$name.script"
+    grep -q "^gulpo: .*$says" "$work/$name.err" || fail "$name: the message does not say \"$says\": $(cat "$work/$name.err")"
+    [ "$(grep -c '' "$work/$name.err")" = 1 ] || fail "$name: not one line"
+    echo "ok: $name: status 2, $(cat "$work/$name.err")"
+  done
+  # The simulator's message, word for word, apart from the program's name.
+  if [ -n "$sim" ]; then
+    sim_err=$("$sim" "$work/garbage.script" 2>&1 >/dev/null)
+    [ "${sim_err#gulpo-sim: }" = "$(sed 's/^gulpo: //' "$work/garbage.err")" ] || fail "not gulpo-sim's message: $sim_err"
+  fi
+
+  echo "keep me" >"$work/taken.script"
+  run taken 2 --record "$work/taken.script"
+  grep -q "already there" "$work/taken.err" || fail "taken: $(cat "$work/taken.err")"
+  [ "$(cat "$work/taken.script")" = "keep me" ] || fail "taken: the file was touched"
+  [ -e "$work/taken.script.part" ] && fail "taken: a .part was left"
+  echo "ok: an existing file is not replaced: $(cat "$work/taken.err")"
+
+  for speed in 0 9 x 1.5; do
+    run "speed$speed" 2 --replay "$work/good.script" --replay-speed "$speed"
+    grep -q -- "--replay-speed" "$work/speed$speed.err" || fail "speed $speed: the option is not named"
+  done
+  run alone 2 --replay-speed 4
+  run both 2 --record "$work/new.script" --replay "$work/good.script"
+  [ -e "$work/new.script" ] || [ -e "$work/new.script.part" ] && fail "both: a recording was started"
+  run help 0 --help
+  grep -q -- "--replay-speed" "$work/help.out" || fail "help: --replay-speed is not described"
+  echo "PASS: bad recordings and options end with status 2 and a message, no window"
+}
+
+case "$mode" in
+session) session "$@" ;;
+cli) cli ;;
+*) fail "unknown mode $mode" ;;
+esac

@@ -24,7 +24,7 @@ namespace {
 
 using testing::Bytes;
 using testing::MakeWav;
-using testing::WavSpec;
+using testing::WavShape;
 
 // A folder with some of the game's sounds, named in odd letter cases, and a
 // broken one.
@@ -35,13 +35,13 @@ class SoundFolder : public ::testing::Test {
            ("gulpo-sound-test-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
-    WavSpec hundred;
+    WavShape hundred;
     hundred.dataBytes = 2205 * 2;  // 100 ms
     Write("EatPill.WAV", MakeWav(hundred));
-    WavSpec fifty;
+    WavShape fifty;
     fifty.dataBytes = 2205;        // 50 ms
     Write("fruiteat.wav", MakeWav(fifty));
-    WavSpec killed;
+    WavShape killed;
     killed.dataBytes = 22050 * 2 * 3 / 10;  // 300 ms
     Write("killed.wav", MakeWav(killed));
     Write("ghosteat.wav", {'n', 'o', 'p', 'e'});
@@ -169,7 +169,7 @@ TEST_F(SoundFolder, WithoutADeviceSoundsAreSilentButSyncHolds) {
 // A synchronous sound holds the game for its length, but never longer than
 // the longest hold, and lets go as soon as it is told to.
 TEST_F(SoundFolder, AWaitingSoundIsCappedAndLetsGoWhenTold) {
-  WavSpec long3s;
+  WavShape long3s;
   long3s.dataBytes = 22050 * 2 * 3;  // 3 s
   Write("killed.wav", MakeWav(long3s));
   struct Case {

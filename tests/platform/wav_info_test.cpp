@@ -15,7 +15,7 @@ namespace {
 
 using testing::Bytes;
 using testing::MakeWav;
-using testing::WavSpec;
+using testing::WavShape;
 
 WavInfo Read(const Bytes& b) {
   WavInfo info;
@@ -33,7 +33,7 @@ std::string Error(const Bytes& b) {
 }
 
 TEST(WavInfo, SixteenBitMono) {
-  WavSpec s;
+  WavShape s;
   s.dataBytes = 22050 * 2;
   const WavInfo w = Read(MakeWav(s));
   EXPECT_EQ(w.format, 1);
@@ -45,7 +45,7 @@ TEST(WavInfo, SixteenBitMono) {
 }
 
 TEST(WavInfo, EightBitStereo) {
-  WavSpec s;
+  WavShape s;
   s.channels = 2;
   s.bits = 8;
   s.rate = 11025;
@@ -54,7 +54,7 @@ TEST(WavInfo, EightBitStereo) {
 }
 
 TEST(WavInfo, RoundsUpToWholeMilliseconds) {
-  WavSpec s;
+  WavShape s;
   s.rate = 44100;
   s.dataBytes = 2;  // one frame
   EXPECT_EQ(Read(MakeWav(s)).durationMs, 1);
@@ -63,14 +63,14 @@ TEST(WavInfo, RoundsUpToWholeMilliseconds) {
 }
 
 TEST(WavInfo, SkipsOtherChunksWithTheirPadding) {
-  WavSpec s;
+  WavShape s;
   s.listBefore = true;
   s.dataBytes = 2205 * 2;
   EXPECT_EQ(Read(MakeWav(s)).durationMs, 100);
 }
 
 TEST(WavInfo, ExtensibleAndFloatFormats) {
-  WavSpec s;
+  WavShape s;
   s.extensible = true;
   s.format = 1;
   s.channels = 2;
@@ -78,7 +78,7 @@ TEST(WavInfo, ExtensibleAndFloatFormats) {
   WavInfo w = Read(MakeWav(s));
   EXPECT_EQ(w.format, 1);
   EXPECT_EQ(w.durationMs, 1000);
-  WavSpec f;
+  WavShape f;
   f.format = 3;
   f.bits = 32;
   f.dataBytes = 2205 * 4;
@@ -86,7 +86,7 @@ TEST(WavInfo, ExtensibleAndFloatFormats) {
 }
 
 TEST(WavInfo, CompressedFormatsCountTheFactChunk) {
-  WavSpec s;
+  WavShape s;
   s.format = 2;  // MS ADPCM
   s.bits = 4;
   s.channels = 1;
@@ -96,7 +96,7 @@ TEST(WavInfo, CompressedFormatsCountTheFactChunk) {
 }
 
 TEST(WavInfo, CutShortDataCountsWhatIsThere) {
-  WavSpec s;
+  WavShape s;
   s.dataBytes = 22050;      // half a second present...
   s.declared = 22050 * 2;   // ...of a second declared
   const WavInfo w = Read(MakeWav(s));
@@ -105,7 +105,7 @@ TEST(WavInfo, CutShortDataCountsWhatIsThere) {
 }
 
 TEST(WavInfo, HugeDeclaredLengthsStayInBounds) {
-  WavSpec s;
+  WavShape s;
   s.dataBytes = 100;
   s.declared = 0xFFFFFFFFu;
   const WavInfo w = Read(MakeWav(s));
@@ -135,15 +135,15 @@ TEST(WavInfo, RejectsBrokenHeaders) {
   shortFmt.resize(12 + 8 + 10);  // the format chunk cut off
   EXPECT_NE(Error(shortFmt).find("format chunk is truncated"), std::string::npos);
 
-  WavSpec zeroRate;
+  WavShape zeroRate;
   zeroRate.rate = 0;
   EXPECT_NE(Error(MakeWav(zeroRate)).find("sample rate"), std::string::npos);
 
-  WavSpec zeroChannels;
+  WavShape zeroChannels;
   zeroChannels.channels = 0;
   EXPECT_NE(Error(MakeWav(zeroChannels)).find("channels"), std::string::npos);
 
-  WavSpec oddBits;
+  WavShape oddBits;
   oddBits.bits = 12;
   EXPECT_NE(Error(MakeWav(oddBits)).find("12 bits"), std::string::npos);
 }
@@ -154,7 +154,7 @@ TEST(WavInfo, RejectsBrokenHeaders) {
 TEST(WavInfo, RefusesRatesAndSizesTheGameCannotUse) {
   struct Case {
     const char* what;
-    WavSpec spec;
+    WavShape shape;
     const char* error;  // "" when the sound is fine
   } cases[] = {
       {"1000 bytes at 1 Hz", {1, 1, 1, 8, 1000}, "sample rate of 1 Hz is outside the 8 to 192 kHz"},
@@ -170,7 +170,7 @@ TEST(WavInfo, RefusesRatesAndSizesTheGameCannotUse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Bytes wav = MakeWav(c.spec);
+    const Bytes wav = MakeWav(c.shape);
     WavInfo info;
     std::string error;
     const bool ok = ReadWavInfo(wav.data(), wav.size(), info, error);
@@ -185,7 +185,7 @@ TEST(WavInfo, RefusesRatesAndSizesTheGameCannotUse) {
 }
 
 TEST(WavInfo, EveryCutOfAGoodFileIsReadSafely) {
-  WavSpec s;
+  WavShape s;
   s.listBefore = true;
   s.dataBytes = 64;
   const Bytes whole = MakeWav(s);

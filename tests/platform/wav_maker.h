@@ -19,7 +19,7 @@ inline void PutTag(Bytes& b, const char* tag) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(tag[i]));
 }
 
-struct WavSpec {
+struct WavShape {
   int format = 1;
   int channels = 1;
   std::uint32_t rate = 22050;
@@ -31,7 +31,7 @@ struct WavSpec {
   bool extensible = false;
 };
 
-inline Bytes MakeWav(const WavSpec& s) {
+inline Bytes MakeWav(const WavShape& s) {
   Bytes b;
   PutTag(b, "RIFF");
   Put32(b, 0);  // fixed below

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/settings_file.h"
+#include "files/settings_file.h"
 
 namespace gulpo {
 

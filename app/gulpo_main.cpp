@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "platform/sdl_app.h"
+#include "hosts/sdl/sdl_app.h"
 #include "replay/pilots.h"
 #include "replay/script.h"
 
@@ -28,40 +28,40 @@ std::string LocalDate() {
 
 // A file to write could not be opened: one already there is the command
 // line's fault (status 2), anything else the system's (1).
-int OpenFailure(gulpo::sim::PartFile::Opened opened, const std::string& error) {
+int OpenFailure(gulpo::replay::PartFile::Opened opened, const std::string& error) {
   std::fprintf(stderr, "gulpo: %s\n", error.c_str());
-  return opened == gulpo::sim::PartFile::Opened::kRefused ? 2 : 1;
+  return opened == gulpo::replay::PartFile::Opened::kRefused ? 2 : 1;
 }
 
 // A script that cannot be read gets gulpo-sim's message, and no window opens.
 int Replay(const gulpo::GameCommand& command, const std::string& font) {
   std::string text, error;
-  if (!gulpo::sim::ReadScript(command.replay, text, error)) {
+  if (!gulpo::replay::ReadScript(command.replay, text, error)) {
     std::fprintf(stderr, "gulpo: %s\n", error.c_str());
     return 2;
   }
-  gulpo::sim::ParsedScript script = gulpo::sim::ParseScript(text);
+  gulpo::replay::ParsedScript script = gulpo::replay::ParseScript(text);
   if (!script.Ok()) {
-    std::fprintf(stderr, "gulpo: %s, %s\n", gulpo::sim::QuotePath(command.replay).c_str(), script.error.c_str());
+    std::fprintf(stderr, "gulpo: %s, %s\n", gulpo::replay::QuotePath(command.replay).c_str(), script.error.c_str());
     return 2;
   }
-  gulpo::sim::ReplayPilot pilot({std::move(script.steps), command.replaySpeed, command.trace});
-  if (const auto opened = pilot.Prepare(error); opened != gulpo::sim::PartFile::Opened::kYes) {
+  gulpo::replay::ReplayPilot pilot({std::move(script.steps), command.replaySpeed, command.trace});
+  if (const auto opened = pilot.Prepare(error); opened != gulpo::replay::PartFile::Opened::kYes) {
     return OpenFailure(opened, error);
   }
   return gulpo::RunGame(command.settings, pilot, font);
 }
 
 int Play(const gulpo::GameCommand& command, const std::string& font) {
-  gulpo::sim::LiveOptions live;
+  gulpo::replay::LiveOptions live;
   live.recordPath = command.record;
   live.replaceRecording = command.force;
   live.tracePath = command.trace;
   live.header.version = GULPO_VERSION;
   live.header.date = LocalDate();
-  gulpo::sim::LivePilot pilot(std::move(live));
+  gulpo::replay::LivePilot pilot(std::move(live));
   std::string error;
-  if (const auto opened = pilot.Prepare(error); opened != gulpo::sim::PartFile::Opened::kYes) {
+  if (const auto opened = pilot.Prepare(error); opened != gulpo::replay::PartFile::Opened::kYes) {
     return OpenFailure(opened, error);
   }
   return gulpo::RunGame(command.settings, pilot, font);

@@ -13,8 +13,8 @@
 #include "app/command_line.h"
 #include "app/sim_run.h"
 #include "game/assets.h"
-#include "platform/files.h"
-#include "platform/freetype_glyphs.h"
+#include "files/files.h"
+#include "text/freetype_glyphs.h"
 #include "replay/script.h"
 
 namespace {
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   const gulpo::CommandLine line = gulpo::ParseCommandLine({argv + 1, argv + argc}, kOptions);
   if (!line.Ok()) return Fail(2, line.error + "; see gulpo-sim --help");
   if (line.operands.size() > 1) return Fail(2, "expected at most one script; see gulpo-sim --help");
-  gulpo::sim::RunOptions options;
+  gulpo::replay::RunOptions options;
   const char* fontFromEnv = std::getenv("GULPO_FONT");
   std::string fontFile = fontFromEnv != nullptr ? fontFromEnv : "";
   for (const gulpo::GivenOption& o : line.options) {
@@ -109,15 +109,15 @@ int main(int argc, char** argv) {
   const std::string scriptPath = line.operands.empty() ? "-" : line.operands.front();
 
   std::string text, error;
-  if (!gulpo::sim::ReadScript(scriptPath, text, error)) return Fail(2, error);
-  const gulpo::sim::ParsedScript script = gulpo::sim::ParseScript(text);
-  const std::string shownName = scriptPath == "-" ? std::string("standard input") : gulpo::sim::QuotePath(scriptPath);
+  if (!gulpo::replay::ReadScript(scriptPath, text, error)) return Fail(2, error);
+  const gulpo::replay::ParsedScript script = gulpo::replay::ParseScript(text);
+  const std::string shownName = scriptPath == "-" ? std::string("standard input") : gulpo::replay::QuotePath(scriptPath);
   if (!script.Ok()) return Fail(2, shownName + ", " + script.error);
 
   // A script without a shot never needs a pixel: its pictures are checked
   // as thoroughly, but keep only their sizes.
   const bool shots = std::any_of(script.steps.begin(), script.steps.end(),
-                                 [](const gulpo::sim::Step& s) { return s.command == gulpo::sim::Command::Shot; });
+                                 [](const gulpo::replay::Step& s) { return s.command == gulpo::replay::Command::Shot; });
   gulpo::Assets assets;
   gulpo::FolderPictures pictures(gulpo::ProgramFolder(), shots ? gulpo::Pixels::Kept : gulpo::Pixels::NotKept);
   if (!gulpo::LoadAssets(pictures, assets, error)) {
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
 
   // The trace is written in large blocks; each line is whole before it goes.
   std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
-  const gulpo::sim::RunResult result = gulpo::sim::RunScript(
+  const gulpo::replay::RunResult result = gulpo::replay::RunScript(
       script.steps, assets, stdout,
       [&fontFile] {
         gulpo::FontSearch font;

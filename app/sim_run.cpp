@@ -4,14 +4,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/files.h"
-#include "platform/hiscore_file.h"
-#include "platform/headless.h"
+#include "files/files.h"
+#include "files/hiscore_file.h"
+#include "hosts/headless/headless.h"
 #include "replay/player.h"
 #include "replay/trace_writer.h"
 #include "view/bmp_writer.h"
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 namespace {
 
 void Warn(const std::string& message) { std::fprintf(stderr, "gulpo-sim: warning: %s\n", message.c_str()); }
@@ -91,4 +91,4 @@ RunResult RunScript(const std::vector<Step>& steps, const Assets& assets, std::F
   return result;
 }
 
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "game/assets.h"
-#include "platform/headless.h"
+#include "hosts/headless/headless.h"
 #include "replay/script.h"
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 
 struct RunResult {
   int exitCode = 0;            // 0 ran to its end or to a quit; 1 a file could not be written
@@ -30,4 +30,4 @@ struct RunOptions {
 RunResult RunScript(const std::vector<Step>& steps, const Assets& assets, std::FILE* out, GlyphsMaker glyphs,
                     const RunOptions& options = {});
 
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

@@ -8,8 +8,8 @@
 
 #include "app/sim_run.h"
 #include "game/assets.h"
-#include "platform/files.h"
-#include "platform/web_page.h"
+#include "files/files.h"
+#include "hosts/web/web_page.h"
 #include "replay/script.h"
 
 namespace {
@@ -21,7 +21,7 @@ struct SimRun {
 };
 
 void Simulate(const char* script, SimRun& run) {
-  const gulpo::sim::ParsedScript parsed = gulpo::sim::ParseScript(script);
+  const gulpo::replay::ParsedScript parsed = gulpo::replay::ParseScript(script);
   if (!parsed.Ok()) {
     run.error = "the script, " + parsed.error;
     return;
@@ -39,7 +39,7 @@ void Simulate(const char* script, SimRun& run) {
     run.error = "no memory for the trace";
     return;
   }
-  const gulpo::sim::RunResult result = gulpo::sim::RunScript(
+  const gulpo::replay::RunResult result = gulpo::replay::RunScript(
       parsed.steps, assets, out, [] { return std::make_unique<gulpo::BakedGlyphs>(gulpo::PageGlyphs()); });
   std::fclose(out);
   run.trace.assign(text, size);

@@ -7,7 +7,7 @@
 
 #include "game/assets.h"
 #include "game/cabinet.h"
-#include "platform/headless.h"
+#include "hosts/headless/headless.h"
 
 namespace gulpo::bench {
 

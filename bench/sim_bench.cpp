@@ -30,7 +30,7 @@ std::string LongGameScript() {
 
 void BM_SimLongGame(benchmark::State& state) {
   const Assets assets = BlankAssets();
-  const sim::ParsedScript script = sim::ParseScript(LongGameScript());
+  const replay::ParsedScript script = replay::ParseScript(LongGameScript());
   if (!script.Ok()) {
     state.SkipWithError(script.error.c_str());
     return;
@@ -42,7 +42,7 @@ void BM_SimLongGame(benchmark::State& state) {
   }
   std::int64_t ticks = 0;
   for (auto _ : state) {
-    const sim::RunResult result = sim::RunScript(script.steps, assets, sink, {});
+    const replay::RunResult result = replay::RunScript(script.steps, assets, sink, {});
     if (result.exitCode != 0) {
       state.SkipWithError(result.error.c_str());
       break;

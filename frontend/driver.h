@@ -12,7 +12,7 @@
 
 #include "frontend/program.h"
 #include "game/cabinet.h"
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace gulpo {
 

@@ -7,7 +7,7 @@
 
 #include "game/assets.h"
 #include "game/records.h"
-#include "platform/host.h"
+#include "host/host.h"
 #include "view/window.h"
 
 namespace gulpo {

@@ -42,6 +42,6 @@ echo "ok: $(wc -l <"$work/files") files, all under /usr/games and /usr/share"
 
 echo "== the game, unpacked in a scratch root"
 dpkg -x "$deb" "$work/root"
-bash "$(dirname "$0")/../tests/platform/window_smoke.sh" window "$work/root/usr/games/gulpo" ||
+bash "$(dirname "$0")/../tests/hosts/sdl/window_smoke.sh" window "$work/root/usr/games/gulpo" ||
   fail "the unpacked game did not run"
 echo "PASS: $name"

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 namespace {
 
 bool Exists(const std::string& path) {
@@ -131,4 +131,4 @@ std::string PartFile::Failure(const std::string& what) const {
   return what + ": " + std::strerror(errno_) + "; what was written so far is in it";
 }
 
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

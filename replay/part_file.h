@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 
 class PartFile {
  public:
@@ -45,4 +45,4 @@ class PartFile {
   int errno_ = 0;
 };
 
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

@@ -5,7 +5,7 @@
 #include "frontend/attract.h"
 #include "view/scheduler.h"
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 namespace {
 
 // A wake-up later than planned by more than this (a stall of the replaying
@@ -197,4 +197,4 @@ bool ReplayPilot::Finish(RunContext& run, std::string& error) {
   return traceOk_;
 }
 
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

@@ -16,7 +16,7 @@
 #include "replay/script.h"
 #include "replay/session_files.h"
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 
 struct LiveOptions {
   std::string recordPath;  // empty: not recorded
@@ -89,4 +89,4 @@ class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public Dri
   std::string traceError_;
 };
 
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

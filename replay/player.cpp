@@ -1,6 +1,6 @@
 #include "replay/player.h"
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 
 bool ScriptPlayer::PlayUntil(std::int64_t target) {
   while (!Finished()) {
@@ -59,4 +59,4 @@ bool ScriptPlayer::Run(const Step& step, std::int64_t target) {
   return true;
 }
 
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

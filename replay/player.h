@@ -10,7 +10,7 @@
 #include "frontend/driver.h"
 #include "replay/script.h"
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 
 class ScriptPlayer {
  public:
@@ -55,4 +55,4 @@ class ScriptPlayer {
   bool stopped_ = false;
 };
 
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

@@ -4,7 +4,7 @@
 
 #include "replay/script.h"
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 
 std::string HeaderText(const RecordingHeader& h) {
   return "# Gulpo " + h.version + ", a recorded session. Play it again with\n" +
@@ -70,4 +70,4 @@ void ScriptRecorder::Line(const std::string& line) {
   text_ += '\n';
 }
 
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

@@ -10,7 +10,7 @@
 
 #include "frontend/driver.h"
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 
 // The header's facts, each written as a "# name: value" line that a replay
 // can read back.
@@ -50,4 +50,4 @@ class ScriptRecorder final : public DriverObserver {
   std::int64_t reached_ = 0;  // where the last pass left it
 };
 
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

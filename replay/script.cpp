@@ -5,9 +5,9 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/host.h"
+#include "host/host.h"
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 namespace {
 
 struct Name {
@@ -271,4 +271,4 @@ bool ReadScript(const std::string& path, std::string& text, std::string& error) 
   return true;
 }
 
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

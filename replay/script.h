@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 
 // CatchUp: the clock moves on as the real one does after a stall, each timer
 // ticking at most once for the ticks that fell due (recordings of the real
@@ -58,4 +58,4 @@ inline constexpr std::int64_t kMaxHiScore = 2147483647;
 // The longest single wait (catchup, hold); keeps the clock far from overflowing.
 inline constexpr std::int64_t kMaxWaitMs = 2147483647;
 
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

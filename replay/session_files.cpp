@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 
 PartFile::Opened RecordingFile::Open(const std::string& path, bool replace, std::string& error) {
   return file_.Open(path, replace, error);
@@ -58,4 +58,4 @@ bool TraceFile::FinishScript(const Driver& driver, std::string& error) {
   return file_.Commit(error);
 }
 
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

@@ -14,7 +14,7 @@
 #include "replay/recorder.h"
 #include "replay/trace_writer.h"
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 
 // Watches the driver and saves the recording when asked, at least once a
 // second, so a run cut short loses at most its last second.
@@ -75,4 +75,4 @@ class TraceFile {
   std::unique_ptr<TraceWriter> writer_;
 };
 
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

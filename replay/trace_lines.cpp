@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 
 char* TraceText::Reserve(std::size_t n) {
   if (capacity_ - size_ < n) {
@@ -248,4 +248,4 @@ void AppendStateLine(TraceText& out, const Cabinet& g, std::int64_t t) {
   w.Text("}\n");
 }
 
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

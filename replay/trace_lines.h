@@ -12,7 +12,7 @@
 
 #include "game/cabinet.h"
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 
 using Sounds = std::vector<std::string>;
 
@@ -51,4 +51,4 @@ void AppendStateLine(TraceText& out, const Cabinet& g, std::int64_t t);
 // `s` as a JSON string, quotes included.
 void AppendJsonString(TraceText& out, std::string_view s);
 
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

@@ -3,7 +3,7 @@
 #include "frontend/pause.h"
 #include "replay/trace_lines.h"
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 
 TraceWriter::TraceWriter(const Cabinet& game, std::vector<std::string>& sounds, std::FILE* out)
     : game_(&game), sounds_(&sounds), out_(out), paused_(GamePaused(game)) {
@@ -53,4 +53,4 @@ void TraceWriter::Flush() {
   text_.Clear();
 }
 
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

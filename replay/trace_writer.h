@@ -14,7 +14,7 @@
 #include "game/cabinet.h"
 #include "replay/trace_lines.h"
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 
 class TraceWriter final : public DriverObserver {
  public:
@@ -45,4 +45,4 @@ class TraceWriter final : public DriverObserver {
   bool paused_ = false;  // as the last key left the game
 };
 
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/baked_glyphs.h"
-#include "platform/freetype_glyphs.h"
+#include "text/baked_glyphs.h"
+#include "text/freetype_glyphs.h"
 #include "view/compose.h"
 #include "view/window.h"
 

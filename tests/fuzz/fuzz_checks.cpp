@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "game/assets.h"
-#include "platform/bmp_decode.h"
-#include "platform/host.h"
+#include "codec/bmp_decode.h"
+#include "host/host.h"
 #include "replay/script.h"
 #include "view/surface.h"
 
@@ -27,36 +27,36 @@ std::int64_t LineCount(std::string_view text) {
   return static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
 }
 
-std::string CheckStep(const sim::Step& step, std::int64_t lastLine, std::int64_t lines) {
+std::string CheckStep(const replay::Step& step, std::int64_t lastLine, std::int64_t lines) {
   if (step.line <= lastLine || step.line > lines) {
     return "step on line " + std::to_string(step.line) + " is out of order or past the end";
   }
   switch (step.command) {
-    case sim::Command::Wait:
-    case sim::Command::CatchUp:
-    case sim::Command::Hold:
-      if (step.value < 0 || step.value > sim::kMaxWaitMs) return "a time out of range";
+    case replay::Command::Wait:
+    case replay::Command::CatchUp:
+    case replay::Command::Hold:
+      if (step.value < 0 || step.value > replay::kMaxWaitMs) return "a time out of range";
       break;
-    case sim::Command::HiScore:
-      if (step.value < 0 || step.value > sim::kMaxHiScore) return "a hi score out of range";
+    case replay::Command::HiScore:
+      if (step.value < 0 || step.value > replay::kMaxHiScore) return "a hi score out of range";
       break;
-    case sim::Command::Key:
+    case replay::Command::Key:
       if (step.value < 0 || step.value > 255) return "key code out of range";
       break;
-    case sim::Command::Press:
-    case sim::Command::Release:
+    case replay::Command::Press:
+    case replay::Command::Release:
       if (step.value < VK_LEFT || step.value > VK_DOWN) return "arrow code out of range";
       break;
-    case sim::Command::Shot:
+    case replay::Command::Shot:
       if (step.path.empty()) return "shot without a path";
       break;
-    case sim::Command::Dump:
+    case replay::Command::Dump:
       break;
   }
   return {};
 }
 
-std::string CheckBadScript(const sim::ParsedScript& parsed, std::int64_t lines) {
+std::string CheckBadScript(const replay::ParsedScript& parsed, std::int64_t lines) {
   if (!parsed.steps.empty()) return "a bad script kept its steps";
   if (parsed.errorLine < 1 || parsed.errorLine > lines) return "the error names no line of the script";
   const std::string prefix = "line " + std::to_string(parsed.errorLine) + ": ";
@@ -109,12 +109,12 @@ std::string DrawAsMaze(const Picture& pic) {
 
 std::string CheckScript(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const sim::ParsedScript parsed = sim::ParseScript(text);
+  const replay::ParsedScript parsed = replay::ParseScript(text);
   const std::int64_t lines = LineCount(text);
   if (!parsed.Ok()) return CheckBadScript(parsed, lines);
   if (!parsed.error.empty()) return "a good script came with a message";
   std::int64_t lastLine = 0;
-  for (const sim::Step& step : parsed.steps) {
+  for (const replay::Step& step : parsed.steps) {
     std::string broken = CheckStep(step, lastLine, lines);
     if (!broken.empty()) return broken;
     lastLine = step.line;

@@ -1,55 +1,71 @@
 #!/usr/bin/env bash
-# The layers only point down: each folder may include its own headers and
-# those of the layers beneath it, nothing above; only platform/ sees SDL,
-# FreeType or the browser's Emscripten. The build already refuses most
-# wrong-way includes (each library sees only what it links); this names the
-# rule and catches what slips past, such as a relative path.
-#
-#   app/  ->  platform/ hosts, replay/  ->  frontend/  ->  game/  ->  view/  ->  platform/host.h
-#   (the hosts' shared pieces in platform/ sit on the host contract alone;
-#   replay/, the scripts and traces, knows no host)
+# The rooms only point down: a file may include the headers of its own room
+# and of the rooms beneath it, nothing above; only hosts/ sees SDL or the
+# browser's Emscripten, only text/ FreeType and fontconfig. The build already
+# refuses most wrong-way includes (each library sees only what it links);
+# this names the rule and catches what slips past, such as a relative path.
+# One pass of awk over every source: well under a second.
 set -u
 root=${1:?usage: check_layers.sh SOURCE_ROOT}
 cd "$root" || exit 2
 
-# The project headers a file may include, as extended regular expressions
-# over the quoted path.
-allowed_for() {
-  case $1 in
-    platform/host.h)                     echo '^$' ;;
-    view/*)                              echo '^(view/|platform/host\.h$)' ;;
-    game/*)                              echo '^(game/|view/|platform/host\.h$)' ;;
-    frontend/*)                          echo '^(frontend/|game/|view/|platform/host\.h$)' ;;
-    replay/*)                            echo '^(replay/|frontend/|game/|view/|platform/host\.h$)' ;;
-    platform/sdl_*|platform/headless*|platform/page_*|platform/web_page*)
-                                         echo '^(platform/|frontend/|game/|view/)' ;;
-    platform/*)                          echo '^platform/(host|files|hiscore_file|settings_file|bmp_decode|wav_info|text_[a-z_]+|glyph[a-z_]*|freetype[a-z_]*|baked_glyphs|pad_keys|web_keys|tick_timing)\.h$' ;;
-    app/*)                               echo '^(app/|platform/|replay/|frontend/|game/|view/)' ;;
-  esac
-}
+# Each room and the rooms it may include, bottom to top.
+rules='
+host/            host/
+codec/           codec/ host/
+files/           files/ codec/ host/
+text/            text/ files/ codec/ host/
+input/           input/ host/
+view/            view/ host/
+game/            game/ view/ host/
+frontend/        frontend/ game/ view/ host/
+replay/          replay/ frontend/ game/ view/ files/ codec/ host/
+hosts/headless/  hosts/headless/ frontend/ game/ view/ text/ host/
+hosts/web/       hosts/web/ replay/ frontend/ game/ view/ input/ text/ files/ codec/ host/
+hosts/sdl/       hosts/sdl/ replay/ frontend/ game/ view/ input/ text/ files/ codec/ host/
+app/             app/ hosts/ replay/ frontend/ game/ view/ input/ text/ files/ codec/ host/
+'
 
-status=0
-complain() {
-  echo "$1" >&2
-  status=1
-}
+mapfile -t sources < <(find app host hosts codec files text input view game frontend replay \
+                            \( -name '*.h' -o -name '*.cpp' \) | sort)
 
-while IFS= read -r file; do
-  allowed=$(allowed_for "$file")
-  while IFS= read -r line; do
-    [ -n "$line" ] || continue
-    num=${line%%:*}
-    path=$(sed -E 's/^[^"]*"([^"]*)".*/\1/' <<<"${line#*:}")
-    if [[ $path == *..* ]] || ! [[ $path =~ $allowed ]]; then
-      complain "$file:$num: includes \"$path\", which is not beneath its layer"
-    fi
-  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
-  if [[ $file != platform/* ]]; then
-    while IFS= read -r line; do
-      [ -n "$line" ] && complain "$file:${line%%:*}: only platform/ may include SDL, FreeType or Emscripten"
-    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(SDL|ft2build|freetype|emscripten)' "$file")
-  fi
-done < <(find app platform replay frontend game view -name '*.h' -o -name '*.cpp' | sort)
-
-[ $status -eq 0 ] && echo "every include points down its layers"
-exit $status
+awk -v rules="$rules" '
+  BEGIN {
+    n = split(rules, lines, "\n")
+    for (i = 1; i <= n; i++) {
+      k = split(lines[i], w, /[ \t]+/)
+      if (k < 2) continue
+      room[++rooms] = w[1]
+      for (j = 2; j <= k; j++) may[w[1], w[j]] = 1
+    }
+  }
+  FNR == 1 {
+    mine = ""
+    for (r = 1; r <= rooms; r++) {
+      if (index(FILENAME, room[r]) == 1 && length(room[r]) > length(mine)) mine = room[r]
+    }
+  }
+  /^[ \t]*#[ \t]*include[ \t]*"/ {
+    path = $0
+    sub(/^[^"]*"/, "", path)
+    sub(/".*$/, "", path)
+    ok = 0
+    if (path !~ /\.\./) {
+      for (r = 1; r <= rooms; r++) {
+        if (index(path, room[r]) == 1 && may[mine, room[r]]) ok = 1
+      }
+      if (index(path, "hosts/") == 1 && may[mine, "hosts/"]) ok = 1
+    }
+    if (!ok) { printf "%s:%d: includes \"%s\", which is not beneath its room\n", FILENAME, FNR, path > "/dev/stderr"; bad = 1 }
+  }
+  /^[ \t]*#[ \t]*include[ \t]*<(SDL|emscripten)/ && mine !~ /^hosts\// {
+    printf "%s:%d: only hosts/ may include SDL or Emscripten\n", FILENAME, FNR > "/dev/stderr"; bad = 1
+  }
+  /^[ \t]*#[ \t]*include[ \t]*<(ft2build|freetype|fontconfig)/ && mine != "text/" {
+    printf "%s:%d: only text/ may include FreeType or fontconfig\n", FILENAME, FNR > "/dev/stderr"; bad = 1
+  }
+  END {
+    if (bad) exit 1
+    print "every include points down its rooms"
+  }
+' "${sources[@]}"

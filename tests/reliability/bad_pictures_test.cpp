@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/assets.h"
-#include "platform/files.h"
+#include "files/files.h"
 
 namespace gulpo {
 namespace {

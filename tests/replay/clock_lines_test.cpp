@@ -12,7 +12,7 @@
 #include "replay/script.h"
 #include "tests/support/fixture.h"
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 namespace {
 
 struct Event {
@@ -108,4 +108,4 @@ TEST(Hold, TheNextWaitingSoundHoldsTheClockItsLength) {
 }
 
 }  // namespace
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

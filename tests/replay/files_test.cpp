@@ -17,7 +17,7 @@
 #include "replay/script.h"
 #include "replay/session_files.h"
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 namespace {
 
 namespace fs = std::filesystem;
@@ -175,4 +175,4 @@ TEST(Recorder, AQuietStretchPastTheLongestWaitIsStillReadable) {
 }
 
 }  // namespace
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

@@ -17,7 +17,7 @@
 #include "replay/script.h"
 #include "tests/support/fixture.h"
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 namespace {
 
 namespace fs = std::filesystem;
@@ -118,4 +118,4 @@ TEST_F(ReplayPilotTest, APauseOrAStallIsNotMadeUpForInARush) {
 }
 
 }  // namespace
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

@@ -20,7 +20,7 @@
 #include "replay/trace_writer.h"
 #include "tests/support/fixture.h"
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 namespace {
 
 // Text written to a stream, read back when the stream closes.
@@ -219,4 +219,4 @@ TEST_F(Session, AReplayInPiecesTakesTheSimulatorsSteps) {
 }
 
 }  // namespace
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

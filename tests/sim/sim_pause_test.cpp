@@ -16,7 +16,7 @@
 #include "tests/support/fixture.h"
 #include "view/compose.h"
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 namespace {
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -208,4 +208,4 @@ TEST(Pause, EscStillQuitsAPausedGame) {
 }
 
 }  // namespace
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

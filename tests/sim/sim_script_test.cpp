@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "frontend/attract.h"
-#include "platform/host.h"
+#include "host/host.h"
 #include "replay/script.h"
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 namespace {
 
 using namespace std::literals;
@@ -222,4 +222,4 @@ TEST(Script, MissingFileIsNamed) {
 }
 
 }  // namespace
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

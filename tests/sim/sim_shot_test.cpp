@@ -11,13 +11,13 @@
 
 #include "app/sim_run.h"
 #include "frontend/attract.h"
-#include "platform/bmp_decode.h"
-#include "platform/freetype_glyphs.h"
+#include "codec/bmp_decode.h"
+#include "text/freetype_glyphs.h"
 #include "replay/script.h"
 #include "tests/support/fixture.h"
 #include "view/compose.h"
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 namespace {
 
 namespace fs = std::filesystem;
@@ -115,4 +115,4 @@ TEST_F(Shot, UnwritablePathStopsTheRunWithTheReason) {
 }
 
 }  // namespace
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

@@ -10,7 +10,7 @@
 #include "replay/trace_lines.h"
 #include "tests/support/fixture.h"
 
-namespace gulpo::sim {
+namespace gulpo::replay {
 namespace {
 
 struct Escape {
@@ -121,4 +121,4 @@ TEST(TraceText, KeepsEveryLineWholeAsItGrows) {
 }
 
 }  // namespace
-}  // namespace gulpo::sim
+}  // namespace gulpo::replay

@@ -17,8 +17,8 @@
 
 #include "frontend/attract.h"
 #include "frontend/program.h"
-#include "platform/files.h"
-#include "platform/headless.h"
+#include "files/files.h"
+#include "hosts/headless/headless.h"
 #include "tests/soak/invariants.h"
 #include "tests/support/fixture.h"
 

@@ -1,0 +1,367 @@
+#include "files/files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "codec/bmp_decode.h"
+
+namespace gulpo {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Errno(int e) { return std::strerror(e); }
+
+// What stands at a path that is not a regular file.
+std::string NotAFile(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO), not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a file";
+  if (S_ISSOCK(mode)) return "a socket, not a file";
+  return "not a plain file";
+}
+
+// Why a path could not be opened, in words where the cause is plain.
+std::string CannotOpen(int e) {
+  switch (e) {
+    case ENOENT: return "missing: " + Errno(e);
+    case ELOOP: return "a loop of symbolic links, not a file";
+    case EACCES: return "not readable (permission denied)";
+    default: return "cannot be opened: " + Errno(e);
+  }
+}
+
+fs::path ExecutableFolder() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return ".";
+  return exe.parent_path();
+}
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
+  if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr && pw->pw_dir[0] == '/') {
+    return pw->pw_dir;
+  }
+  return {};
+}
+
+std::string XdgFolder(const char* variable, const char* fallback) {
+  // Relative paths in these variables are invalid and must be ignored.
+  if (const char* v = std::getenv(variable); v != nullptr && v[0] == '/') return std::string(v) + "/gulpo";
+  const std::string home = HomeFolder();
+  return home.empty() ? std::string() : home + "/" + fallback + "/gulpo";
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Opens `path` for reading if it is a plain file of at most `maxBytes`:
+// its descriptor and size, or false with why not.
+bool OpenPlainFile(const std::string& path, std::size_t maxBytes, int& fd, std::size_t& size,
+                   FileContents::Status& status, std::string& why) {
+  // O_NONBLOCK: a pipe put in the file's place must not hang the game.
+  fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    status = errno == ENOENT ? FileContents::Status::kMissing : FileContents::Status::kUnreadable;
+    why = CannotOpen(errno);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    status = FileContents::Status::kUnreadable;
+    why = "cannot be read: " + Errno(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    status = FileContents::Status::kFolder;
+    why = "a folder, not a file";
+  } else if (!S_ISREG(st.st_mode)) {
+    status = FileContents::Status::kNotAFile;
+    why = NotAFile(st.st_mode);
+  } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    status = FileContents::Status::kTooLarge;
+    why = "too large (" + std::to_string(st.st_size) + " bytes; at most " + std::to_string(maxBytes) + ")";
+  } else {
+    size = static_cast<std::size_t>(st.st_size);
+    return true;
+  }
+  close(fd);
+  return false;
+}
+
+// Reads an open plain file of `size` bytes (as its status said) into
+// `bytes` until its end, or until it proves larger than `maxBytes`. `bytes`
+// keeps the room it had: a caller that reads file after file into one
+// buffer reuses one block of memory.
+template <typename Bytes>
+FileContents::Status ReadOpenFile(int fd, std::size_t size, std::size_t maxBytes, Bytes& bytes, std::string& why) {
+  // One byte more than allowed tells a file that grew while being read.
+  bytes.resize(std::min(size, maxBytes) + 1);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) {
+      if (got > maxBytes) break;
+      bytes.resize(std::min(bytes.size() * 2, maxBytes + 1));
+    }
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = "cannot be read: " + Errno(errno);
+      return FileContents::Status::kUnreadable;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > maxBytes) {
+    why = "too large (it grew past " + std::to_string(maxBytes) + " bytes while being read)";
+    return FileContents::Status::kTooLarge;
+  }
+  bytes.resize(got);
+  return FileContents::Status::kRead;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// mkstemp makes a file for its owner alone; a file the game writes gets the
+// permissions any newly created file gets.
+void GiveNewFilePermissions(int fd) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+}
+
+}  // namespace
+
+// The way from the installed executable's folder to the game's files, as
+// the build worked it out from the folders it installs to.
+#ifndef GULPO_DATA_FROM_BIN
+#define GULPO_DATA_FROM_BIN "../share/gulpo"
+#endif
+
+std::string DataFolderFor(const std::string& exeFolder, const std::string& dataFromBin) {
+  // Installed, the files lie where the build put them; run from a build
+  // folder, beside the executable. Deciding by the layout, not by which
+  // files happen to be there, keeps a broken file in one place from being
+  // papered over by a copy in the other.
+  std::error_code ec;
+  const fs::path installed = (fs::path(exeFolder) / dataFromBin).lexically_normal();
+  if (!dataFromBin.empty() && fs::is_directory(installed, ec)) return installed.string();
+  return exeFolder;
+}
+
+std::string ProgramFolder() { return DataFolderFor(ExecutableFolder().string(), GULPO_DATA_FROM_BIN); }
+
+std::string DataFolder() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
+std::string ConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
+
+FileContents ReadFileUpTo(const std::string& path, std::size_t maxBytes) {
+  FileContents out;
+  int fd = -1;
+  std::size_t size = 0;
+  if (!OpenPlainFile(path, maxBytes, fd, size, out.status, out.why)) return out;
+  out.status = ReadOpenFile(fd, size, maxBytes, out.bytes, out.why);
+  if (out.status != FileContents::Status::kRead) out.bytes.clear();
+  close(fd);
+  return out;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::string& why) {
+  int fd = -1;
+  std::size_t size = 0;
+  FileContents::Status status = FileContents::Status::kMissing;
+  if (OpenPlainFile(path, kMaxFileBytes, fd, size, status, why)) {
+    status = ReadOpenFile(fd, size, kMaxFileBytes, bytes, why);
+    close(fd);
+  }
+  if (status == FileContents::Status::kMissing) why = "missing or unreadable";
+  return status == FileContents::Status::kRead;
+}
+
+bool PrepareReplacement(const std::string& path, std::string_view bytes, Replacement& out, std::string& why) {
+  // Only a file (or a link, which is replaced) may be replaced: renaming over
+  // a device would put a plain file in its place (a shot of /dev/null, run
+  // as root, would replace /dev/null).
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    why = S_ISDIR(st.st_mode) ? "a folder is in its place" : "something other than a file is in its place";
+    return false;
+  }
+  std::string name = path + ".tmp-XXXXXX";
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    why = "cannot create a file in " + FolderOf(path) + ": " + Errno(errno);
+    return false;
+  }
+  GiveNewFilePermissions(fd);
+  bool ok = WriteAll(fd, bytes);
+  int e = errno;
+  if (ok && fsync(fd) != 0) {
+    ok = false;
+    e = errno;
+  }
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
+  if (!ok) {
+    unlink(name.c_str());
+    why = "cannot write " + name + ": " + Errno(e);
+    return false;
+  }
+  out.tempPath = std::move(name);
+  out.path = path;
+  return true;
+}
+
+bool CommitReplacement(const Replacement& r, std::string& why) {
+  if (rename(r.tempPath.c_str(), r.path.c_str()) != 0) {
+    why = "cannot put the new file in place of " + r.path + ": " + Errno(errno);
+    unlink(r.tempPath.c_str());
+    return false;
+  }
+  // The rename itself must reach the disk too. A file system that cannot
+  // sync a folder has nothing more to offer, so a failure here is no error.
+  const int dir = open(FolderOf(r.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& why) {
+  Replacement r;
+  return PrepareReplacement(path, bytes, r, why) && CommitReplacement(r, why);
+}
+
+bool MakeFolders(const std::string& path, std::string& why) {
+  if (path.empty()) {
+    why = "no folder";
+    return false;
+  }
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    why = path + " is not a folder";
+    return false;
+  }
+  // Only the missing ones are made, parents first.
+  const std::size_t slash = path.find_last_not_of('/') == std::string::npos ? std::string::npos
+                                                                              : path.rfind('/', path.find_last_not_of('/'));
+  if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash), why)) return false;
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    why = "cannot make the folder " + path + ": " + Errno(errno);
+    return false;
+  }
+  return true;
+}
+
+std::string MoveAside(const std::string& path, std::string& why) {
+  const std::string aside = path + ".bad";
+  if (rename(path.c_str(), aside.c_str()) != 0) {
+    why = Errno(errno);
+    return {};
+  }
+  return aside;
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) close(fd_);  // closing lets go of the lock
+}
+
+bool FileLock::Acquire(const std::string& lockPath, int timeoutMs, std::string& why) {
+  if (fd_ < 0) fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd_ < 0) {
+    why = "cannot open the lock " + lockPath + ": " + Errno(errno);
+    return false;
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      why = "cannot lock " + lockPath + ": " + Errno(errno);
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= until) {
+      why = "another program holds " + lockPath;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+std::string FindFileNoCase(const std::string& folder, const std::string& name) {
+  std::error_code ec;
+  const fs::path exact = fs::path(folder) / name;
+  // Whatever stands under the exact name is the one meant, even when it is
+  // no file: reading it then says what it is instead of "missing".
+  if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) return exact.string();
+  std::string other;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (!SameNameIgnoringCase(entry.path().filename().string(), name)) continue;
+    if (entry.is_regular_file(ec)) return entry.path().string();
+    if (other.empty()) other = entry.path().string();
+  }
+  return other;
+}
+
+bool FolderPictures::LoadPicture(std::string_view file, const PictureSize& size, Picture& out,
+                                 std::string& error) {
+  const std::string path = (fs::path(folder_) / std::string(file)).string();
+  std::string why;
+  const auto decode = pixels_ == Pixels::Kept ? DecodeBmp : CheckBmp;
+  if (!ReadWholeFile(path, bytes_, why) || !decode(bytes_.data(), bytes_.size(), size, out, why)) {
+    error = path + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+bool LoadOptionalPicture(const std::string& folder, const std::string& name, const PictureSize& size,
+                         Picture& out, std::string& warning) {
+  warning.clear();
+  const std::string path = FindFileNoCase(folder, name);
+  if (path.empty()) return false;
+  std::vector<char> bytes;
+  std::string why;
+  if (!ReadWholeFile(path, bytes, why) || !DecodeBmp(bytes.data(), bytes.size(), size, out, why)) {
+    warning = path + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace gulpo

@@ -1,0 +1,251 @@
+#include "files/settings_file.h"
+
+#include <array>
+
+#include "files/files.h"
+
+namespace gulpo {
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+std::optional<bool> YesNo(std::string_view word) {
+  const std::string w = Lower(word);
+  if (w == "yes" || w == "true" || w == "on" || w == "1") return true;
+  if (w == "no" || w == "false" || w == "off" || w == "0") return false;
+  return std::nullopt;
+}
+
+// A setting's value as the file shows it, for messages.
+std::string Shown(std::string_view s) {
+  constexpr std::size_t kMaxShown = 40;
+  std::string out = "\"";
+  for (std::size_t i = 0; i < s.size() && i < kMaxShown; ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+  }
+  if (s.size() > kMaxShown) out += "...";
+  return out + "\"";
+}
+
+// Applies one `key = value`; returns what is wrong, or empty.
+std::string Apply(std::string_view key, std::string_view value, Settings& s) {
+  const std::string k = Lower(key);
+  const auto bad = [&](const char* expected) {
+    return "bad value " + Shown(value) + " for " + k + " (expected " + expected + ")";
+  };
+  if (k == "graphics") {
+    const auto v = GraphicsFromName(value);
+    if (!v) return bad("enhanced or original");
+    s.enhanced = *v;
+  } else if (k == "speed") {
+    const auto v = SpeedFromName(value);
+    if (!v) return bad("normal, turbo or expert");
+    s.speed = *v;
+  } else if (k == "scale") {
+    const auto v = ScaleFromText(value);
+    if (!v) return bad(("a whole number from 1 to " + std::to_string(Settings::kMaxScale)).c_str());
+    s.scale = *v;
+  } else if (k == "fullscreen" || k == "mute") {
+    const auto v = YesNo(value);
+    if (!v) return bad("yes or no");
+    (k == "mute" ? s.mute : s.fullscreen) = *v;
+  } else if (k == "scaling") {
+    const std::string v = Lower(value);
+    if (v != "smooth" && v != "integer") return bad("smooth or integer");
+    s.scaling = v == "smooth" ? Scaling::kSmooth : Scaling::kInteger;
+  } else {
+    return "unknown setting " + Shown(key);
+  }
+  return {};
+}
+
+bool LooksLikeText(std::string_view text) {
+  for (const char c : text) {
+    if (c == '\0') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Settings Overridden(Settings s, const SettingsOverride& o) {
+  if (o.enhanced) s.enhanced = *o.enhanced;
+  if (o.speed) s.speed = *o.speed;
+  if (o.scale) s.scale = *o.scale;
+  if (o.fullscreen) s.fullscreen = *o.fullscreen;
+  if (o.mute) s.mute = *o.mute;
+  return s;
+}
+
+std::string_view SpeedName(int speed) {
+  return speed == 4 ? "expert" : speed == 2 ? "turbo" : "normal";
+}
+
+std::optional<int> SpeedFromName(std::string_view name) {
+  const std::string n = Lower(name);
+  if (n == "normal") return 1;
+  if (n == "turbo") return 2;
+  if (n == "expert") return 4;
+  return std::nullopt;
+}
+
+std::optional<bool> GraphicsFromName(std::string_view name) {
+  const std::string n = Lower(name);
+  if (n == "enhanced") return true;
+  if (n == "original") return false;
+  return std::nullopt;
+}
+
+std::optional<int> ScaleFromText(std::string_view text) {
+  if (text.empty() || text.size() > 2) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > Settings::kMaxScale) return std::nullopt;
+  return value;
+}
+
+Settings ParseSettings(std::string_view text, const Settings& base, std::vector<std::string>& warnings) {
+  Settings s = base;
+  int lineNumber = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = Trim(text.substr(at, end - at));
+    at = end + 1;
+    ++lineNumber;
+    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+    const std::size_t eq = line.find('=');
+    std::string problem;
+    if (eq == std::string_view::npos) {
+      problem = "not a \"key = value\" line: " + Shown(line);
+    } else {
+      problem = Apply(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)), s);
+    }
+    if (!problem.empty()) warnings.push_back("line " + std::to_string(lineNumber) + ": " + problem);
+  }
+  return s;
+}
+
+std::string FormatSettings(const Settings& s) {
+  std::string out =
+      "# Gulpo's settings. The game writes this file when you change a setting\n"
+      "# and when it ends; you may edit it while the game is not running.\n"
+      "#   graphics   = enhanced | original\n"
+      "#   speed      = normal | turbo | expert\n"
+      "#   scale      = 1 to " + std::to_string(Settings::kMaxScale) +
+      ", the window's size in whole steps (left out: chosen for the screen)\n"
+      "#   fullscreen = yes | no\n"
+      "#   mute       = yes | no\n"
+      "#   scaling    = smooth (fullscreen fills the screen's height) | integer (whole steps only)\n";
+  out += "graphics = ";
+  out += s.enhanced ? "enhanced" : "original";
+  out += "\nspeed = ";
+  out += SpeedName(s.speed);
+  if (s.scale) out += "\nscale = " + std::to_string(*s.scale);
+  out += "\nfullscreen = ";
+  out += s.fullscreen ? "yes" : "no";
+  out += "\nmute = ";
+  out += s.mute ? "yes" : "no";
+  out += "\nscaling = ";
+  out += s.scaling == Scaling::kSmooth ? "smooth" : "integer";
+  out += "\n";
+  return out;
+}
+
+SettingsFile::SettingsFile(std::string folder, Warn warn) : folder_(std::move(folder)), warn_(std::move(warn)) {}
+
+std::string SettingsFile::Path() const { return folder_ + "/settings.ini"; }
+
+Settings SettingsFile::Load() {
+  const Settings defaults;
+  if (folder_.empty()) return defaults;
+  const std::string path = Path();
+  const FileContents file = ReadFileUpTo(path, kMaxBytes);
+  if (file.status == FileContents::Status::kMissing) return defaults;
+  if (file.status == FileContents::Status::kRead && LooksLikeText(file.bytes)) {
+    std::vector<std::string> warnings;
+    const Settings s = ParseSettings(file.bytes, defaults, warnings);
+    for (std::size_t i = 0; i < warnings.size() && i < kMaxWarnings; ++i) {
+      if (warn_) warn_(path + ": " + warnings[i] + "; ignored");
+    }
+    if (warnings.size() > kMaxWarnings && warn_) {
+      warn_(path + ": " + std::to_string(warnings.size() - kMaxWarnings) + " more lines ignored");
+    }
+    return s;
+  }
+  const std::string why = file.status == FileContents::Status::kRead ? "not a text file" : file.why;
+  if (file.status == FileContents::Status::kFolder) {
+    blocked_ = true;
+    if (warn_) warn_(path + ": " + why + "; using the default settings, which will not be saved");
+    return defaults;
+  }
+  std::string moveWhy;
+  const std::string aside = MoveAside(path, moveWhy);
+  if (aside.empty()) blocked_ = true;
+  if (warn_) {
+    warn_(path + ": " + why + "; using the default settings" +
+          (aside.empty() ? " (the file cannot be moved aside: " + moveWhy + ", so settings will not be saved)"
+                         : ", the file is kept as " + aside));
+  }
+  return defaults;
+}
+
+bool SettingsFile::Save(const Settings& s) {
+  if (folder_.empty() || blocked_) return false;
+  std::string why;
+  if (MakeFolders(folder_, why) && WriteWholeFile(Path(), FormatSettings(s), why)) return true;
+  if (!warnedWrite_ && warn_) warn_("cannot save the settings: " + why);
+  warnedWrite_ = true;
+  return false;
+}
+
+Settings SettingsKeeper::Wanted(const Settings& now) {
+  Settings want = saved_;
+  const auto follow = [](bool& touched, bool changed, auto& wanted, const auto& value) {
+    touched = touched || changed;
+    if (touched) wanted = value;
+  };
+  follow(touched_.enhanced, now.enhanced != atStart_.enhanced, want.enhanced, now.enhanced);
+  follow(touched_.speed, now.speed != atStart_.speed, want.speed, now.speed);
+  follow(touched_.scale, now.scale != atStart_.scale, want.scale, now.scale);
+  follow(touched_.fullscreen, now.fullscreen != atStart_.fullscreen, want.fullscreen, now.fullscreen);
+  follow(touched_.mute, now.mute != atStart_.mute, want.mute, now.mute);
+  follow(touched_.scaling, now.scaling != atStart_.scaling, want.scaling, now.scaling);
+  return want;
+}
+
+std::optional<Settings> SettingsKeeper::Due(const Settings& now, std::int64_t nowMs, bool ending) {
+  const Settings want = Wanted(now);
+  if (want == saved_) return std::nullopt;
+  if (!ending && lastWriteMs_ && nowMs - *lastWriteMs_ < kMinGapMs) return std::nullopt;
+  return want;
+}
+
+std::optional<std::int64_t> SettingsKeeper::NextDueMs(const Settings& now) {
+  if (Wanted(now) == saved_) return std::nullopt;
+  return lastWriteMs_ ? *lastWriteMs_ + kMinGapMs : 0;
+}
+
+void SettingsKeeper::Written(const Settings& s, std::int64_t nowMs, bool ok) {
+  if (ok) saved_ = s;
+  lastWriteMs_ = nowMs;
+}
+
+}  // namespace gulpo

@@ -1,0 +1,63 @@
+# The web page, built by Emscripten (`make web`): gulpo.js and gulpo.wasm
+# from the same game code as the desktop's, our own index.html, and the
+# game's pictures, sounds and label glyphs packed with gzip, all in
+# GULPO_WEB_OUT and nothing else there.
+
+set(GULPO_WEB_OUT ${CMAKE_BINARY_DIR}/page CACHE PATH "Where the page is put together")
+set(GULPO_GLYPHS_TOOL "" CACHE FILEPATH "The desktop build's gulpo-glyphs, which draws the labels' glyphs")
+if(NOT EXISTS "${GULPO_GLYPHS_TOOL}")
+  message(FATAL_ERROR "GULPO_GLYPHS_TOOL must name the desktop build's gulpo-glyphs (make web does)")
+endif()
+
+set(web ${CMAKE_CURRENT_SOURCE_DIR})
+
+add_library(gulpo_web_page STATIC web_page.cpp)
+gulpo_expose(gulpo_web_page hosts/web/web_page.h)
+target_link_libraries(gulpo_web_page PUBLIC gulpo_baked PRIVATE gulpo_page gulpo_files)
+
+add_executable(gulpo-web ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
+set_target_properties(gulpo-web PROPERTIES OUTPUT_NAME gulpo SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${GULPO_WEB_OUT})
+target_link_libraries(gulpo-web PRIVATE gulpo_web_page gulpo_sim gulpo_files gulpo_options)
+target_link_options(gulpo-web PRIVATE
+  -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=1
+  -sEXPORTED_FUNCTIONS=_main,_free,_gulpo_web_sim_run,_gulpo_web_sim_trace,_gulpo_web_sim_error,_gulpo_web_sim_free
+  --pre-js ${web}/page.js
+  --js-library ${web}/library.js)
+set_property(TARGET gulpo-web APPEND PROPERTY LINK_DEPENDS ${web}/page.js ${web}/library.js)
+
+# The page's files beside the program.
+set(packed)
+function(gulpo_pack src name)
+  set(dst ${GULPO_WEB_OUT}/${name}.gz)
+  add_custom_command(OUTPUT ${dst}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GULPO_WEB_OUT}
+    COMMAND sh -c "gzip -9nc \"$1\" > \"$2.part\" && mv \"$2.part\" \"$2\"" pack ${src} ${dst}
+    DEPENDS ${src}
+    COMMENT "Packing ${name}"
+    VERBATIM)
+  set(packed ${packed} ${dst} PARENT_SCOPE)
+endfunction()
+
+foreach(name gulpopics.bmp gulpopicsold.bmp level1.bmp levelold.bmp title.bmp)
+  gulpo_pack(${PROJECT_SOURCE_DIR}/assets/${name} ${name})
+endforeach()
+foreach(name eatpill fruiteat ghosteat killed extralife startMusic startMusicold)
+  gulpo_pack(${PROJECT_SOURCE_DIR}/assets/${name}.wav ${name}.wav)
+endforeach()
+
+set(glyphs ${CMAKE_BINARY_DIR}/tahoma.glyphs)
+add_custom_command(OUTPUT ${glyphs}
+  COMMAND ${GULPO_GLYPHS_TOOL} ${glyphs}
+  DEPENDS ${GULPO_GLYPHS_TOOL}
+  COMMENT "Drawing the labels' glyphs"
+  VERBATIM)
+gulpo_pack(${glyphs} tahoma.glyphs)
+
+add_custom_command(OUTPUT ${GULPO_WEB_OUT}/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${web}/index.html ${GULPO_WEB_OUT}/index.html
+  DEPENDS ${web}/index.html
+  VERBATIM)
+
+add_custom_target(gulpo-web-files ALL DEPENDS ${packed} ${GULPO_WEB_OUT}/index.html)
+add_dependencies(gulpo-web gulpo-web-files)

@@ -1,0 +1,248 @@
+#include "hosts/web/web_page.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/assets.h"
+#include "text/baked_glyphs.h"
+#include "files/files.h"
+#include "input/pad_keys.h"
+#include "hosts/web/page_game.h"
+#include "text/text_layout.h"
+#include "codec/wav_info.h"
+#include "hosts/web/web_keys.h"
+
+extern "C" {
+void gulpo_page_present(const std::uint8_t* rgba, int x, int y, int w, int h);
+void gulpo_page_play(const char* name);
+void gulpo_page_mute(int muted);
+void gulpo_page_unlock_audio();
+void gulpo_page_pause_audio(int paused);
+void gulpo_page_fail(const char* message);
+void gulpo_page_ready(void* program);
+int gulpo_page_focused();
+}
+
+namespace gulpo {
+namespace {
+
+class WebSpeaker final : public PageSpeaker {
+ public:
+  void Start(std::string_view name) override { gulpo_page_play(std::string(name).c_str()); }
+  void SetMuted(bool muted) override { gulpo_page_mute(muted ? 1 : 0); }
+};
+
+// The buttons the game reads, by their index in the Gamepad API's
+// standard layout.
+constexpr std::array<std::pair<int, PadButton>, PadReading::kButtons> kStandardButtons{{
+    {14, PadButton::kDpadLeft}, {12, PadButton::kDpadUp}, {15, PadButton::kDpadRight},
+    {13, PadButton::kDpadDown}, {8, PadButton::kBack}, {9, PadButton::kStart},
+    {4, PadButton::kLeftShoulder}, {5, PadButton::kRightShoulder}}};
+
+int StickValue(double axis) {
+  return static_cast<int>(std::lround(std::fmax(-1.0, std::fmin(1.0, axis)) * 32767.0));
+}
+
+PadReading Read(const EmscriptenGamepadEvent& e) {
+  PadReading r;
+  r.connected = e.connected != 0;
+  for (const auto& [index, button] : kStandardButtons) {
+    r.Button(button) = index < e.numButtons && e.digitalButton[index] != 0;
+  }
+  if (e.numAxes >= 2) {
+    r.x = StickValue(e.axis[0]);
+    r.y = StickValue(e.axis[1]);
+  }
+  return r;
+}
+
+// Everything the page keeps between the browser's events. It lives as long
+// as the page does.
+struct WebProgram {
+  WebProgram(Assets loaded, BakedGlyphs baked, std::map<std::string, std::int64_t> soundMs)
+      : assets(std::move(loaded)),
+        glyphs(std::move(baked)),
+        game(assets, text, speaker, [] { return emscripten_get_now(); }, std::move(soundMs)) {}
+
+  Assets assets;
+  BakedGlyphs glyphs;
+  LabelText text{glyphs};
+  WebSpeaker speaker;
+  PageGame game;
+  std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(static_cast<std::size_t>(Frame::width) * Frame::height * 4);
+  std::array<PolledPad, 4> pads{};  // the Gamepad API's first four
+  bool focused = true;
+  std::string state;  // the last answer to gulpo_web_state
+};
+
+void PollPads(WebProgram& p) {
+  if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
+  const int count = std::min<int>(emscripten_get_num_gamepads(), static_cast<int>(p.pads.size()));
+  for (int i = 0; i < static_cast<int>(p.pads.size()); ++i) {
+    EmscriptenGamepadEvent e{};
+    const bool read = i < count && emscripten_get_gamepad_status(i, &e) == EMSCRIPTEN_RESULT_SUCCESS;
+    const bool standard = read && std::strcmp(e.mapping, "standard") == 0;
+    const std::vector<PadKey> keys = p.pads[static_cast<std::size_t>(i)].Poll(standard ? Read(e) : PadReading{}, p.focused);
+    if (!keys.empty()) p.game.PadKeys(i, keys);
+  }
+}
+
+void OnAnimationFrame(void* arg) {
+  auto& p = *static_cast<WebProgram*>(arg);
+  PollPads(p);
+  for (const Rect& r : p.game.AnimationFrame()) {
+    CopyToRgba(p.game.Picture(), r, p.rgba.data());
+    gulpo_page_present(p.rgba.data(), r.x, r.y, r.w, r.h);
+  }
+}
+
+DomKey ToDomKey(const EmscriptenKeyboardEvent& e) {
+  return {e.key, e.code, e.ctrlKey != 0, e.altKey != 0, e.metaKey != 0};
+}
+
+// Returning true keeps the browser from acting on the key too (arrows would
+// scroll the page).
+EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* arg) {
+  gulpo_page_unlock_audio();  // any key is the gesture that allows sound
+  const int vk = VirtualKeyForDom(ToDomKey(*e));
+  if (vk == 0) return EM_FALSE;
+  static_cast<WebProgram*>(arg)->game.KeyDown(vk);
+  return EM_TRUE;
+}
+
+EM_BOOL OnKeyUp(int, const EmscriptenKeyboardEvent* e, void* arg) {
+  const int vk = VirtualKeyForDom(ToDomKey(*e));
+  if (vk == 0) return EM_FALSE;
+  static_cast<WebProgram*>(arg)->game.KeyUp(vk);
+  return EM_TRUE;
+}
+
+EM_BOOL OnPointer(int, const EmscriptenMouseEvent*, void*) {
+  gulpo_page_unlock_audio();
+  return EM_FALSE;
+}
+
+EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void* arg) {
+  auto& p = *static_cast<WebProgram*>(arg);
+  p.focused = false;
+  p.game.Blur();
+  return EM_FALSE;
+}
+
+EM_BOOL OnFocus(int, const EmscriptenFocusEvent*, void* arg) {
+  static_cast<WebProgram*>(arg)->focused = true;
+  return EM_FALSE;
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* arg) {
+  auto& p = *static_cast<WebProgram*>(arg);
+  if (e->hidden != 0) {
+    p.game.Hide();
+    p.game.Blur();  // the keys' releases go elsewhere now
+  } else {
+    p.game.Show();
+  }
+  gulpo_page_pause_audio(e->hidden);
+  return EM_FALSE;
+}
+
+void Listen(WebProgram& p) {
+  const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+  emscripten_set_keydown_callback(window, &p, EM_TRUE, OnKeyDown);
+  emscripten_set_keyup_callback(window, &p, EM_TRUE, OnKeyUp);
+  emscripten_set_mousedown_callback(window, &p, EM_TRUE, OnPointer);
+  emscripten_set_blur_callback(window, &p, EM_TRUE, OnBlur);
+  emscripten_set_focus_callback(window, &p, EM_TRUE, OnFocus);
+  emscripten_set_visibilitychange_callback(&p, EM_TRUE, OnVisibility);
+}
+
+// Each sound's length, from its file; a missing or broken one stays silent
+// with a warning, as on the desktop.
+std::map<std::string, std::int64_t> SoundLengths() {
+  std::map<std::string, std::int64_t> lengths;
+  for (const char* name : kSoundNames) {
+    const std::string path = std::string(kPageFolder) + "/" + name + ".wav";
+    std::vector<char> bytes;
+    std::string why;
+    WavInfo info;
+    if (!ReadWholeFile(path, bytes, why) || !ReadWavInfo(bytes.data(), bytes.size(), info, why)) {
+      std::fprintf(stderr, "gulpo: warning: %s: %s; that sound stays silent\n", path.c_str(), why.c_str());
+      continue;
+    }
+    std::string key(name);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    lengths[key] = info.durationMs;
+  }
+  return lengths;
+}
+
+}  // namespace
+
+BakedGlyphs PageGlyphs() {
+  BakedGlyphs glyphs;
+  const std::string path = std::string(kPageFolder) + "/" + kPageGlyphsFile;
+  std::string why;
+  if (!ReadBakedGlyphs(path, glyphs, why)) {
+    std::fprintf(stderr, "gulpo: warning: %s: %s; labels stay blank\n", path.c_str(), why.c_str());
+  }
+  return glyphs;
+}
+
+bool StartWebPage() {
+  Assets assets;
+  std::string error;
+  FolderPictures pictures(kPageFolder);
+  if (!LoadAssets(pictures, assets, error)) {
+    std::fprintf(stderr, "gulpo: %s\n", error.c_str());
+    gulpo_page_fail(error.c_str());
+    return false;
+  }
+  // The page's program lives until the page goes away.
+  auto* program = new WebProgram(std::move(assets), PageGlyphs(), SoundLengths());
+  program->focused = gulpo_page_focused() != 0;
+  Listen(*program);
+  gulpo_page_ready(program);
+  OnAnimationFrame(program);  // the first picture at once
+  emscripten_set_main_loop_arg(OnAnimationFrame, program, 0, EM_FALSE);
+  return true;
+}
+
+}  // namespace gulpo
+
+using gulpo::WebProgram;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE double gulpo_web_game_ticks(WebProgram* p) {
+  return static_cast<double>(p->game.GameTicks());
+}
+
+// The page's test hooks (page.js offers them with "?test").
+
+// A few of the game's records as JSON, for the browser test to follow play.
+EMSCRIPTEN_KEEPALIVE const char* gulpo_web_state(WebProgram* p) {
+  const gulpo::Cabinet& g = p->game.game();
+  p->state = "{\"playing\":" + std::string(g.Game.Playing != 0 ? "true" : "false") + ",\"credits\":" + std::to_string(g.Game.Credits) +
+             ",\"score\":" + std::to_string(g.Player.Score) + ",\"lives\":" + std::to_string(g.Player.Lives) +
+             ",\"x\":" + std::to_string(g.Player.X) + ",\"y\":" + std::to_string(g.Player.Y) + ",\"arrows\":[";
+  const char* separator = "";
+  for (int vk = gulpo::VK_LEFT; vk <= gulpo::VK_DOWN; ++vk) {
+    if (!p->game.machine().keys.Down(vk)) continue;
+    p->state += separator + std::to_string(vk);
+    separator = ",";
+  }
+  p->state += "]}";
+  return p->state.c_str();
+}
+
+}  // extern "C"

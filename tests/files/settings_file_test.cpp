@@ -1,0 +1,309 @@
+// The remembered settings: what the file may say, what the game makes of a
+// broken one, and when the game writes it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/files.h"
+#include "files/settings_file.h"
+#include "tests/files/file_faults.h"
+
+namespace gulpo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Names;
+using testing::ReadText;
+using testing::TempFolder;
+using testing::Warnings;
+using testing::WriteText;
+
+Settings With(std::function<void(Settings&)> change) {
+  Settings s;
+  change(s);
+  return s;
+}
+
+struct SettingsText {
+  const char* name;
+  const char* text;
+  Settings expected;
+  std::vector<std::string> warnings;  // each expected warning contains this
+};
+
+void PrintTo(const SettingsText& c, std::ostream* os) { *os << c.name; }
+
+class SettingsLines : public ::testing::TestWithParam<SettingsText> {};
+
+TEST_P(SettingsLines, GiveTheirValuesAndOneWarningPerBadLine) {
+  std::vector<std::string> warnings;
+  EXPECT_EQ(ParseSettings(GetParam().text, Settings{}, warnings), GetParam().expected);
+  ASSERT_EQ(warnings.size(), GetParam().warnings.size()) << (warnings.empty() ? "" : warnings.front());
+  for (std::size_t i = 0; i < warnings.size(); ++i) {
+    EXPECT_NE(warnings[i].find(GetParam().warnings[i]), std::string::npos) << warnings[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsLines,
+    ::testing::Values(
+        SettingsText{"Empty", "", Settings{}, {}},
+        SettingsText{"Everything",
+                     "# header\n; also a comment\n\ngraphics = original\nspeed=expert\n  scale =  3 \n"
+                     "fullscreen = yes\nmute = on\nscaling = integer\n",
+                     With([](Settings& s) {
+                       s.enhanced = false;
+                       s.speed = 4;
+                       s.scale = 3;
+                       s.fullscreen = true;
+                       s.mute = true;
+                       s.scaling = Scaling::kInteger;
+                     }),
+                     {}},
+        SettingsText{"LetterCaseAndWindowsLineEnds", "Graphics = ORIGINAL\r\nSPEED = Turbo\r\n", With([](Settings& s) {
+                       s.enhanced = false;
+                       s.speed = 2;
+                     }),
+                     {}},
+        SettingsText{"TheLastOfTwoWins", "speed = turbo\nspeed = expert\n", With([](Settings& s) { s.speed = 4; }), {}},
+        SettingsText{"UnknownKeysAndBadValuesAreSkipped",
+                     "volume = 11\nspeed = fast\nscale = 0\nscale = 17\nscale = 2x\nfullscreen = maybe\n"
+                     "scaling = blurry\ngraphics =\nmute = no\n",
+                     Settings{},
+                     {"line 1: unknown setting \"volume\"", "line 2: bad value \"fast\" for speed",
+                      "line 3: bad value \"0\" for scale", "line 4: bad value \"17\"", "line 5: bad value \"2x\"",
+                      "line 6: bad value \"maybe\" for fullscreen", "line 7: bad value \"blurry\" for scaling",
+                      "line 8: bad value \"\" for graphics"}},
+        SettingsText{"NotKeyValueLines", "[gulpo]\nspeed turbo\n", Settings{},
+                     {"line 1: not a \"key = value\" line", "line 2: not a \"key = value\" line"}},
+        SettingsText{"AGoodLineAfterBadOnesStillCounts", "speed = warp\nspeed = turbo\n",
+                     With([](Settings& s) { s.speed = 2; }), {"line 1"}}),
+    [](const ::testing::TestParamInfo<SettingsText>& named) { return std::string(named.param.name); });
+
+TEST(SettingsFormat, ReadsBackAsWritten) {
+  for (const Settings& s : {Settings{}, With([](Settings& x) {
+                              x.enhanced = false;
+                              x.speed = 4;
+                              x.scale = 16;
+                              x.fullscreen = true;
+                              x.mute = true;
+                              x.scaling = Scaling::kInteger;
+                            }),
+                            With([](Settings& x) { x.speed = 2; x.scale = 1; })}) {
+    const std::string text = FormatSettings(s);
+    EXPECT_EQ(text.rfind("# ", 0), 0u) << "no comment header";
+    std::vector<std::string> warnings;
+    EXPECT_EQ(ParseSettings(text, Settings{}, warnings), s) << text;
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+  }
+}
+
+// A settings file in a bad state before the game starts.
+struct Fault {
+  const char* name;
+  std::function<void(const TempFolder&)> make;
+  int warnings;    // at start-up
+  bool keptAside;  // now settings.ini.bad, as it was
+  bool saves;      // the settings are then saved
+};
+
+void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
+
+class SettingsFault : public ::testing::TestWithParam<Fault> {};
+
+void InFolder(const TempFolder& tmp, const std::string& text) {
+  fs::create_directories(tmp / "gulpo");
+  WriteText(tmp / "gulpo/settings.ini", text);
+}
+
+TEST_P(SettingsFault, StartsWithTheDefaultsAndNeverOverwritesSilently) {
+  const Fault& f = GetParam();
+  TempFolder tmp;
+  const std::string folder = tmp / "gulpo";
+  const std::string path = folder + "/settings.ini";
+  f.make(tmp);
+  const std::string before = fs::is_regular_file(path) ? ReadText(path) : "";
+
+  Warnings warnings;
+  SettingsFile file(folder, warnings.Sink());
+  EXPECT_EQ(file.Load(), Settings{});
+  EXPECT_EQ(static_cast<int>(warnings.lines.size()), f.warnings)
+      << (warnings.lines.empty() ? "" : warnings.lines.front());
+  if (f.keptAside) {
+    EXPECT_EQ(ReadText(path + ".bad"), before);
+  }
+
+  const Settings mine = With([](Settings& s) { s.speed = 4; });
+  EXPECT_EQ(file.Save(mine), f.saves);
+  EXPECT_EQ(file.Save(mine), f.saves);
+  if (f.saves) {
+    std::vector<std::string> ignored;
+    EXPECT_EQ(ParseSettings(ReadText(path), Settings{}, ignored), mine);
+  }
+  EXPECT_LE(static_cast<int>(warnings.lines.size()), f.warnings + 1) << "a failing save warned twice";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsFault,
+    ::testing::Values(
+        Fault{"MissingFolder", [](const TempFolder&) {}, 0, false, true},
+        Fault{"Empty", [](const TempFolder& dir) { InFolder(dir, ""); }, 0, false, true},
+        Fault{"GarbageText", [](const TempFolder& dir) { InFolder(dir, "the quick brown fox\njumps = high\n"); }, 2,
+              false, true},
+        // Thousands of bad lines: twenty warnings, then one that counts the rest.
+        Fault{"ManyBadLines", [](const TempFolder& dir) {
+                std::string text;
+                for (int i = 0; i < 5000; ++i) text += "junk" + std::to_string(i) + "\n";
+                InFolder(dir, text);
+              }, 21, false, true},
+        Fault{"Binary", [](const TempFolder& dir) { InFolder(dir, std::string("speed = turbo\0\x01\x02", 16)); }, 1,
+              true, true},
+        Fault{"Huge", [](const TempFolder& dir) { InFolder(dir, std::string(1 << 20, '#')); }, 1, true, true},
+        Fault{"FolderInItsPlace", [](const TempFolder& dir) { fs::create_directories(dir / "gulpo/settings.ini"); }, 1,
+              false, false},
+        Fault{"FileInTheFoldersPlace", [](const TempFolder& dir) { WriteText(dir / "gulpo", "x"); }, 1, false, false},
+        Fault{"LinkElsewhere", [](const TempFolder& dir) {
+                fs::create_directories(dir / "gulpo");
+                WriteText(dir / "elsewhere.ini", "");
+                fs::create_symlink(dir / "elsewhere.ini", dir / "gulpo/settings.ini");
+              }, 0, false, true}),
+    [](const ::testing::TestParamInfo<Fault>& named) { return std::string(named.param.name); });
+
+TEST(SettingsFile, AProcessKilledBeforeTheRenameLeavesTheOldSettings) {
+  TempFolder tmp;
+  const Settings old = With([](Settings& s) { s.speed = 2; });
+  SettingsFile file(tmp / "gulpo", nullptr);
+  ASSERT_TRUE(file.Save(old));
+  const std::string path = tmp / "gulpo/settings.ini";
+  ASSERT_TRUE(testing::KilledAfter([&] {
+    Replacement r;
+    std::string why;
+    PrepareReplacement(path, FormatSettings(Settings{}), r, why);
+  }));
+  Warnings warnings;
+  SettingsFile again(tmp / "gulpo", warnings.Sink());
+  EXPECT_EQ(again.Load(), old);
+  EXPECT_TRUE(warnings.lines.empty());
+}
+
+struct DiskFault {
+  const char* name;
+  bool (*fault)(const std::string&);
+};
+
+class SettingsDisk : public ::testing::TestWithParam<DiskFault> {};
+
+TEST_P(SettingsDisk, FailsWithOneWarningAndKeepsTheOldFile) {
+  TempFolder tmp;
+  const std::string mount = tmp.path().string();
+  const std::string result = testing::WithOwnFileSystem(mount, 64, [&]() -> std::string {
+    const std::string folder = mount + "/gulpo";
+    Warnings warnings;
+    SettingsFile file(folder, warnings.Sink());
+    const Settings old = With([](Settings& s) { s.mute = true; });
+    if (!file.Save(old)) return "the first save failed";
+    const std::string before = ReadText(folder + "/settings.ini");
+    if (!GetParam().fault(mount)) return "the fault could not be made";
+    if (file.Save(Settings{}) || file.Save(Settings{})) return "claimed to save";
+    if (warnings.lines.size() != 1) return "expected one warning, got " + std::to_string(warnings.lines.size());
+    if (ReadText(folder + "/settings.ini") != before) return "the old settings are gone";
+    for (const auto& name : Names(folder)) {
+      if (name.find(".tmp-") != std::string::npos) return "left " + name + " behind";
+    }
+    return {};
+  });
+  if (result.rfind("skip:", 0) == 0) GTEST_SKIP() << result;
+  EXPECT_EQ(result, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsDisk,
+                         ::testing::Values(DiskFault{"ReadOnly", testing::MakeReadOnly},
+                                           DiskFault{"Full", testing::FillUp}),
+                         [](const ::testing::TestParamInfo<DiskFault>& named) {
+                           return std::string(named.param.name);
+                         });
+
+// When the game writes: only what the player changed, not what the command
+// line set; at most once a second; and at the end whatever is left.
+TEST(SettingsKeeper, SavesWhatThePlayerChangedAtMostOnceASecond) {
+  const Settings saved = With([](Settings& s) { s.scale = 2; });
+  // The command line asked for turbo and fullscreen this run.
+  const Settings start = With([](Settings& s) {
+    s.scale = 2;
+    s.speed = 2;
+    s.fullscreen = true;
+  });
+  SettingsKeeper keeper(saved, start);
+
+  EXPECT_FALSE(keeper.Due(start, 0, false)) << "the command line's settings were saved";
+  EXPECT_FALSE(keeper.Due(start, 0, true));
+  EXPECT_FALSE(keeper.NextDueMs(start));
+
+  // The player switches the graphics: saved at once, without the options.
+  Settings now = start;
+  now.enhanced = false;
+  auto due = keeper.Due(now, 100, false);
+  ASSERT_TRUE(due);
+  EXPECT_EQ(*due, With([](Settings& s) {
+              s.scale = 2;
+              s.enhanced = false;
+            }));
+  keeper.Written(*due, 100, true);
+  EXPECT_FALSE(keeper.Due(now, 150, false));
+
+  // Then the speed, within the second: written once the second is up.
+  now.speed = 4;
+  EXPECT_FALSE(keeper.Due(now, 600, false));
+  EXPECT_EQ(keeper.NextDueMs(now), 1100);
+  due = keeper.Due(now, 1100, false);
+  ASSERT_TRUE(due);
+  EXPECT_EQ(due->speed, 4);
+  keeper.Written(*due, 1100, true);
+  // Back to turbo, as the command line had it: the player chose it now.
+  now.speed = 2;
+  due = keeper.Due(now, 3000, false);
+  ASSERT_TRUE(due);
+  EXPECT_EQ(due->speed, 2);
+  keeper.Written(*due, 3000, true);
+
+  // A zoom just before the end is written at the end.
+  now.scale = 3;
+  EXPECT_FALSE(keeper.Due(now, 3200, false));
+  due = keeper.Due(now, 3200, true);
+  ASSERT_TRUE(due);
+  EXPECT_EQ(due->scale, 3);
+  EXPECT_FALSE(due->fullscreen);
+}
+
+TEST(SettingsKeeper, AFailedWriteIsTriedAgainAfterTheGap) {
+  SettingsKeeper keeper(Settings{}, Settings{});
+  const Settings muted = With([](Settings& s) { s.mute = true; });
+  ASSERT_TRUE(keeper.Due(muted, 0, false));
+  keeper.Written(muted, 0, false);
+  EXPECT_FALSE(keeper.Due(muted, 500, false));
+  EXPECT_TRUE(keeper.Due(muted, 1000, false));
+  EXPECT_TRUE(keeper.Due(muted, 500, true)) << "not tried at the end";
+}
+
+TEST(SettingsOverride, EachGivenOptionWinsTheRestStaySaved) {
+  const Settings saved = With([](Settings& s) {
+    s.enhanced = false;
+    s.speed = 4;
+    s.scale = 3;
+    s.mute = true;
+    s.scaling = Scaling::kInteger;
+  });
+  SettingsOverride o;
+  EXPECT_EQ(Overridden(saved, o), saved);
+  o.speed = 1;
+  o.fullscreen = true;
+  Settings want = saved;
+  want.speed = 1;
+  want.fullscreen = true;
+  EXPECT_EQ(Overridden(saved, o), want);
+}
+
+}  // namespace
+}  // namespace gulpo

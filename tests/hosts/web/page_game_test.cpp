@@ -1,0 +1,280 @@
+// The game as the web page runs it, on a clock moved by hand: the page's
+// clock while hidden, one tick after a stall, a sound the game waits for,
+// and the browser's keys and pads as the game's keys.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hosts/web/page_game.h"
+#include "hosts/web/web_keys.h"
+#include "tests/support/fixture.h"
+
+namespace gulpo {
+namespace {
+
+struct ClockStep {
+  enum { kHide, kShow, kRead } op;
+  double real;
+  std::int64_t game;  // what the clock reads after the step
+};
+
+struct ClockCase {
+  const char* what;
+  std::vector<ClockStep> steps;
+};
+
+const ClockCase kClockCases[] = {
+    {"runs with real time from its start", {{ClockStep::kRead, 1000, 0}, {ClockStep::kRead, 1250.7, 250}}},
+    {"stands still while hidden",
+     {{ClockStep::kHide, 1400, 400}, {ClockStep::kRead, 9000, 400}, {ClockStep::kShow, 9000, 400},
+      {ClockStep::kRead, 9100, 500}}},
+    {"a second hide or show changes nothing",
+     {{ClockStep::kHide, 1100, 100}, {ClockStep::kHide, 1500, 100}, {ClockStep::kShow, 2000, 100},
+      {ClockStep::kShow, 2050, 150}, {ClockStep::kRead, 2060, 160}}},
+    {"hidden twice", {{ClockStep::kHide, 1100, 100}, {ClockStep::kShow, 2100, 100}, {ClockStep::kHide, 2200, 200},
+                      {ClockStep::kShow, 5200, 200}, {ClockStep::kRead, 5250, 250}}},
+    {"a real clock that steps back reads no time before the start", {{ClockStep::kRead, 900, 0}}},
+};
+
+TEST(PageClock, CountsOnlyTheTimeThePageShows) {
+  for (const ClockCase& c : kClockCases) {
+    PageClock clock(1000);
+    int n = 0;
+    for (const ClockStep& s : c.steps) {
+      ++n;
+      if (s.op == ClockStep::kHide) clock.Hide(s.real);
+      if (s.op == ClockStep::kShow) clock.Show(s.real);
+      EXPECT_EQ(clock.At(s.real), s.game) << c.what << ", step " << n;
+    }
+  }
+}
+
+struct KeyCase {
+  DomKey key;
+  int vk;
+  const char* what;
+};
+
+const KeyCase kKeyCases[] = {
+    {{"i", "KeyI"}, kKeyI, "a letter"},
+    {{"I", "KeyI"}, kKeyI, "a letter with Shift or Caps Lock"},
+    {{"e", "KeyE"}, kKeyE, "E"},
+    {{"s", "KeyS"}, kKeyS, "S"},
+    {{"a", "KeyQ"}, 'A', "a French keyboard's A, where a US one has Q"},
+    {{"1", "Digit1"}, kKey1, "the number row"},
+    {{"&", "Digit1"}, kKey1, "a French keyboard's 1 key, unshifted"},
+    {{"\xC3\xA9", "Digit2"}, kKey2, "a French keyboard's 2 key, typing an accented letter"},
+    {{"\xD1\x88", "KeyI"}, kKeyI, "a Cyrillic layout's letter on the I key"},
+    {{"ArrowLeft", "ArrowLeft"}, VK_LEFT, "left"},
+    {{"ArrowUp", "ArrowUp"}, VK_UP, "up"},
+    {{"ArrowRight", "ArrowRight"}, VK_RIGHT, "right"},
+    {{"ArrowDown", "ArrowDown"}, VK_DOWN, "down"},
+    {{"ArrowUp", "Numpad8"}, VK_UP, "the keypad's 8 with Num Lock off"},
+    {{"8", "Numpad8"}, 0, "the keypad's 8 with Num Lock on"},
+    {{"Escape", "Escape"}, 0, "Esc: the page has no program to quit"},
+    {{"F5", "F5"}, 0, "the browser's reload"},
+    {{"Tab", "Tab"}, 0, "Tab"},
+    {{" ", "Space"}, 0, "Space"},
+    {{"r", "KeyR", true}, 0, "Ctrl+R stays the browser's"},
+    {{"1", "Digit1", false, true}, 0, "Alt+1 stays the browser's"},
+    {{"i", "KeyI", false, false, true}, 0, "the system key and I"},
+    {{"", ""}, 0, "an empty event"},
+    {{"Dead", "Quote"}, 0, "a dead key"},
+};
+
+TEST(WebKeys, KeysMapAsOnTheDesktopOrStayTheBrowsers) {
+  for (const KeyCase& c : kKeyCases) EXPECT_EQ(VirtualKeyForDom(c.key), c.vk) << c.what;
+}
+
+TEST(CopyToRgba, CopiesOnlyTheRegionAsOpaqueCanvasBytes) {
+  Frame frame;
+  frame.pixels[static_cast<std::size_t>(10) * Frame::width + 20] = 0x123456;
+  frame.pixels[static_cast<std::size_t>(552) * Frame::width + 454] = 0xABCDEF;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(Frame::width) * Frame::height * 4, 7);
+  const auto at = [&](int x, int y) {
+    const std::size_t i = 4 * (static_cast<std::size_t>(y) * Frame::width + x);
+    return std::vector<int>{rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+  };
+  CopyToRgba(frame, {20, 10, 1, 1}, rgba.data());
+  EXPECT_EQ(at(20, 10), (std::vector<int>{0x12, 0x34, 0x56, 0xFF}));
+  EXPECT_EQ(at(21, 10), (std::vector<int>{7, 7, 7, 7})) << "outside the region";
+  EXPECT_EQ(at(20, 11), (std::vector<int>{7, 7, 7, 7})) << "outside the region";
+  // A region that reaches past the frame is cut to it.
+  CopyToRgba(frame, {450, 550, 100, 100}, rgba.data());
+  EXPECT_EQ(at(454, 552), (std::vector<int>{0xAB, 0xCD, 0xEF, 0xFF}));
+  EXPECT_EQ(at(450, 550), (std::vector<int>{0, 0, 0, 0xFF}));
+}
+
+// The sounds started, by name, and whether they are muted.
+class Speaker final : public PageSpeaker {
+ public:
+  void Start(std::string_view name) override { started.emplace_back(name); }
+  void SetMuted(bool m) override { muted = m; }
+  std::vector<std::string> started;
+  bool muted = false;
+};
+
+// Text is not what these tests look at.
+class NoText final : public TextRenderer {
+ public:
+  const TextImage& Render(const std::string&, float) override { return empty_; }
+
+ private:
+  TextImage empty_;
+};
+
+constexpr std::int64_t kKilledMs = 1500;
+
+class PageRig : public ::testing::Test {
+ protected:
+  PageRig() : page_(assets_, text_, speaker_, [this] { return real_; }, {{"killed", kKilledMs}, {"startmusic", 4000}}) {}
+
+  // Real time moves on by `ms`, one animation frame every `step` ms.
+  void Frames(double ms, double step = 16) {
+    for (double t = 0; t < ms; t += step) {
+      real_ += step;
+      page_.AnimationFrame();
+    }
+  }
+  void StartGame() {
+    page_.KeyDown(kKeyI);
+    page_.KeyDown(kKey1);
+    ASSERT_EQ(page_.game().Game.Playing, kTrue);
+    Frames(4600);  // the intro
+    ASSERT_TRUE(page_.game().frm.tmrKeyBoard.enabled);
+  }
+
+  Assets assets_ = testing::MakeTestAssets();
+  NoText text_;
+  Speaker speaker_;
+  double real_ = 5000;  // the page loaded a while after the browser started
+  PageGame page_;
+};
+
+TEST_F(PageRig, TicksFallEveryTenMillisecondsOfThePagesClock) {
+  StartGame();
+  const std::int64_t before = page_.GameTicks();
+  Frames(1000, 16);
+  EXPECT_NEAR(static_cast<double>(page_.GameTicks() - before), 100, 2);
+}
+
+TEST_F(PageRig, AfterAStallOneTickNeverABurst) {
+  StartGame();
+  const std::int64_t before = page_.GameTicks();
+  real_ += 3000;  // the browser was busy elsewhere
+  page_.AnimationFrame();
+  EXPECT_EQ(page_.GameTicks() - before, 1);
+  Frames(100, 10);
+  EXPECT_EQ(page_.GameTicks() - before, 11) << "the ticks go on at their pace";
+}
+
+TEST_F(PageRig, AHiddenPageStandsStillAndResumesWhereItWas) {
+  StartGame();
+  const std::int64_t ticks = page_.GameTicks();
+  const std::int64_t clock = page_.machine().NowMs();
+  const Integer x = page_.game().Player.X;
+  page_.Hide();
+  Frames(60000, 1000);  // a browser may still give a hidden page a frame now and then
+  EXPECT_EQ(page_.GameTicks(), ticks);
+  EXPECT_EQ(page_.machine().NowMs(), clock);
+  page_.Show();
+  page_.AnimationFrame();
+  EXPECT_EQ(page_.GameTicks(), ticks) << "no tick fell due while the page was hidden";
+  EXPECT_EQ(page_.game().Player.X, x);
+  Frames(50, 10);
+  EXPECT_EQ(page_.GameTicks(), ticks + 5);
+}
+
+TEST_F(PageRig, ASoundTheGameWaitsForHoldsItAndItsKeys) {
+  const std::int64_t start = page_.machine().NowMs();
+  page_.machine().PlaySound("Killed", SND_SYNC);
+  EXPECT_EQ(speaker_.started, std::vector<std::string>{"killed"});
+  EXPECT_EQ(page_.machine().NowMs(), start + kKilledMs) << "after the call the clock reads the sound's end";
+  EXPECT_TRUE(page_.machine().Holding());
+
+  page_.KeyDown(kKeyI);
+  Frames(kKilledMs - 100);
+  EXPECT_EQ(page_.game().Game.Credits, 0) << "the coin went in while the game stood still";
+  Frames(200);
+  EXPECT_FALSE(page_.machine().Holding());
+  EXPECT_EQ(page_.game().Game.Credits, 1) << "the coin is lost";
+}
+
+// A waiting sound that claims to last long holds the page no longer than
+// the desktop's window is held.
+TEST(PageHold, ALongWaitingSoundHoldsTheGameOnlyBriefly) {
+  Assets assets = testing::MakeTestAssets();
+  NoText text;
+  Speaker speaker;
+  double real = 5000;
+  PageGame page(assets, text, speaker, [&real] { return real; }, {{"killed", 20000}});
+  const std::int64_t start = page.machine().NowMs();
+  page.machine().PlaySound("killed", SND_SYNC);
+  EXPECT_EQ(page.machine().NowMs(), start + kLongestHoldMs);
+}
+
+TEST_F(PageRig, SoundsOnlyPlayWhenKnownAndNeverHoldWithoutWaiting) {
+  const std::int64_t start = page_.machine().NowMs();
+  page_.machine().PlaySound("startMusic", SND_ASYNC);
+  page_.machine().PlaySound("nosuchsound", SND_SYNC);
+  EXPECT_EQ(speaker_.started, std::vector<std::string>{"startmusic"});
+  EXPECT_EQ(page_.machine().NowMs(), start);
+  EXPECT_FALSE(page_.machine().Holding());
+}
+
+TEST_F(PageRig, KeyboardStartsAGameAndSteers) {
+  StartGame();
+  Cabinet& g = page_.game();
+  const Integer x = g.Player.X;
+  page_.KeyDown(VK_RIGHT);
+  Frames(300);
+  EXPECT_GT(g.Player.X, x);
+  page_.KeyUp(VK_RIGHT);
+  EXPECT_FALSE(page_.machine().keys.Down(VK_RIGHT));
+
+  page_.KeyDown(VK_LEFT);
+  page_.Blur();
+  EXPECT_FALSE(page_.machine().keys.Down(VK_LEFT)) << "the page lost the keyboard with Left held";
+}
+
+TEST_F(PageRig, PStopsTheTicksAndTheGameGoesOnAtItsPaceAfter) {
+  StartGame();
+  const std::int64_t ticks = page_.GameTicks();
+  page_.KeyDown(kKeyP);
+  Frames(3000);
+  EXPECT_EQ(page_.GameTicks(), ticks) << "a tick while paused";
+  page_.KeyDown(kKeyP);
+  Frames(100, 10);
+  EXPECT_EQ(page_.GameTicks(), ticks + 10) << "the pause was taken for a stall, or its ticks came in a burst";
+}
+
+TEST_F(PageRig, MTurnsThePagesSoundOffAndOn) {
+  page_.KeyDown(kKeyM);
+  EXPECT_TRUE(speaker_.muted);
+  EXPECT_TRUE(page_.machine().Muted());
+  page_.machine().PlaySound("startMusic", SND_ASYNC);
+  EXPECT_EQ(speaker_.started, std::vector<std::string>{"startmusic"}) << "muted sounds still start, unheard";
+  page_.KeyDown(kKeyM);
+  EXPECT_FALSE(speaker_.muted);
+  EXPECT_FALSE(page_.machine().Muted());
+}
+
+TEST_F(PageRig, APadHoldsArrowsApartFromTheKeyboard) {
+  GamepadMapper pad;
+  page_.PadKeys(0, pad.Button(PadButton::kBack, true));
+  page_.PadKeys(0, pad.Button(PadButton::kBack, false));
+  EXPECT_EQ(page_.game().Game.Credits, 1);
+  page_.KeyDown(VK_UP);
+  page_.PadKeys(0, pad.Axis(PadAxis::kLeftY, -32768));
+  page_.KeyUp(VK_UP);
+  EXPECT_TRUE(page_.machine().keys.Down(VK_UP)) << "the stick still holds it";
+  page_.Blur();
+  EXPECT_TRUE(page_.machine().keys.Down(VK_UP)) << "losing the keyboard is no reason to let go of the pad";
+  page_.PadKeys(0, pad.ReleaseAll());
+  EXPECT_FALSE(page_.machine().keys.Down(VK_UP));
+}
+
+}  // namespace
+}  // namespace gulpo

@@ -1,0 +1,223 @@
+#include "text/freetype_glyphs.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <fontconfig/fontconfig.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace gulpo {
+namespace {
+
+FT_Library Lib(void* p) { return static_cast<FT_Library>(p); }
+FT_Face Face(void* p) { return static_cast<FT_Face>(p); }
+
+// Font units scaled to whole pixels at `pixels` per em, halves rounded up.
+int Scale(long units, int pixels, int unitsPerEm) {
+  return static_cast<int>((units * pixels * 2 + unitsPerEm) / (2L * unitsPerEm));
+}
+
+// Why FreeType cannot use a font file, or an empty string when it can.
+std::string Unusable(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return "missing";
+  if (!std::filesystem::is_regular_file(path, ec)) return "not a file";
+  FT_Library lib = nullptr;
+  if (FT_Init_FreeType(&lib) != 0) return "FreeType did not start";
+  FT_Face face = nullptr;
+  const bool ok = FT_New_Face(lib, path.c_str(), 0, &face) == 0;
+  if (ok) FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+  return ok ? std::string() : "not a font FreeType can read";
+}
+
+// Fontconfig's answer for `family`: the matching file and its family name.
+struct Match {
+  std::string path, family;
+};
+
+class FontConfig {
+ public:
+  explicit FontConfig(const std::vector<std::string>& files) {
+    if (files.empty()) return;  // the system's configuration
+    own_ = FcConfigCreate();
+    for (const std::string& file : files) {
+      FcConfigAppFontAddFile(own_, reinterpret_cast<const FcChar8*>(file.c_str()));
+    }
+  }
+  ~FontConfig() {
+    if (own_ != nullptr) FcConfigDestroy(own_);
+  }
+  FontConfig(const FontConfig&) = delete;
+  FontConfig& operator=(const FontConfig&) = delete;
+
+  Match Find(const char* family) {
+    Match found;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+    if (pattern == nullptr) return found;
+    FcConfigSubstitute(own_, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(own_, pattern, &result)) {
+      FcChar8* file = nullptr;
+      FcChar8* name = nullptr;
+      if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) found.path = reinterpret_cast<char*>(file);
+      if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch) found.family = reinterpret_cast<char*>(name);
+      FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return found;
+  }
+
+ private:
+  FcConfig* own_ = nullptr;  // null: the current (system) configuration
+};
+
+bool IsTahoma(const std::string& family) { return strcasecmp(family.c_str(), "Tahoma") == 0; }
+
+}  // namespace
+
+FontChoice ChooseFont(const FontSearch& search) {
+  FontChoice choice;
+  std::string problem;  // what went wrong on the way, for the warning
+  if (!search.requested.empty()) {
+    const std::string why = Unusable(search.requested);
+    if (why.empty()) {
+      choice.path = search.requested;  // the player's own choice: nothing to say
+      return choice;
+    }
+    problem = "the font " + search.requested + " cannot be used (" + why + ")";
+  }
+  FontConfig config(search.fontFiles);
+  const Match tahoma = config.Find("Tahoma");
+  std::string used = "Tahoma";  // how the warning names the font chosen
+  if (IsTahoma(tahoma.family) && Unusable(tahoma.path).empty()) {
+    choice.path = tahoma.path;
+  } else if (const std::string why = Unusable(search.wineTahoma); why.empty()) {
+    choice.path = search.wineTahoma;
+  } else {
+    const std::string missing = why == "missing" ? "Tahoma is not installed (fonts-wine has it)"
+                                                 : "Tahoma (" + search.wineTahoma + ") is " + why;
+    problem += (problem.empty() ? "" : "; ") + missing;
+    const Match sans = config.Find("sans-serif");
+    if (!sans.path.empty() && Unusable(sans.path).empty()) {
+      choice.path = sans.path;
+      used = sans.family.empty() ? "another font" : sans.family;
+    }
+  }
+  if (problem.empty()) return choice;  // Tahoma, as meant
+  if (choice.path.empty()) {
+    choice.warning = problem + "; no other font can be used, so the labels stay blank";
+  } else {
+    choice.warning = problem + "; the labels use " + used + " (" + choice.path + ")" +
+                     (used == "Tahoma" ? "" : " and look different");
+  }
+  return choice;
+}
+
+FreeTypeGlyphs::FreeTypeGlyphs(const FontSearch& search) {
+  const FontChoice choice = ChooseFont(search);
+  if (!choice.warning.empty()) std::fprintf(stderr, "gulpo: warning: %s\n", choice.warning.c_str());
+  if (!choice.path.empty()) Open(choice.path);
+}
+
+void FreeTypeGlyphs::Open(const std::string& fontPath) {
+  FT_Library lib = nullptr;
+  if (FT_Init_FreeType(&lib) != 0) {
+    std::fprintf(stderr, "gulpo: warning: text rendering unavailable: FreeType did not start\n");
+    return;
+  }
+  library_ = lib;
+  FT_Face face = nullptr;
+  if (FT_New_Face(lib, fontPath.c_str(), 0, &face) != 0) {
+    std::fprintf(stderr, "gulpo: warning: cannot open %s; labels stay blank\n", fontPath.c_str());
+    return;
+  }
+  face_ = face;
+  fontPath_ = fontPath;
+}
+
+FreeTypeGlyphs::~FreeTypeGlyphs() {
+  if (face_ != nullptr) FT_Done_Face(Face(face_));
+  if (library_ != nullptr) FT_Done_FreeType(Lib(library_));
+}
+
+bool FreeTypeGlyphs::SetSize(int pixels) {
+  if (face_ == nullptr || pixels <= 0) return false;
+  if (size_ == pixels) return true;
+  if (FT_Set_Pixel_Sizes(Face(face_), 0, static_cast<FT_UInt>(pixels)) != 0) return false;
+  size_ = pixels;
+  return true;
+}
+
+bool FreeTypeGlyphs::Metrics(int pixels, FontMetrics& out) {
+  if (!SetSize(pixels)) return false;
+  FT_Face face = Face(face_);
+  // A Windows label puts its baseline the font's Windows ascent below its
+  // top, whatever the typographic metrics say.
+  if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+      os2 != nullptr && os2->version != 0xFFFF && face->units_per_EM > 0) {
+    out.ascent = Scale(os2->usWinAscent, pixels, face->units_per_EM);
+    out.descent = Scale(os2->usWinDescent, pixels, face->units_per_EM);
+  } else {
+    out.ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+    out.descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+  }
+  return true;
+}
+
+const Glyph* FreeTypeGlyphs::GlyphFor(char32_t code, int pixels) {
+  const auto key = std::make_pair(pixels, code);
+  if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
+  if (!SetSize(pixels)) return nullptr;
+  FT_Face face = Face(face_);
+  // Hinted outlines rendered with 256 levels of grey, or the font's own
+  // bitmap where it has one for the size.
+  if (FT_Load_Char(face, code, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0 ||
+      FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+    return nullptr;
+  }
+  const FT_Bitmap& loaded = face->glyph->bitmap;
+  if (loaded.pixel_mode != FT_PIXEL_MODE_GRAY && loaded.pixel_mode != FT_PIXEL_MODE_MONO) return nullptr;
+  if (glyphs_.size() >= kGlyphLimit) glyphs_.clear();
+  const FT_GlyphSlot slot = face->glyph;
+  const FT_Bitmap& bm = slot->bitmap;
+  Glyph& g = glyphs_[key];
+  g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+  g.left = slot->bitmap_left;
+  g.top = slot->bitmap_top;
+  g.width = static_cast<int>(bm.width);
+  g.rows = static_cast<int>(bm.rows);
+  g.coverage.resize(static_cast<std::size_t>(g.width) * g.rows);
+  for (int r = 0; r < g.rows; ++r) {
+    const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(r) * bm.pitch;
+    std::uint8_t* out = g.coverage.data() + static_cast<std::ptrdiff_t>(r) * g.width;
+    if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
+      // The font's own bitmap for this size (Tahoma has them for its small
+      // sizes, and a Windows label shows them): one bit a pixel, all ink or none.
+      for (int c = 0; c < g.width; ++c) out[c] = (row[c / 8] & (0x80 >> (c % 8))) != 0 ? 255 : 0;
+    } else {
+      std::copy(row, row + g.width, out);
+    }
+  }
+  return &g;
+}
+
+int FreeTypeGlyphs::Kerning(char32_t left, char32_t right, int pixels) {
+  if (!SetSize(pixels) || !FT_HAS_KERNING(Face(face_))) return 0;
+  FT_Face face = Face(face_);
+  FT_Vector k{};
+  // Grid-fitted: whole pixels.
+  if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_DEFAULT,
+                     &k) != 0) {
+    return 0;
+  }
+  return static_cast<int>((k.x + 32) >> 6);
+}
+
+}  // namespace gulpo

@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "codec/bmp_encode.h"
 #include "files/files.h"
 #include "files/hiscore_file.h"
 #include "hosts/headless/headless.h"
 #include "replay/player.h"
 #include "replay/trace_writer.h"
-#include "view/bmp_writer.h"
 
 namespace gulpo::replay {
 namespace {
@@ -35,7 +35,7 @@ class Session final : public ScriptPlayer::Outputs {
   }
 
   bool Shot(const Step& step) override {
-    const std::vector<std::uint8_t> bmp = EncodeBmp24(program_.Shot());
+    const std::vector<std::uint8_t> bmp = EncodeBmp24(program_.Shot().pixels.data(), Frame::width, Frame::height);
     std::string why;
     if (WriteWholeFile(step.path, bmp.data(), bmp.size(), why)) return true;
     result_.exitCode = 1;

@@ -3,13 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "codec/bytes.h"
+
 namespace gulpo {
 namespace {
 
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t Le32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 // The decoder believes the header's width and height and reserves memory
 // for them before it reads a pixel, so a few bytes that claim a huge picture
@@ -36,19 +34,19 @@ bool Fail(std::string& error, std::string why) {
 }
 
 bool ReadHeader(const std::uint8_t* b, std::size_t size, Header& h, std::string& error) {
-  h.size = Le32(b + 14);
+  h.size = ReadLe32(b + 14);
   if (h.size == 12) {  // the oldest header: 16-bit sizes, never compressed
-    h.width = Le16(b + 18);
-    h.height = Le16(b + 20);
-    h.bits = Le16(b + 24);
+    h.width = ReadLe16(b + 18);
+    h.height = ReadLe16(b + 20);
+    h.bits = ReadLe16(b + 24);
     h.paletteEntryBytes = 3;
   } else if (h.size >= 40) {
     if (size < 14 + 40) return Fail(error, "the file is truncated");
-    h.width = static_cast<std::int32_t>(Le32(b + 18));
-    h.height = static_cast<std::int32_t>(Le32(b + 22));
-    h.bits = Le16(b + 28);
-    h.compression = Le32(b + 30);
-    h.colorsUsed = Le32(b + 46);
+    h.width = static_cast<std::int32_t>(ReadLe32(b + 18));
+    h.height = static_cast<std::int32_t>(ReadLe32(b + 22));
+    h.bits = ReadLe16(b + 28);
+    h.compression = ReadLe32(b + 30);
+    h.colorsUsed = ReadLe32(b + 46);
   } else {
     return Fail(error, "cannot decode the picture: unknown header size " + std::to_string(h.size));
   }
@@ -61,7 +59,7 @@ bool ReadHeader(const std::uint8_t* b, std::size_t size, Header& h, std::string&
     // Later headers carry the masks; after the plain info header they follow it.
     const std::size_t at = h.size >= 52 ? 14 + 40 : h.paletteAt;
     if (at + 12 > size) return Fail(error, "the file is truncated");
-    for (int i = 0; i < 3; ++i) h.masks[i] = Le32(b + at + 4 * static_cast<std::size_t>(i));
+    for (int i = 0; i < 3; ++i) h.masks[i] = ReadLe32(b + at + 4 * static_cast<std::size_t>(i));
     if (h.size < 52) h.paletteAt += h.compression == kAlphaBitFields ? 16 : 12;
   } else if (h.bits == 16) {
     h.masks[0] = 0x7C00, h.masks[1] = 0x03E0, h.masks[2] = 0x001F;
@@ -171,7 +169,7 @@ bool DecodeRows(const std::uint8_t* data, const Header& h, const std::vector<Pix
         if (out != nullptr) out[x] = palette[index];
         continue;
       }
-      const std::uint32_t v = h.bits == 16 ? Le16(row + 2 * x) : Le32(row + 4 * x);
+      const std::uint32_t v = h.bits == 16 ? ReadLe16(row + 2 * x) : ReadLe32(row + 4 * x);
       out[x] = (Channel(v, h.masks[0]) << 16) | (Channel(v, h.masks[1]) << 8) | Channel(v, h.masks[2]);
     }
   }
@@ -232,8 +230,8 @@ bool Decode(const void* data, std::size_t size, const PictureSize& fits, bool ke
   if (size == 0) return Fail(error, "the file is empty");
   if (size < 26 || bytes[0] != 'B' || bytes[1] != 'M') return Fail(error, "not a BMP picture");
   // The header states how long the file is; a shorter file was cut off.
-  const std::uint32_t declared = Le32(bytes + 2);
-  const std::uint32_t pixelsAt = Le32(bytes + 10);
+  const std::uint32_t declared = ReadLe32(bytes + 2);
+  const std::uint32_t pixelsAt = ReadLe32(bytes + 10);
   if (pixelsAt >= size || (declared > size && declared - size > 2)) return Fail(error, "the file is truncated");
 
   Header h;

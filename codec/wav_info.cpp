@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/bytes.h"
+
 namespace gulpo {
 namespace {
 
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t Le32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 bool Tag(const std::uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
 
 constexpr int kFormatPcm = 1, kFormatFloat = 3, kFormatAlaw = 6, kFormatMulaw = 7, kFormatExtensible = 0xFFFE;
@@ -54,7 +52,7 @@ bool ReadChunks(const std::uint8_t* bytes, std::size_t size, WavInfo& info, Chun
   std::uint64_t at = 12;
   while (at + 8 <= size) {
     const std::uint8_t* chunk = bytes + at;
-    const std::uint64_t length = Le32(chunk + 4);
+    const std::uint64_t length = ReadLe32(chunk + 4);
     const std::uint64_t body = at + 8;
     const std::uint64_t present = std::min<std::uint64_t>(length, size - body);
     if (Tag(chunk, "fmt ")) {
@@ -63,16 +61,16 @@ bool ReadChunks(const std::uint8_t* bytes, std::size_t size, WavInfo& info, Chun
         return false;
       }
       const std::uint8_t* f = bytes + body;
-      info.format = Le16(f);
-      info.channels = Le16(f + 2);
-      info.sampleRate = Le32(f + 4);
-      info.byteRate = Le32(f + 8);
-      info.blockAlign = Le16(f + 12);
-      info.bitsPerSample = Le16(f + 14);
-      if (info.format == kFormatExtensible && present >= 26) info.format = Le16(f + 24);
+      info.format = ReadLe16(f);
+      info.channels = ReadLe16(f + 2);
+      info.sampleRate = ReadLe32(f + 4);
+      info.byteRate = ReadLe32(f + 8);
+      info.blockAlign = ReadLe16(f + 12);
+      info.bitsPerSample = ReadLe16(f + 14);
+      if (info.format == kFormatExtensible && present >= 26) info.format = ReadLe16(f + 24);
       found.haveFormat = true;
     } else if (Tag(chunk, "fact") && present >= 4) {
-      found.factFrames = Le32(bytes + body);
+      found.factFrames = ReadLe32(bytes + body);
       found.haveFact = true;
     } else if (Tag(chunk, "data")) {
       info.dataBytes = present;

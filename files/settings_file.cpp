@@ -2,18 +2,11 @@
 
 #include <array>
 
+#include "codec/bytes.h"
 #include "files/files.h"
 
 namespace gulpo {
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -22,7 +15,7 @@ std::string_view Trim(std::string_view s) {
 }
 
 std::optional<bool> YesNo(std::string_view word) {
-  const std::string w = Lower(word);
+  const std::string w = AsciiLower(word);
   if (w == "yes" || w == "true" || w == "on" || w == "1") return true;
   if (w == "no" || w == "false" || w == "off" || w == "0") return false;
   return std::nullopt;
@@ -42,7 +35,7 @@ std::string Shown(std::string_view s) {
 
 // Applies one `key = value`; returns what is wrong, or empty.
 std::string Apply(std::string_view key, std::string_view value, Settings& s) {
-  const std::string k = Lower(key);
+  const std::string k = AsciiLower(key);
   const auto bad = [&](const char* expected) {
     return "bad value " + Shown(value) + " for " + k + " (expected " + expected + ")";
   };
@@ -63,7 +56,7 @@ std::string Apply(std::string_view key, std::string_view value, Settings& s) {
     if (!v) return bad("yes or no");
     (k == "mute" ? s.mute : s.fullscreen) = *v;
   } else if (k == "scaling") {
-    const std::string v = Lower(value);
+    const std::string v = AsciiLower(value);
     if (v != "smooth" && v != "integer") return bad("smooth or integer");
     s.scaling = v == "smooth" ? Scaling::kSmooth : Scaling::kInteger;
   } else {
@@ -95,7 +88,7 @@ std::string_view SpeedName(int speed) {
 }
 
 std::optional<int> SpeedFromName(std::string_view name) {
-  const std::string n = Lower(name);
+  const std::string n = AsciiLower(name);
   if (n == "normal") return 1;
   if (n == "turbo") return 2;
   if (n == "expert") return 4;
@@ -103,7 +96,7 @@ std::optional<int> SpeedFromName(std::string_view name) {
 }
 
 std::optional<bool> GraphicsFromName(std::string_view name) {
-  const std::string n = Lower(name);
+  const std::string n = AsciiLower(name);
   if (n == "enhanced") return true;
   if (n == "original") return false;
   return std::nullopt;

@@ -34,19 +34,8 @@ void ShowCredits(Cabinet& g) {
 void QuitGame(Cabinet& g) { g.frm.unloaded = true; }
 
 void ShowAttract(Cabinet& g) {
-  Window& w = g.frm;
   ResumeGame(g);  // a paused game's timers, the attract screen's among them, go on
-  g.Game.Playing = kFalse;
-  w.tmrKeyBoard.Stop();
-  w.tmrReady.Stop();
-  w.ReadyCount = 0;
-  w.lblReady.caption.clear();
-  w.lblPlayer.caption.clear();
-  w.pctScreen.Hide();
-  w.pctStats.Clear();
-  w.lblKeys.visible = true;
-  g.StartTimer(w.tmrLink);
-  g.StartTimer(w.tmrFlash);
+  ShowAttractScreen(g);
 }
 
 namespace {

@@ -9,8 +9,8 @@ void FlashTick(Cabinet& g);  // tmrFlash: "INSERT COINS" on and off
 void LinkTick(Cabinet& g);   // tmrLink: the web address in a new colour
 void ShowCredits(Cabinet& g);
 void QuitGame(Cabinet& g);
-// Leaves whatever the cabinet was showing (a game, its intro) for the
-// attract screen, as a game over does; a replay ends this way.
+// Leaves whatever the cabinet was showing (a game, paused or not, its intro)
+// for the attract screen, as a game over does; a replay ends this way.
 void ShowAttract(Cabinet& g);
 // The window's key-down event, given the key's virtual-key code.
 void KeyDown(Cabinet& g, int keyCode);

@@ -1,6 +1,6 @@
 #include "frontend/pause.h"
 
-#include "view/scheduler.h"
+#include "game/form.h"
 
 namespace gulpo {
 namespace {

@@ -9,6 +9,7 @@ namespace gulpo {
 void Load(Cabinet& g) {
   g.frm.Image1.picture = &g.assets->title;
   SetStartupDefaults(g);
+  ShowAttractScreen(g);
 }
 
 void OnTimer(Cabinet& g, TimerId id) {

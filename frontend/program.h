@@ -9,7 +9,8 @@
 
 namespace gulpo {
 
-// The window's load event: the records' defaults, and Image1's picture.
+// The window's load event: the records' defaults, Image1's picture and the
+// attract screen.
 void Load(Cabinet& g);
 
 // Runs the handler of one timer's tick.
@@ -40,7 +41,7 @@ TickPass RunDueTicks(Cabinet& g, std::int64_t until, bool coalesce, SetNow&& set
 
 }  // namespace gulpo
 
-#include "view/scheduler.h"
+#include "game/form.h"
 
 namespace gulpo {
 

@@ -15,6 +15,4 @@ inline Integer Round(double x) {
 
 inline int Sign(int v) { return (v > 0) - (v < 0); }
 
-inline Flag AsFlag(bool b) { return b ? kTrue : kFalse; }
-
 }  // namespace gulpo

@@ -6,9 +6,9 @@
 #include <array>
 
 #include "game/assets.h"
+#include "game/form.h"
 #include "game/records.h"
 #include "host/host.h"
-#include "view/window.h"
 
 namespace gulpo {
 
@@ -28,10 +28,6 @@ struct Cabinet {
   std::array<GhostInfo, 5> Ghosts{};    // 1 to 4; 0 is unused
   std::array<SpriteInfo, 5> Sprites{};  // 0 is Gulpo, 1 to 4 the ghosts
   MazeCell Maze[kMazeCols][kMazeRows]{};
-
-  // Constant tables, filled by the load event.
-  std::array<Integer, 4> DirX{}, DirY{}, Reverse{}, OffsetStep{};
-  std::array<Long, 5> GhostPoints{};
 
   Random rnd;
   Window frm;

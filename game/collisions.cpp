@@ -22,7 +22,7 @@ void EatGhost(Cabinet& g, GhostInfo& ghost) {
   PlayerInfo& p = g.Player;
   g.host->PlaySound("ghosteat", SND_ASYNC);
   ++p.GhostChain;
-  AddScore(g, g.GhostPoints[static_cast<std::size_t>(p.GhostChain)]);
+  AddScore(g, kGhostPoints[static_cast<std::size_t>(p.GhostChain)]);
   ghost.Eaten = kTrue;
   ghost.Scared = 0;
   ghost.Speed = static_cast<Integer>(ghost.Speed * 2);

@@ -18,6 +18,10 @@ void GulpoDied(Cabinet& g);
 void PlayIntro(Cabinet& g);
 void PlayStartMusic(Cabinet& g);
 void ReadyTick(Cabinet& g);     // tmrReady's tick
+// The attract screen, from wherever the cabinet stands: at start-up, at game
+// over, and when a replay ends mid-game or mid-intro. Starting its timers
+// again leaves them on their phase when they already run.
+void ShowAttractScreen(Cabinet& g);
 
 // Where the fruit's sprite is drawn (its centre is 16 pixels in).
 inline constexpr int kFruitLeft = 216, kFruitTop = 264;

@@ -30,13 +30,13 @@ void PlayOn(Cabinet& g) {
   if (p.AtePill) {
     // The tile Gulpo ate in lies one tile ahead of where it stood.
     const auto dir = static_cast<std::size_t>(p.Dir);
-    const int x = g.Sprites[0].OldX + g.DirX[dir] * 16 + 8;
-    const int y = g.Sprites[0].OldY + g.DirY[dir] * 16 + 8;
+    const int x = g.Sprites[0].OldX + kDirX[dir] * 16 + 8;
+    const int y = g.Sprites[0].OldY + kDirY[dir] * 16 + 8;
     BitBlt(w.pctScreen, x, y, 16, 16, w.pctpicture, x, y, RasterOp::SRCCOPY);
   }
   if (p.Ticks == kFruitPlaceTicks / g.Game.Speed) {
-    DrawSprite(g, kFruitLeft, kFruitTop, ((p.Level - 1) % 4) * 32, ((p.Level - 1) / 4) * 32 + 256,
-               kFruitSlot);
+    const SheetCell fruit = FruitCell(p.Level);
+    DrawSprite(g, kFruitLeft, kFruitTop, fruit.x, fruit.y, kFruitSlot);
     p.FruitShown = kTrue;
     p.FruitGone = kFalse;
   }
@@ -54,18 +54,22 @@ void ClearLevel(Cabinet& g) {
   StartLevel(g);
 }
 
-void GameOver(Cabinet& g) {
+}  // namespace
+
+void ShowAttractScreen(Cabinet& g) {
   Window& w = g.frm;
   g.Game.Playing = kFalse;
-  w.pctScreen.Hide();
   w.tmrKeyBoard.Stop();
+  w.tmrReady.Stop();
+  w.ReadyCount = 0;
+  w.lblReady.caption.clear();
+  w.lblPlayer.caption.clear();
+  w.pctScreen.Hide();
   w.pctStats.Clear();
   w.lblKeys.visible = true;
   g.StartTimer(w.tmrLink);
   g.StartTimer(w.tmrFlash);
 }
-
-}  // namespace
 
 void GameTick(Cabinet& g) {
   MoveGulpo(g);
@@ -112,15 +116,15 @@ void StartLevel(Cabinet& g) {
 
 void ResetActors(Cabinet& g) {
   PlayerInfo& p = g.Player;
-  p.X = 224;
-  p.Y = 376;
-  p.Dir = kRight;
-  p.Offset = 8;
+  p.X = kGulpoStart.x;
+  p.Y = kGulpoStart.y;
+  p.Dir = kGulpoStart.dir;
+  p.Offset = kGulpoStart.offset;
   p.Speed = g.Game.Speed;
   p.AnimFrame = 0;
   p.AnimStep = 1;
   p.AnimDelay = 0;
-  DrawSprite(g, 208, 360, 96, 224, 0);
+  DrawSprite(g, p.X - 16, p.Y - 16, kGulpoWhole.x, kGulpoWhole.y, 0);
 
   GhostInfo& first = g.Ghosts[1];
   first.X = kDoorX;
@@ -129,13 +133,12 @@ void ResetActors(Cabinet& g) {
   first.Offset = 8;
   first.Speed = g.Game.Speed;
   first.Roaming = first.Eaten = first.Scared = 0;
-  DrawSprite(g, 208, 168, 0, first.Dir * 32, 1);
+  const SheetCell firstCell = GhostCell(1, first.Dir);
+  DrawSprite(g, first.X - 16, first.Y - 16, firstCell.x, firstCell.y, 1);
 
-  struct Start { Integer x, y, dir, offset; };
-  constexpr Start kStarts[3] = {{192, 224, kUp, 8}, {224, 240, kDown, 8}, {256, 224, kUp, 0}};
   for (std::size_t i = 2; i <= 4; ++i) {
     GhostInfo& ghost = g.Ghosts[i];
-    const Start& s = kStarts[i - 2];
+    const StartPlace& s = kHouseStarts[i - 2];
     ghost.X = s.x;
     ghost.Y = s.y;
     ghost.Dir = s.dir;
@@ -143,9 +146,11 @@ void ResetActors(Cabinet& g) {
     ghost.Roaming = ghost.Eaten = ghost.HouseVisits = ghost.Scared = 0;
     ghost.Speed = g.Game.Speed;
   }
-  DrawSprite(g, 176, 208, 32, 0, 2);
-  DrawSprite(g, 208, 224, 64, 32, 3);
-  DrawSprite(g, 240, 208, 96, 0, 4);
+  for (int i = 2; i <= 4; ++i) {
+    const GhostInfo& ghost = g.Ghosts[static_cast<std::size_t>(i)];
+    const SheetCell cell = GhostCell(i, ghost.Dir);
+    DrawSprite(g, ghost.X - 16, ghost.Y - 16, cell.x, cell.y, i);
+  }
 }
 
 void GulpoDied(Cabinet& g) {
@@ -170,7 +175,7 @@ void GulpoDied(Cabinet& g) {
     ResetActors(g);
     PlayIntro(g);
   } else {
-    GameOver(g);
+    ShowAttractScreen(g);  // game over
   }
 }
 

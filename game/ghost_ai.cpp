@@ -35,15 +35,15 @@ void AmbushTarget(const Cabinet& g, std::size_t i, int gc, int gr, int& tc, int&
   const int lead = 4 * static_cast<int>(i - 1);    // 4, 8, 12
   if (std::abs(tc - gc) + std::abs(tr - gr) > reach) {
     const auto dir = static_cast<std::size_t>(g.Player.Dir);
-    tc += lead * g.DirX[dir];
-    tr += lead * g.DirY[dir];
+    tc += lead * kDirX[dir];
+    tr += lead * kDirY[dir];
   }
 }
 
 // At a junction: head for the target, horizontal before vertical, never
 // straight back. Returns whether a rule chose a direction.
-bool ChooseAtJunction(const Cabinet& g, GhostInfo& ghost, const MazeCell& cell, int u, int v) {
-  const Integer w = g.Reverse[static_cast<std::size_t>(ghost.Dir)];
+bool ChooseAtJunction(GhostInfo& ghost, const MazeCell& cell, int u, int v) {
+  const Integer w = kReverse[static_cast<std::size_t>(ghost.Dir)];
   bool undecided = true;
   auto take = [&](bool when, Integer dir) {
     if (when && w != dir) {
@@ -100,7 +100,7 @@ bool Roam(Cabinet& g, std::size_t i, GhostInfo& ghost) {
     u = -u;
     v = -v;
   }
-  return !ChooseAtJunction(g, ghost, cell, u, v);
+  return !ChooseAtJunction(ghost, cell, u, v);
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ void MoveGhosts(Cabinet& g) {
 
     ghost.MoveToggle = static_cast<Integer>(1 - ghost.MoveToggle);
     if (!undecided && (ghost.Scared <= 0 || ghost.MoveToggle != 0)) {
-      StepActor(g, ghost.X, ghost.Y, ghost.Offset, ghost.Dir, ghost.Speed);
+      StepActor(ghost.X, ghost.Y, ghost.Offset, ghost.Dir, ghost.Speed);
     }
     if (ghost.Scared > 0) --ghost.Scared;
 

@@ -32,7 +32,7 @@ void FrightenGhosts(Cabinet& g) {
     GhostInfo& ghost = g.Ghosts[i];
     if (ghost.Eaten || !ghost.Roaming) continue;
     ghost.Scared = scared;
-    ghost.Dir = g.Reverse[static_cast<std::size_t>(ghost.Dir)];
+    ghost.Dir = kReverse[static_cast<std::size_t>(ghost.Dir)];
   }
 }
 
@@ -41,8 +41,8 @@ bool EatAhead(Cabinet& g) {
   PlayerInfo& p = g.Player;
   if (p.Offset != 0) return true;
   const auto dir = static_cast<std::size_t>(p.Dir);
-  const int hc = Round((p.X + g.DirX[dir] * 16 - 8) / 16.0);
-  const int hr = Round((p.Y + g.DirY[dir] * 16 - 8) / 16.0);
+  const int hc = Round((p.X + kDirX[dir] * 16 - 8) / 16.0);
+  const int hr = Round((p.Y + kDirY[dir] * 16 - 8) / 16.0);
   MazeCell& cell = g.Cell(hc, hr);
   switch (cell.Content) {
     case kWall:
@@ -80,11 +80,11 @@ void Animate(PlayerInfo& p) {
 
 }  // namespace
 
-void StepActor(const Cabinet& g, Integer& x, Integer& y, Integer& offset, Integer dir, Integer speed) {
+void StepActor(Integer& x, Integer& y, Integer& offset, Integer dir, Integer speed) {
   const auto d = static_cast<std::size_t>(dir);
-  x = static_cast<Integer>(x + g.DirX[d] * speed);
-  y = static_cast<Integer>(y + g.DirY[d] * speed);
-  offset = static_cast<Integer>((offset + g.OffsetStep[d] * speed + 16) % 16);
+  x = static_cast<Integer>(x + kDirX[d] * speed);
+  y = static_cast<Integer>(y + kDirY[d] * speed);
+  offset = static_cast<Integer>((offset + kOffsetStep[d] * speed + 16) % 16);
   if (x > 416) x = static_cast<Integer>(x - 416);
   if (x < 16) x = static_cast<Integer>(x + 416);
 }
@@ -99,7 +99,7 @@ void MoveGulpo(Cabinet& g) {
   sprite.OldY = static_cast<Integer>(p.Y - 16);
 
   Steer(g);
-  if (EatAhead(g)) StepActor(g, p.X, p.Y, p.Offset, p.Dir, p.Speed);
+  if (EatAhead(g)) StepActor(p.X, p.Y, p.Offset, p.Dir, p.Speed);
   Animate(p);
 
   sprite.X = static_cast<Integer>(p.X - 16);

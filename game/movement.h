@@ -2,6 +2,8 @@
 // The three model steps of a game tick: Gulpo, the ghosts, and what happens
 // when they meet.
 
+#include <array>
+
 #include "game/cabinet.h"
 
 namespace gulpo {
@@ -12,7 +14,7 @@ void CheckCollisions(Cabinet& g);
 
 // One move of an actor: `speed` pixels in direction `dir`, its Offset along,
 // and through the tunnel from one side of the maze to the other.
-void StepActor(const Cabinet& g, Integer& x, Integer& y, Integer& offset, Integer dir, Integer speed);
+void StepActor(Integer& x, Integer& y, Integer& offset, Integer dir, Integer speed);
 
 // The ghost house and its door, in play-field pixels.
 inline constexpr int kDoorX = 224, kDoorY = 184;
@@ -20,6 +22,18 @@ inline constexpr int kHouseCentreX = 224, kHouseCentreY = 224;
 inline constexpr int kHouseLeftX = 192, kHouseRightX = 256;
 inline constexpr int kBobTopY = 224, kBobBottomY = 240;
 inline constexpr int kHomeCol = 14, kHomeRow = 11;
+
+// Where an actor starts each life: its centre, heading and Offset in its
+// tile. Ghost 1 starts at the door, heading left or right by chance.
+struct StartPlace {
+  Integer x, y, dir, offset;
+};
+inline constexpr StartPlace kGulpoStart{224, 376, kRight, 8};
+inline constexpr std::array<StartPlace, 3> kHouseStarts{{
+    {kHouseLeftX, kBobTopY, kUp, 8},        // ghost 2
+    {kHouseCentreX, kBobBottomY, kDown, 8},  // ghost 3
+    {kHouseRightX, kBobTopY, kUp, 0},       // ghost 4
+}};
 
 // The fruit's centre.
 inline constexpr int kFruitX = 232, kFruitY = 280;

@@ -3,6 +3,7 @@
 // made for: Integer fields are 16-bit, Long fields 32-bit, and a flag is an
 // Integer holding -1 (true) or 0 (false).
 
+#include <array>
 #include <cstdint>
 
 namespace gulpo {
@@ -16,6 +17,13 @@ inline constexpr Flag kFalse = 0;
 
 // Directions.
 inline constexpr Integer kUp = 0, kDown = 1, kLeft = 2, kRight = 3;
+
+// For each direction: one step's move on each axis, the way back, and which
+// way it moves an actor's Offset within its tile.
+inline constexpr std::array<Integer, 4> kDirX{0, 0, -1, 1};
+inline constexpr std::array<Integer, 4> kDirY{-1, 1, 0, 0};
+inline constexpr std::array<Integer, 4> kReverse{1, 0, 3, 2};
+inline constexpr std::array<Integer, 4> kOffsetStep{-1, 1, -1, 1};
 
 struct GameInfo {
   Flag Enhanced = 0;

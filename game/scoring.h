@@ -1,4 +1,8 @@
 #pragma once
+// Points, extra lives and the score labels.
+
+#include <array>
+
 #include "game/cabinet.h"
 
 namespace gulpo {
@@ -7,5 +11,8 @@ namespace gulpo {
 // the score labels and the run's hi score up to date.
 void AddScore(Cabinet& g, Long points);
 void AwardExtraLife(Cabinet& g);
+
+// What the first to fourth ghost caught on one power pill is worth (0 unused).
+inline constexpr std::array<Long, 5> kGhostPoints{0, 200, 400, 800, 1600};
 
 }  // namespace gulpo

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "frontend/attract.h"
-#include "view/scheduler.h"
+#include "game/form.h"
 
 namespace gulpo::replay {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "codec/bytes.h"
 #include "files/files.h"
 
 namespace gulpo {
@@ -12,10 +13,7 @@ constexpr std::uint32_t kVersion = 1;
 // No glyph of a label is anywhere near this; a larger one is a broken file.
 constexpr std::int32_t kLargestGlyphSide = 1024;
 
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void PutInt(std::vector<std::uint8_t>& out, int v) { Put32(out, static_cast<std::uint32_t>(v)); }
+void PutInt(std::vector<std::uint8_t>& out, int v) { AppendLe32(out, static_cast<std::uint32_t>(v)); }
 
 // Reads the file front to back, never past its end.
 class Reader {
@@ -24,7 +22,7 @@ class Reader {
 
   bool U32(std::uint32_t& v) {
     if (left_ < 4) return false;
-    v = p_[0] | (p_[1] << 8) | (p_[2] << 16) | (static_cast<std::uint32_t>(p_[3]) << 24);
+    v = ReadLe32(p_);
     Skip(4);
     return true;
   }
@@ -155,8 +153,8 @@ bool ReadBakedGlyphs(const std::string& path, BakedGlyphs& out, std::string& err
 bool BakeGlyphs(GlyphSource& source, const std::vector<int>& pixelSizes, const std::u32string& codes,
                 std::vector<std::uint8_t>& file, std::string& error) {
   std::vector<std::uint8_t> out(std::begin(kMagic), std::end(kMagic));
-  Put32(out, kVersion);
-  Put32(out, static_cast<std::uint32_t>(pixelSizes.size()));
+  AppendLe32(out, kVersion);
+  AppendLe32(out, static_cast<std::uint32_t>(pixelSizes.size()));
   for (const int pixels : pixelSizes) {
     FontMetrics m;
     if (!source.Metrics(pixels, m)) {
@@ -172,7 +170,7 @@ bool BakeGlyphs(GlyphSource& source, const std::vector<int>& pixelSizes, const s
         error = "the glyph source gave a glyph whose coverage does not fit its size";
         return false;
       }
-      Put32(glyphs, code);
+      AppendLe32(glyphs, code);
       for (const int v : {g->advance, g->left, g->top, g->width, g->rows}) PutInt(glyphs, v);
       glyphs.insert(glyphs.end(), g->coverage.begin(), g->coverage.end());
       ++glyphCount;
@@ -181,15 +179,15 @@ bool BakeGlyphs(GlyphSource& source, const std::vector<int>& pixelSizes, const s
       for (const char32_t right : codes) {
         const int k = source.Kerning(left, right, pixels);
         if (k == 0) continue;
-        Put32(kerns, left);
-        Put32(kerns, right);
+        AppendLe32(kerns, left);
+        AppendLe32(kerns, right);
         PutInt(kerns, k);
         ++kernCount;
       }
     }
     for (const int v : {pixels, m.ascent, m.descent}) PutInt(out, v);
-    Put32(out, glyphCount);
-    Put32(out, kernCount);
+    AppendLe32(out, glyphCount);
+    AppendLe32(out, kernCount);
     out.insert(out.end(), glyphs.begin(), glyphs.end());
     out.insert(out.end(), kerns.begin(), kerns.end());
   }

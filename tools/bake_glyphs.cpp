@@ -13,10 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "game/form.h"
 #include "text/baked_glyphs.h"
 #include "text/freetype_glyphs.h"
-#include "view/compose.h"
-#include "view/window.h"
 
 namespace {
 

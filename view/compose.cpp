@@ -3,16 +3,7 @@
 #include <algorithm>
 
 namespace gulpo {
-
-std::array<const Label*, kLabelCount> AllLabels(const Window& w) {
-  return {&w.lblSpeed,  &w.lblPlayers, &w.lblCoins,   &w.lblLink,  &w.lblTitle,
-          &w.lblInsert, &w.Label3,     &w.lblScore,   &w.lblHiscore, &w.Label1,
-          &w.lblNotice, &w.lblPlayer,  &w.lblReady,   &w.lblPaused, &w.lblKeys, &w.lblReplay};
-}
-
 namespace {
-
-const Rect kWindowRect{0, 0, kWindowWidth, kWindowHeight};
 
 Rect SurfaceRect(const Surface& s) { return {s.left, s.top, s.width, s.height}; }
 
@@ -28,79 +19,78 @@ Pixel Blend(Pixel under, Pixel ink, unsigned a) {
   return out;
 }
 
-void Fill(Frame& f, const Rect& r, Pixel p) {
-  for (int y = r.y; y < r.y + r.h; ++y) {
-    std::fill_n(f.pixels.begin() + static_cast<std::ptrdiff_t>(y) * f.width + r.x, r.w, p);
-  }
+Pixel* Row(Canvas c, int y) { return c.pixels + static_cast<std::ptrdiff_t>(y) * c.width; }
+
+void Fill(Canvas c, const Rect& r, Pixel p) {
+  for (int y = r.y; y < r.y + r.h; ++y) std::fill_n(Row(c, y) + r.x, r.w, p);
 }
 
 }  // namespace
 
-void Composer::Mark(const Rect& r) {
-  const Rect c = Intersect(r, kWindowRect);
+void LayerComposer::Mark(const Rect& r, const Rect& whole) {
+  const Rect c = Intersect(r, whole);
   if (!c.Empty()) changed_.push_back(c);
 }
 
-void Composer::Collect(Window& w) {
-  const auto labels = AllLabels(w);
+void LayerComposer::Collect(const Layers& layers, const Rect& whole) {
   if (first_) {
-    labels_.resize(labels.size());
-    surfaces_.resize(Window::kSurfaceCount);
+    labels_.resize(layers.labels.size());
+    surfaces_.resize(layers.surfaces.size());
   }
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    const Label& l = *labels[i];
+  for (std::size_t i = 0; i < layers.labels.size(); ++i) {
+    const Label& l = *layers.labels[i];
     const Rect rect = l.WindowRect();
     LabelState& was = labels_[i];
     // Compared in place: the window composes a hundred times a second.
     if (first_ || l.caption != was.caption || l.colorBGR != was.color || l.visible != was.visible ||
         !(rect == was.rect)) {
-      Mark(was.rect);
-      Mark(rect);
+      Mark(was.rect, whole);
+      Mark(rect, whole);
       was.caption = l.caption;
       was.color = l.colorBGR;
       was.visible = l.visible;
       was.rect = rect;
     }
   }
-  for (int i = 0; i < Window::kSurfaceCount; ++i) {
-    Surface& s = *w.Surfaces(i);
+  for (std::size_t i = 0; i < layers.surfaces.size(); ++i) {
+    Surface& s = *layers.surfaces[i];
     SurfaceState now{s.visible, SurfaceRect(s)};
-    SurfaceState& was = surfaces_[static_cast<std::size_t>(i)];
+    SurfaceState& was = surfaces_[i];
     if (now.visible != was.visible || !(now.rect == was.rect)) {
-      if (was.visible) Mark(was.rect);
-      if (now.visible) Mark(now.rect);
+      if (was.visible) Mark(was.rect, whole);
+      if (now.visible) Mark(now.rect, whole);
       was = now;
     } else if (s.visible && s.damage.Any()) {
       if (s.damage.all) {
-        Mark(now.rect);
+        Mark(now.rect, whole);
       } else {
         for (int k = 0; k < s.damage.count; ++k) {
           const Rect& d = s.damage.rects[static_cast<std::size_t>(k)];
-          Mark({d.x + s.left, d.y + s.top, d.w, d.h});
+          Mark({d.x + s.left, d.y + s.top, d.w, d.h}, whole);
         }
       }
     }
     s.damage.Reset();
   }
   if (first_) {
-    changed_.assign(1, kWindowRect);
+    changed_.assign(1, whole);
     first_ = false;
   }
 }
 
-const std::vector<Rect>& Composer::Update(Window& w, Frame& frame) {
+const std::vector<Rect>& LayerComposer::Update(const Layers& layers, Canvas canvas) {
   changed_.clear();
-  Collect(w);
-  for (const Rect& r : changed_) Compose(w, frame, r);
+  Collect(layers, {0, 0, canvas.width, canvas.height});
+  for (const Rect& r : changed_) Compose(layers, canvas, r);
   return changed_;
 }
 
-void Composer::DrawLabel(const Label& l, Frame& frame, const Rect& clip, bool background,
-                         bool text) {
+void LayerComposer::DrawLabel(const Label& l, Canvas canvas, const Rect& clip, bool background,
+                              bool text) {
   if (!l.visible) return;
   const Rect box = Intersect(l.WindowRect(), clip);
   if (box.Empty()) return;
-  if (background && l.opaque) Fill(frame, box, 0);
+  if (background && l.opaque) Fill(canvas, box, 0);
   if (!text || l.caption.empty()) return;
 
   // The caption starts where its alignment puts its advance; its ink may
@@ -115,46 +105,45 @@ void Composer::DrawLabel(const Label& l, Frame& frame, const Rect& clip, bool ba
   const Pixel color = FromBGR(l.colorBGR);
   for (int y = ink.y; y < ink.y + ink.h; ++y) {
     const std::uint8_t* cov = img.coverage.data() + static_cast<std::size_t>(y - lr.y) * img.inkWidth;
-    Pixel* out = frame.pixels.data() + static_cast<std::size_t>(y) * frame.width;
+    Pixel* out = Row(canvas, y);
     for (int x = ink.x; x < ink.x + ink.w; ++x) out[x] = Blend(out[x], color, cov[x - x0]);
   }
 }
 
-void Composer::Compose(const Window& w, Frame& frame, const Rect& clip) {
-  Fill(frame, clip, 0);
+void LayerComposer::Compose(const Layers& layers, Canvas canvas, const Rect& clip) {
+  Fill(canvas, clip, 0);
 
-  if (const Picture* pic = w.Image1.picture; pic != nullptr && !pic->pixels.empty()) {
-    const Rect r = Intersect(Intersect(w.Image1.rect, {w.Image1.rect.x, w.Image1.rect.y,
-                                                       pic->width, pic->height}), clip);
-    for (int y = r.y; y < r.y + r.h; ++y) {
-      for (int x = r.x; x < r.x + r.w; ++x) {
-        frame.pixels[static_cast<std::size_t>(y) * frame.width + x] =
-            pic->At(x - w.Image1.rect.x, y - w.Image1.rect.y);
+  if (const ImageElement* image = layers.image; image != nullptr) {
+    if (const Picture* pic = image->picture; pic != nullptr && !pic->pixels.empty()) {
+      const Rect r = Intersect(
+          Intersect(image->rect, {image->rect.x, image->rect.y, pic->width, pic->height}), clip);
+      for (int y = r.y; y < r.y + r.h; ++y) {
+        for (int x = r.x; x < r.x + r.w; ++x) {
+          Row(canvas, y)[x] = pic->At(x - image->rect.x, y - image->rect.y);
+        }
       }
     }
   }
 
   // The window's own labels: every background first, then every text, so
   // that overlapping labels never hide each other's digits.
-  const auto labels = AllLabels(w);
-  for (const Label* l : labels) {
-    if (l->parent == nullptr) DrawLabel(*l, frame, clip, true, false);
+  for (const Label* l : layers.labels) {
+    if (l->parent == nullptr) DrawLabel(*l, canvas, clip, true, false);
   }
-  for (const Label* l : labels) {
-    if (l->parent == nullptr) DrawLabel(*l, frame, clip, false, true);
+  for (const Label* l : layers.labels) {
+    if (l->parent == nullptr) DrawLabel(*l, canvas, clip, false, true);
   }
 
-  for (int i = 0; i < Window::kSurfaceCount; ++i) {
-    const Surface& s = *const_cast<Window&>(w).Surfaces(i);
-    if (!s.visible || !s.keepsPixels) continue;
-    const Rect r = Intersect(SurfaceRect(s), clip);
+  for (const Surface* s : layers.surfaces) {
+    if (!s->visible || !s->keepsPixels) continue;
+    const Rect r = Intersect(SurfaceRect(*s), clip);
     if (r.Empty()) continue;
     for (int y = r.y; y < r.y + r.h; ++y) {
-      const Pixel* src = s.Row(y - s.top) + (r.x - s.left);
-      std::copy_n(src, r.w, frame.pixels.begin() + static_cast<std::ptrdiff_t>(y) * frame.width + r.x);
+      const Pixel* src = s->Row(y - s->top) + (r.x - s->left);
+      std::copy_n(src, r.w, Row(canvas, y) + r.x);
     }
-    for (const Label* l : labels) {
-      if (l->parent == &s) DrawLabel(*l, frame, r, true, true);
+    for (const Label* l : layers.labels) {
+      if (l->parent == s) DrawLabel(*l, canvas, r, true, true);
     }
   }
 }

@@ -1,32 +1,42 @@
 #pragma once
-// Turns the window's elements into the 455 x 553 picture the player sees:
-// black, then Image1 and the labels, then the shown surfaces from the bottom
-// of the stack up, each with the labels that lie in it. Only what changed
-// since the last update is composed again.
+// Turns layers of elements into the picture the player sees: black, then the
+// still image and the labels that lie in the window itself, then the shown
+// surfaces from the bottom of the stack up, each with the labels that lie in
+// it. Only what changed since the last update is composed again.
 
-#include <array>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
-#include "view/window.h"
+#include "view/label.h"
+#include "view/surface.h"
 
 namespace gulpo {
 
-struct Frame {
-  static constexpr int width = kWindowWidth;
-  static constexpr int height = kWindowHeight;
-  std::vector<Pixel> pixels = std::vector<Pixel>(static_cast<std::size_t>(width) * height, 0);
-  Pixel At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+// Pixels to compose into, row after row, `width` to a row.
+struct Canvas {
+  Pixel* pixels;
+  int width;
+  int height;
 };
 
-class Composer {
- public:
-  explicit Composer(TextRenderer& text) : text_(&text) {}
+// What a picture is made of. The lists keep their length and order from one
+// update to the next: a composer knows an element by its place in them.
+struct Layers {
+  const ImageElement* image = nullptr;   // under everything but black
+  std::span<const Label* const> labels;  // bottom to top
+  std::span<Surface* const> surfaces;    // bottom to top
+};
 
-  // Brings `frame` up to date with the window and returns the regions of it
+class LayerComposer {
+ public:
+  explicit LayerComposer(TextRenderer& text) : text_(&text) {}
+
+  // Brings `canvas` up to date with the layers and returns the regions of it
   // that changed (empty when nothing did). The first call composes it all.
-  const std::vector<Rect>& Update(Window& w, Frame& frame);
+  // Takes the surfaces' damage as it goes.
+  const std::vector<Rect>& Update(const Layers& layers, Canvas canvas);
 
  private:
   struct LabelState {
@@ -40,10 +50,10 @@ class Composer {
     Rect rect;
   };
 
-  void Collect(Window& w);
-  void Compose(const Window& w, Frame& frame, const Rect& clip);
-  void DrawLabel(const Label& l, Frame& frame, const Rect& clip, bool background, bool text);
-  void Mark(const Rect& r);
+  void Collect(const Layers& layers, const Rect& whole);
+  void Compose(const Layers& layers, Canvas canvas, const Rect& clip);
+  void DrawLabel(const Label& l, Canvas canvas, const Rect& clip, bool background, bool text);
+  void Mark(const Rect& r, const Rect& whole);
 
   TextRenderer* text_;
   bool first_ = true;
@@ -51,10 +61,5 @@ class Composer {
   std::vector<SurfaceState> surfaces_;
   std::vector<Rect> changed_;
 };
-
-// Every label of the window, bottom to top: those of the window itself
-// first, then those that lie in a surface (their `parent`).
-inline constexpr std::size_t kLabelCount = 16;
-std::array<const Label*, kLabelCount> AllLabels(const Window& w);
 
 }  // namespace gulpo

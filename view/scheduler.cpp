@@ -2,52 +2,23 @@
 
 namespace gulpo {
 namespace {
-constexpr TimerId kOrder[] = {TimerId::tmrReady, TimerId::tmrLink, TimerId::tmrFlash,
-                              TimerId::tmrKeyBoard, TimerId::tmrNotice};
-
-const Timer& Get(const Window& w, TimerId id) { return const_cast<Window&>(w).TimerFor(id); }
-
-// A timer that may fall due now: a paused game's timers may not.
-bool Running(const Window& w, TimerId id) {
-  return Get(w, id).enabled && (!w.pausedSince || !IsGameTimer(id));
-}
+bool Running(const TimerSlot& s) { return s.timer->enabled && !s.held; }
 }  // namespace
 
-bool IsGameTimer(TimerId id) { return id != TimerId::tmrNotice; }
-
-void FreezeGameTimers(Window& w, std::int64_t now) {
-  if (!w.pausedSince) w.pausedSince = now;
-}
-
-void ThawGameTimers(Window& w, std::int64_t now) {
-  if (!w.pausedSince) return;
-  const std::int64_t stood = now - *w.pausedSince;
-  for (const TimerId id : kOrder) {
-    Timer& t = w.TimerFor(id);
-    if (IsGameTimer(id) && t.enabled) t.due += stood;
-  }
-  w.pausedSince.reset();
-}
-
-std::optional<TimerId> NextDue(const Window& w, std::int64_t until) {
-  std::optional<TimerId> best;
-  std::int64_t bestDue = 0;
-  for (const TimerId id : kOrder) {
-    const Timer& t = Get(w, id);
-    if (!Running(w, id) || t.due > until) continue;
-    if (!best || t.due < bestDue) {
-      best = id;
-      bestDue = t.due;
-    }
+std::optional<std::size_t> NextDue(std::span<const TimerSlot> timers, std::int64_t until) {
+  std::optional<std::size_t> best;
+  for (std::size_t i = 0; i < timers.size(); ++i) {
+    const Timer& t = *timers[i].timer;
+    if (!Running(timers[i]) || t.due > until) continue;
+    if (!best || t.due < timers[*best].timer->due) best = i;
   }
   return best;
 }
 
-std::optional<std::int64_t> EarliestDue(const Window& w) {
+std::optional<std::int64_t> EarliestDue(std::span<const TimerSlot> timers) {
   std::optional<std::int64_t> earliest;
-  for (const TimerId id : kOrder) {
-    const Timer& t = Get(w, id);
-    if (Running(w, id) && (!earliest || t.due < *earliest)) earliest = t.due;
+  for (const TimerSlot& s : timers) {
+    if (Running(s) && (!earliest || s.timer->due < *earliest)) earliest = s.timer->due;
   }
   return earliest;
 }
@@ -58,6 +29,12 @@ std::int64_t AdvanceTimer(Timer& t, std::int64_t now, bool coalesce) {
   const std::int64_t dropped = (now - t.due) / t.interval + 1;
   t.due += dropped * t.interval;
   return dropped;
+}
+
+void PostponeRunning(std::span<Timer* const> timers, std::int64_t by) {
+  for (Timer* t : timers) {
+    if (t->enabled) t->due += by;
+  }
 }
 
 }  // namespace gulpo

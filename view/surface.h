@@ -19,7 +19,6 @@ namespace gulpo {
 constexpr Pixel FromBGR(std::uint32_t bgr) {
   return ((bgr & 0xFFu) << 16) | (bgr & 0xFF00u) | ((bgr >> 16) & 0xFFu);
 }
-constexpr std::uint32_t ToBGR(Pixel p) { return FromBGR(p); }
 
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;

@@ -15,7 +15,7 @@
 #include "game/cabinet.h"
 #include "host/host.h"
 #include "text/text_layout.h"
-#include "view/compose.h"
+#include "game/form.h"
 
 namespace gulpo {
 

@@ -30,8 +30,7 @@
 #include "hosts/sdl/sdl_screen.h"
 #include "hosts/sdl/tick_timing.h"
 #include "hosts/sdl/sdl_x11.h"
-#include "view/compose.h"
-#include "view/scheduler.h"
+#include "game/form.h"
 
 namespace gulpo {
 

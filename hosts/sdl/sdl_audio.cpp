@@ -8,24 +8,19 @@
 #endif
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "game/assets.h"
 #include "files/files.h"
 #include "host/host.h"
+#include "codec/bytes.h"
 #include "codec/wav_info.h"
 
 namespace gulpo {
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // While SDL looks for a device, ALSA itself prints a screenful about every
 // card it cannot find (every time on a machine with none). The warning below
@@ -166,20 +161,19 @@ bool SdlAudio::Load(const std::string& folder, Sound& s, const std::string& name
   if (!mixerOpen_) return true;
 
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  Mix_Chunk* chunk = rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-  if (chunk == nullptr) {
+  s.chunk.reset(rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr);
+  if (!s.chunk) {
     warn(std::string("cannot decode the sound: ") + Mix_GetError());
     s.durationMs = -1;
     return false;
   }
-  s.chunk = chunk;
   // The length as the device plays it.
   int freq = 0, channels = 0;
   Uint16 format = 0;
   if (Mix_QuerySpec(&freq, &format, &channels) != 0 && freq > 0 && channels > 0) {
     const std::uint64_t frameBytes = static_cast<std::uint64_t>(channels) * (SDL_AUDIO_BITSIZE(format) / 8);
     if (frameBytes > 0) {
-      const std::uint64_t frames = chunk->alen / frameBytes;
+      const std::uint64_t frames = s.chunk->alen / frameBytes;
       s.durationMs = static_cast<std::int64_t>((frames * 1000 + static_cast<std::uint64_t>(freq) - 1) /
                                                static_cast<std::uint64_t>(freq));
     }
@@ -187,11 +181,10 @@ bool SdlAudio::Load(const std::string& folder, Sound& s, const std::string& name
   return true;
 }
 
+void ChunkFree::operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
+
 void SdlAudio::FreeChunks() {
-  for (Sound& s : sounds_) {
-    if (s.chunk != nullptr) Mix_FreeChunk(s.chunk);
-    s.chunk = nullptr;
-  }
+  for (Sound& s : sounds_) s.chunk.reset();
 }
 
 void SdlAudio::LoadAll(const std::string& folder) {
@@ -201,15 +194,15 @@ void SdlAudio::LoadAll(const std::string& folder) {
   int channel = 0;
   for (const char* name : kSoundNames) {
     Sound s;
-    s.key = Lower(name);
+    s.key = AsciiLower(name);
     s.channel = channel++;
     if (!Load(folder, s, name)) s.durationMs = -1;
-    sounds_.push_back(s);
+    sounds_.push_back(std::move(s));
   }
 }
 
 SdlAudio::Sound* SdlAudio::Find(std::string_view name) {
-  const std::string key = Lower(name);
+  const std::string key = AsciiLower(name);
   for (Sound& s : sounds_) {
     if (s.key == key) return &s;
   }
@@ -235,7 +228,7 @@ std::int64_t SdlAudio::Play(std::string_view name, int flag, const std::function
   // Its own channel: a sound asked for again starts over. Without a device
   // (or a channel) it is silent, but the game stands still as long as it
   // would have played.
-  const bool playing = s->chunk != nullptr && Mix_PlayChannel(s->channel, s->chunk, 0) >= 0;
+  const bool playing = s->chunk && Mix_PlayChannel(s->channel, s->chunk.get(), 0) >= 0;
   if (!sync) return 0;
   // Nothing else happens meanwhile; a device that stalls cannot hold the
   // game much longer than the sound lasts, and no sound longer than the

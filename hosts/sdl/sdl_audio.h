@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,11 @@
 struct Mix_Chunk;
 
 namespace gulpo {
+
+// Frees a decoded sound; every one must go before the mixer closes.
+struct ChunkFree {
+  void operator()(Mix_Chunk* chunk) const;
+};
 
 class SdlAudio {
  public:
@@ -68,7 +74,7 @@ class SdlAudio {
   struct Sound {
     std::string key;  // the name in lower case
     int channel = -1;
-    Mix_Chunk* chunk = nullptr;
+    std::unique_ptr<Mix_Chunk, ChunkFree> chunk;
     std::int64_t durationMs = -1;  // -1: not loaded
   };
   Sound* Find(std::string_view name);

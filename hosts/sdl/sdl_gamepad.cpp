@@ -1,6 +1,7 @@
 #include "hosts/sdl/sdl_gamepad.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace gulpo {
 
@@ -26,9 +27,7 @@ PadAxis PadAxisFor(SDL_GameControllerAxis axis) {
   }
 }
 
-Gamepads::~Gamepads() {
-  for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
-}
+Gamepads::~Gamepads() = default;
 
 // SDL drops a pad's presses while another window has the keyboard focus but
 // still delivers its releases and its stick coming back to the centre (the
@@ -66,27 +65,23 @@ bool Gamepads::Handle(const SDL_Event& ev, ArrowHolds& holds, const KeyDownFn& k
 }
 
 void Gamepads::Open(int deviceIndex) {
-  SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
-  if (controller == nullptr) {
+  ControllerHandle controller(SDL_GameControllerOpen(deviceIndex));
+  if (!controller) {
     std::fprintf(stderr, "gulpo: warning: cannot use game controller %d: %s\n", deviceIndex, SDL_GetError());
     return;
   }
-  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
-  // SDL may announce a pad present at start-up twice; a second handle would
-  // only need a second close.
-  if (pads_.count(id) != 0) {
-    SDL_GameControllerClose(controller);
-    return;
-  }
-  pads_[id].controller = controller;
+  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller.get()));
+  // SDL may announce a pad present at start-up twice; the second handle is
+  // let go at once.
+  if (pads_.count(id) != 0) return;
+  pads_[id].controller = std::move(controller);
 }
 
 void Gamepads::Close(SDL_JoystickID id, ArrowHolds& holds, const KeyDownFn& keyDown) {
   const auto it = pads_.find(id);
   if (it == pads_.end()) return;
   ApplyPadKeys(id, it->second.mapper.ReleaseAll(), holds, keyDown);
-  SDL_GameControllerClose(it->second.controller);
-  pads_.erase(it);
+  pads_.erase(it);  // closes the pad
 }
 
 }  // namespace gulpo

@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "hosts/sdl/sdl_handles.h"
 #include "input/pad_keys.h"
 
 namespace gulpo {
@@ -34,7 +35,7 @@ class Gamepads {
 
  private:
   struct Pad {
-    SDL_GameController* controller = nullptr;
+    ControllerHandle controller;
     GamepadMapper mapper;
   };
   void Open(int deviceIndex);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "hosts/sdl/sdl_handles.h"
+
 namespace gulpo {
 namespace {
 
@@ -112,19 +114,15 @@ bool ShowErrorBox(const std::string& title, const std::string& message, TextRend
   const int width = kTextWidth + 2 * kPadding;
   const int height = kPadding + static_cast<int>(lines.size()) * lineHeight + kPadding + kButtonH + kPadding;
 
-  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                        height, SDL_WINDOW_SHOWN);
-  if (window == nullptr) return false;
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  SDL_Texture* texture =
-      renderer != nullptr
-          ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, width, height)
-          : nullptr;
-  if (texture == nullptr) {
-    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    return false;
-  }
+  // Declared in the order they are made: they go in the opposite one.
+  const WindowHandle window(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                             width, height, SDL_WINDOW_SHOWN));
+  if (!window) return false;
+  const RendererHandle renderer(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!renderer) return false;
+  const TextureHandle texture(
+      SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, width, height));
+  if (!texture) return false;
 
   Canvas canvas{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, kBackground)};
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -135,23 +133,20 @@ bool ShowErrorBox(const std::string& title, const std::string& message, TextRend
   canvas.Fill(button.x, button.y, button.w, button.h, kButton);
   const TextImage& label = text.Render("OK", kPoints);
   canvas.Text(label, button.x + (button.w - label.width) / 2, button.y + (button.h - label.height) / 2, kInk);
-  SDL_UpdateTexture(texture, nullptr, canvas.pixels.data(), width * static_cast<int>(sizeof(std::uint32_t)));
+  SDL_UpdateTexture(texture.get(), nullptr, canvas.pixels.data(), width * static_cast<int>(sizeof(std::uint32_t)));
 
-  SDL_RaiseWindow(window);
+  SDL_RaiseWindow(window.get());
   SDL_Event ev;
   bool open = true;
   while (open) {
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
+    SDL_RenderClear(renderer.get());
+    SDL_RenderCopy(renderer.get(), texture.get(), nullptr, nullptr);
+    SDL_RenderPresent(renderer.get());
     if (SDL_WaitEvent(&ev) == 0) break;
     do {
       if (Closes(ev, button)) open = false;
     } while (open && SDL_PollEvent(&ev) != 0);
   }
-  SDL_DestroyTexture(texture);
-  SDL_DestroyRenderer(renderer);
-  SDL_DestroyWindow(window);
   return true;
 }
 

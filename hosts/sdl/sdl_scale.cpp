@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "view/window.h"
+#include "game/form.h"
 
 namespace gulpo {
 

@@ -9,7 +9,7 @@
 #include "game/assets.h"
 #include "files/files.h"
 #include "hosts/sdl/sdl_scale.h"
-#include "view/window.h"
+#include "game/form.h"
 
 namespace gulpo {
 namespace {
@@ -53,12 +53,7 @@ bool RendersInSoftware(SDL_Renderer* renderer) {
 
 }  // namespace
 
-Screen::~Screen() {
-  if (stepTexture_ != nullptr) SDL_DestroyTexture(stepTexture_);
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
-}
+Screen::~Screen() = default;
 
 bool Screen::Open(const std::string& folder, std::optional<int> scale, Scaling scaling, std::string& error) {
   Rect whole, usable;
@@ -71,38 +66,38 @@ bool Screen::Open(const std::string& folder, std::optional<int> scale, Scaling s
   placed_ = at;
   // High-DPI: the renderer gets the display's real pixels and the picture
   // is scaled in them, never blurred by the system.
-  window_ = SDL_CreateWindow("Gulpo", at.x, at.y, at.w, at.h,
-                             SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window_ == nullptr) {
+  window_.reset(SDL_CreateWindow("Gulpo", at.x, at.y, at.w, at.h,
+                                 SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI));
+  if (!window_) {
     error = SDL_GetError();
     return false;
   }
   SetIcon(folder);
   // Moving the window is a comfort: a video driver without hit testing
   // (dummy, some Wayland compositors) leaves it where it is.
-  SDL_SetWindowHitTest(window_, DragAnywhere, nullptr);
+  SDL_SetWindowHitTest(window_.get(), DragAnywhere, nullptr);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // Vsync where there is one, unless the player turned it off.
   vsync_ = !(std::getenv("GULPO_VSYNC") != nullptr && std::string(std::getenv("GULPO_VSYNC")) == "0");
   const Uint32 sync = vsync_ ? SDL_RENDERER_PRESENTVSYNC : 0;
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | sync);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_ == nullptr) {
+  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED | sync));
+  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!renderer_) {
     error = SDL_GetError();
     return false;
   }
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   if (!CreateTexture(error)) return false;
   // Only now: a renderer may make the system's window anew.
-  watch_.Start(window_);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
+  watch_.Start(window_.get());
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
+  SDL_RenderPresent(renderer_.get());
 
   const char* asked = std::getenv("GULPO_PRESENT");
   const std::string way = asked != nullptr ? asked : "";
-  if (way == "surface" || (way.empty() && RendersInSoftware(renderer_))) UseWindowSurface();
+  if (way == "surface" || (way.empty() && RendersInSoftware(renderer_.get()))) UseWindowSurface();
   return true;
 }
 
@@ -111,14 +106,14 @@ bool Screen::UseWindowSurface() {
   // X11), not a texture of a renderer that SDL would make for them. The
   // renderer stays, for fullscreen smoothing.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_GetWindowSurface(window_) == nullptr) return false;
+  if (SDL_GetWindowSurface(window_.get()) == nullptr) return false;
   way_ = Presenting::WindowSurface;
   repaintAll_ = true;
   return true;
 }
 
 void Screen::Show(bool fullscreen, const Frame& frame) {
-  SDL_ShowWindow(window_);
+  SDL_ShowWindow(window_.get());
   SDL_PumpEvents();
   if (fullscreen) ToggleFullscreen();
   Invalidate();
@@ -138,14 +133,14 @@ void Screen::Upload(const Frame& frame, const Rect& r) {
 void Screen::UploadToTexture(const Frame& frame, const Rect& r) {
   const SDL_Rect dst{r.x, r.y, r.w, r.h};
   const Pixel* first = &frame.pixels[static_cast<std::size_t>(r.y) * Frame::width + r.x];
-  SDL_UpdateTexture(texture_, &dst, first, Frame::width * static_cast<int>(sizeof(Pixel)));
+  SDL_UpdateTexture(texture_.get(), &dst, first, Frame::width * static_cast<int>(sizeof(Pixel)));
 }
 
 bool Screen::PresentsThroughRenderer() {
   if (way_ == Presenting::Renderer) return true;
   if (!Fullscreen() || scaling_ != Scaling::kSmooth || !canSmooth_) return false;
   int outW = 0, outH = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0) SDL_GetWindowSize(window_, &outW, &outH);
+  if (SDL_GetRendererOutputSize(renderer_.get(), &outW, &outH) != 0) SDL_GetWindowSize(window_.get(), &outW, &outH);
   return PlanFullscreen(outW, outH, /*smooth=*/true).smoothed;
 }
 
@@ -171,7 +166,7 @@ void Screen::Present(const Frame& frame) {
 
 void Screen::PresentSurface(const Frame& frame) {
   // SDL makes the surface anew when the window's size changes.
-  SDL_Surface* out = SDL_GetWindowSurface(window_);
+  SDL_Surface* out = SDL_GetWindowSurface(window_.get());
   if (out == nullptr) return;
   if (out->w != surfaceW_ || out->h != surfaceH_) {
     surfaceW_ = out->w;
@@ -204,50 +199,47 @@ void Screen::PresentSurface(const Frame& frame) {
     // Another pixel format, or a screen smaller than the picture: SDL
     // converts and shrinks the whole picture.
     if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
-    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+    const SurfaceHandle picture(SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<Pixel*>(frame.pixels.data()), Frame::width, Frame::height, 32,
-        Frame::width * static_cast<int>(sizeof(Pixel)), SDL_PIXELFORMAT_RGB888);
+        Frame::width * static_cast<int>(sizeof(Pixel)), SDL_PIXELFORMAT_RGB888));
     SDL_Rect to{at.x, at.y, at.w, at.h};
-    if (picture != nullptr) {
-      SDL_BlitScaled(picture, nullptr, out, &to);
-      SDL_FreeSurface(picture);
-    }
+    if (picture) SDL_BlitScaled(picture.get(), nullptr, out, &to);
     sent_.assign(1, SDL_Rect{0, 0, out->w, out->h});
   }
-  SDL_UpdateWindowSurfaceRects(window_, sent_.data(), static_cast<int>(sent_.size()));
+  SDL_UpdateWindowSurfaceRects(window_.get(), sent_.data(), static_cast<int>(sent_.size()));
 }
 
 void Screen::PresentRenderer() {
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
   // The output's real pixels, which a high-DPI display has more of than the
   // window has points: the picture takes the largest whole scale in them.
   int outW = 0, outH = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0) SDL_GetWindowSize(window_, &outW, &outH);
+  if (SDL_GetRendererOutputSize(renderer_.get(), &outW, &outH) != 0) SDL_GetWindowSize(window_.get(), &outW, &outH);
   const FullscreenPlan plan = PlanFullscreen(outW, outH, Fullscreen() && scaling_ == Scaling::kSmooth && canSmooth_);
   if (!plan.smoothed || !DrawSmoothed(plan)) {
     const Rect r = PictureRect(outW, outH);
     if (!r.Empty()) {
       const SDL_Rect dst{r.x, r.y, r.w, r.h};
-      SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+      SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &dst);
     }
   }
   const Uint64 before = SDL_GetTicks64();
-  SDL_RenderPresent(renderer_);
+  SDL_RenderPresent(renderer_.get());
   // A present that waits for the display's refresh must not hold up the
   // 10 ms game tick: if it keeps blocking, present without vsync.
   if (vsync_ && SDL_GetTicks64() - before >= kSlowPresentMs && ++slowPresents_ >= kSlowPresentLimit) {
-    if (SDL_RenderSetVSync(renderer_, 0) == 0) vsync_ = false;
+    if (SDL_RenderSetVSync(renderer_.get(), 0) == 0) vsync_ = false;
   }
 }
 
 bool Screen::DrawSmoothed(const FullscreenPlan& plan) {
   if (stepTextureScale_ != plan.step) {
-    if (stepTexture_ != nullptr) SDL_DestroyTexture(stepTexture_);
+    stepTexture_.reset();
     stepTextureScale_ = 0;
-    stepTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
-                                     Frame::width * plan.step, Frame::height * plan.step);
-    if (stepTexture_ == nullptr || SDL_SetTextureScaleMode(stepTexture_, SDL_ScaleModeLinear) != 0) {
+    stepTexture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                         Frame::width * plan.step, Frame::height * plan.step));
+    if (!stepTexture_ || SDL_SetTextureScaleMode(stepTexture_.get(), SDL_ScaleModeLinear) != 0) {
       // No render targets here: whole steps with black bars it is.
       std::fprintf(stderr, "gulpo: warning: cannot smooth the fullscreen picture: %s\n", SDL_GetError());
       canSmooth_ = false;
@@ -257,23 +249,21 @@ bool Screen::DrawSmoothed(const FullscreenPlan& plan) {
   }
   // Pixel copies up to the whole step, then one smooth scaling down: each
   // game pixel stays a sharp block, only the seams between blocks blend.
-  if (SDL_SetRenderTarget(renderer_, stepTexture_) != 0) return false;
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  if (SDL_SetRenderTarget(renderer_.get(), stepTexture_.get()) != 0) return false;
+  SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
+  SDL_SetRenderTarget(renderer_.get(), nullptr);
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
   const SDL_Rect dst{plan.dst.x, plan.dst.y, plan.dst.w, plan.dst.h};
-  SDL_RenderCopy(renderer_, stepTexture_, nullptr, &dst);
+  SDL_RenderCopy(renderer_.get(), stepTexture_.get(), nullptr, &dst);
   return true;
 }
 
 bool Screen::Reset(const Frame& frame, bool deviceLost) {
-  if (stepTexture_ != nullptr) SDL_DestroyTexture(stepTexture_);
-  stepTexture_ = nullptr;  // made again at the next present
+  stepTexture_.reset();  // made again at the next present
   stepTextureScale_ = 0;
   if (deviceLost) {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    texture_ = nullptr;
+    texture_.reset();
     std::string error;
     if (!CreateTexture(error)) return false;
   }
@@ -292,7 +282,7 @@ void Screen::Apply(WindowCommand command) {
   }
 }
 
-bool Screen::Fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+bool Screen::Fullscreen() const { return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0; }
 
 void Screen::Zoom(int step) {
   if (Fullscreen()) return;  // fullscreen already fills the screen
@@ -307,7 +297,7 @@ void Screen::Zoom(int step) {
 void Screen::ToggleFullscreen() {
   const bool leaving = Fullscreen();
   if (!leaving) centre_ = CurrentCentre();  // where to come back to
-  if (SDL_SetWindowFullscreen(window_, leaving ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+  if (SDL_SetWindowFullscreen(window_.get(), leaving ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
     std::fprintf(stderr, "gulpo: cannot %s fullscreen: %s\n", leaving ? "leave" : "switch to", SDL_GetError());
     return;
   }
@@ -322,39 +312,39 @@ void Screen::FitWindow() {
 
 Centre2 Screen::CurrentCentre() {
   Rect now{};
-  SDL_GetWindowPosition(window_, &now.x, &now.y);
-  SDL_GetWindowSize(window_, &now.w, &now.h);
+  SDL_GetWindowPosition(window_.get(), &now.x, &now.y);
+  SDL_GetWindowSize(window_.get(), &now.w, &now.h);
   // Standing where the game put it, the kept centre is the exact one.
   return now == placed_ ? centre_ : Centre2::Of(now);
 }
 
 void Screen::PlaceWindow(const Rect& at) {
-  SDL_SetWindowSize(window_, at.w, at.h);
-  SDL_SetWindowPosition(window_, at.x, at.y);
+  SDL_SetWindowSize(window_.get(), at.w, at.h);
+  SDL_SetWindowPosition(window_.get(), at.x, at.y);
   placed_ = at;
 }
 
 void Screen::Moved() {
   if (Fullscreen()) return;
   Rect now{};
-  SDL_GetWindowPosition(window_, &now.x, &now.y);
-  SDL_GetWindowSize(window_, &now.w, &now.h);
+  SDL_GetWindowPosition(window_.get(), &now.x, &now.y);
+  SDL_GetWindowSize(window_.get(), &now.w, &now.h);
   const Rect keep = KeepGrabbable(now, DisplayArea(), kGrabMargin);
   if (keep == now) return;
-  SDL_SetWindowPosition(window_, keep.x, keep.y);
+  SDL_SetWindowPosition(window_.get(), keep.x, keep.y);
   placed_ = keep;
   centre_ = Centre2::Of(keep);
 }
 
 Rect Screen::UsableArea() const {
-  const int display = SDL_GetWindowDisplayIndex(window_);
+  const int display = SDL_GetWindowDisplayIndex(window_.get());
   Rect whole, usable;
   DisplayAreas(display >= 0 ? display : 0, whole, usable);
   return usable;
 }
 
 Rect Screen::DisplayArea() const {
-  const int display = SDL_GetWindowDisplayIndex(window_);
+  const int display = SDL_GetWindowDisplayIndex(window_.get());
   Rect whole, usable;
   DisplayAreas(display >= 0 ? display : 0, whole, usable);
   return whole;
@@ -362,15 +352,15 @@ Rect Screen::DisplayArea() const {
 
 bool Screen::CreateTexture(std::string& error) {
   // SDL_PIXELFORMAT_RGB888 is 0x00RRGGBB in a 32-bit word, as a Pixel is.
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, Frame::width,
-                               Frame::height);
-  if (texture_ == nullptr) {
+  texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                   Frame::width, Frame::height));
+  if (!texture_) {
     error = SDL_GetError();
     return false;
   }
   // A new texture holds anything; the window starts black.
   const std::vector<Pixel> black(static_cast<std::size_t>(Frame::width) * Frame::height, 0);
-  SDL_UpdateTexture(texture_, nullptr, black.data(), Frame::width * static_cast<int>(sizeof(Pixel)));
+  SDL_UpdateTexture(texture_.get(), nullptr, black.data(), Frame::width * static_cast<int>(sizeof(Pixel)));
   return true;
 }
 
@@ -384,12 +374,10 @@ void Screen::SetIcon(const std::string& folder) {
     return;
   }
   // SDL_PIXELFORMAT_RGB888 is 0x00RRGGBB in a 32-bit word, as a Pixel is.
-  if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-          icon.pixels.data(), icon.width, icon.height, 32, icon.width * static_cast<int>(sizeof(Pixel)),
-          SDL_PIXELFORMAT_RGB888)) {
-    SDL_SetWindowIcon(window_, surface);
-    SDL_FreeSurface(surface);
-  }
+  const SurfaceHandle surface(SDL_CreateRGBSurfaceWithFormatFrom(
+      icon.pixels.data(), icon.width, icon.height, 32, icon.width * static_cast<int>(sizeof(Pixel)),
+      SDL_PIXELFORMAT_RGB888));
+  if (surface) SDL_SetWindowIcon(window_.get(), surface.get());
 }
 
 }  // namespace gulpo

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "hosts/sdl/sdl_handles.h"
 #include "hosts/sdl/sdl_keys.h"
 #include "hosts/sdl/sdl_scale.h"
 #include "files/settings_file.h"
 #include "hosts/sdl/sdl_x11.h"
-#include "view/compose.h"
+#include "game/form.h"
 
 namespace gulpo {
 
@@ -62,7 +63,6 @@ class Screen {
   void Invalidate() { repaintAll_ = true; }
   // The renderer lost its textures: make them again and upload everything.
   bool Reset(const Frame& frame, bool deviceLost);
-  Presenting Way() const { return way_; }
 
   // Zooms or switches fullscreen (one of the window's keys).
   void Apply(WindowCommand command);
@@ -106,10 +106,11 @@ class Screen {
   bool DrawSmoothed(const FullscreenPlan& plan);
 
   X11WindowWatch watch_;  // first, so that it outlives the window
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  SDL_Texture* stepTexture_ = nullptr;  // the picture at a whole step, for smoothing down
+  // Declared in the order they are made: they go in the opposite one.
+  WindowHandle window_;
+  RendererHandle renderer_;
+  TextureHandle texture_;
+  TextureHandle stepTexture_;  // the picture at a whole step, for smoothing down
   int stepTextureScale_ = 0;
   int scale_ = 1;  // the windowed scale, kept while fullscreen
   Scaling scaling_ = Scaling::kSmooth;  // as the player asked

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "frontend/attract.h"
-#include "view/scheduler.h"
+#include "game/form.h"
 
 namespace gulpo {
 namespace {

@@ -18,7 +18,7 @@
 #include "game/cabinet.h"
 #include "host/host.h"
 #include "input/pad_keys.h"
-#include "view/compose.h"
+#include "game/form.h"
 
 namespace gulpo {
 

@@ -13,11 +13,6 @@ using testing::Rig;
 TEST(StartUp, DefaultsAfterTheLoadEvent) {
   Rig rig;
   Cabinet& g = rig.g();
-  EXPECT_EQ(g.DirX, (std::array<Integer, 4>{0, 0, -1, 1}));
-  EXPECT_EQ(g.DirY, (std::array<Integer, 4>{-1, 1, 0, 0}));
-  EXPECT_EQ(g.Reverse, (std::array<Integer, 4>{1, 0, 3, 2}));
-  EXPECT_EQ(g.OffsetStep, (std::array<Integer, 4>{-1, 1, -1, 1}));
-  EXPECT_EQ(g.GhostPoints, (std::array<Long, 5>{0, 200, 400, 800, 1600}));
   EXPECT_EQ(g.Game.Speed, 1);
   EXPECT_EQ(g.Game.Enhanced, kTrue);
   EXPECT_EQ(g.Game.Playing, kFalse);

@@ -14,7 +14,7 @@
 #include "frontend/pause.h"
 #include "replay/script.h"
 #include "tests/support/fixture.h"
-#include "view/compose.h"
+#include "game/form.h"
 
 namespace gulpo::replay {
 namespace {

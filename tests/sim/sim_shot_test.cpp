@@ -15,7 +15,7 @@
 #include "text/freetype_glyphs.h"
 #include "replay/script.h"
 #include "tests/support/fixture.h"
-#include "view/compose.h"
+#include "game/form.h"
 
 namespace gulpo::replay {
 namespace {

@@ -14,10 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "game/form.h"
 #include "text/freetype_glyphs.h"
 #include "text/text_layout.h"
-#include "view/compose.h"
-#include "view/window.h"
 
 namespace gulpo {
 namespace {

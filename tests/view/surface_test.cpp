@@ -206,7 +206,6 @@ TEST(Surface, ClearAndPictureResetThePersistentImage) {
 TEST(Colors, GameColoursAreBlueGreenRed) {
   EXPECT_EQ(FromBGR(0x0000FFFF), 0x00FFFF00u);  // yellow
   EXPECT_EQ(FromBGR(0x00FF0000), 0x000000FFu);  // blue
-  EXPECT_EQ(ToBGR(FromBGR(0x00123456)), 0x00123456u);
 }
 
 TEST(Damage, CollectsRegionsAndOverflowsToAll) {

@@ -1,9 +1,7 @@
-// The timers on the virtual clock, and the arrow-key latch.
+// The view kit's timers on a clock moved by hand, and the arrow-key latch.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <string>
-#include <vector>
+#include <array>
 
 #include "host/host.h"
 #include "view/scheduler.h"
@@ -11,76 +9,52 @@
 namespace gulpo {
 namespace {
 
-struct Fired {
-  TimerId id;
-  std::int64_t at;
-  friend bool operator==(const Fired&, const Fired&) = default;
+// Three timers listed in firing order; the middle one is held when asked.
+struct Set {
+  Timer first{50, true};
+  Timer second{20, true};
+  Timer third{50, true};
+  std::array<TimerSlot, 3> Slots(bool holdSecond) const {
+    return {{{&first}, {&second, holdSecond}, {&third}}};
+  }
 };
 
-// Runs every tick due up to `until`, as the headless loop does, letting
-// `handler` act inside each tick.
-template <typename Handler>
-std::vector<Fired> RunTimers(Window& w, std::int64_t& now, std::int64_t until, Handler handler) {
-  std::vector<Fired> out;
-  while (auto id = NextDue(w, until)) {
-    Timer& t = w.TimerFor(*id);
-    now = t.due;
-    AdvanceTimer(t, until, false);
-    out.push_back({*id, now});
-    handler(*id, now);
+TEST(Timers, TheNextDueIsTheEarliestRunningOneAndTiesGoByTheList) {
+  struct Case {
+    const char* what;
+    bool holdSecond, stopFirst;
+    std::int64_t until;
+    std::optional<std::size_t> next;
+  };
+  const Case cases[] = {
+      {"the earliest tick", false, false, 100, 1},
+      {"nothing due yet", false, false, 19, std::nullopt},
+      {"a held timer never falls due", true, false, 100, 0},
+      {"of two due at once, the one listed first", true, false, 50, 0},
+      {"a stopped timer never falls due", true, true, 50, 2},
+  };
+  for (const Case& c : cases) {
+    Set s;
+    if (c.stopFirst) s.first.Stop();
+    const auto slots = s.Slots(c.holdSecond);
+    EXPECT_EQ(NextDue(slots, c.until), c.next) << c.what;
   }
-  now = until;
-  return out;
+  Set s;
+  EXPECT_EQ(EarliestDue(s.Slots(false)), 20);
+  EXPECT_EQ(EarliestDue(s.Slots(true)), 50) << "a held timer has no tick to come";
+  s.first.Stop();
+  s.third.Stop();
+  EXPECT_EQ(EarliestDue(s.Slots(true)), std::nullopt);
 }
 
-TEST(Timers, AttractTimersTickOnTheirPhaseInOrder) {
-  Window w;
-  std::int64_t now = 0;
-  const auto fired = RunTimers(w, now, 1000, [](TimerId, std::int64_t) {});
-  int link = 0, flash = 0;
-  for (const Fired& f : fired) {
-    if (f.id == TimerId::tmrLink) {
-      EXPECT_EQ(f.at, 100 * ++link);
-    }
-    if (f.id == TimerId::tmrFlash) {
-      EXPECT_EQ(f.at, 500 * ++flash);
-    }
-  }
-  EXPECT_EQ(link, 10);
-  EXPECT_EQ(flash, 2);
-  // At 500 both fall due: tmrLink fires before tmrFlash.
-  const auto at500 = std::find(fired.begin(), fired.end(), Fired{TimerId::tmrFlash, 500});
-  ASSERT_NE(at500, fired.begin());
-  EXPECT_EQ(*(at500 - 1), (Fired{TimerId::tmrLink, 500}));
-}
-
-TEST(Timers, StopDiscardsThePhaseAndRestartBeginsANewOne) {
-  Window w;
-  w.tmrLink.Stop();
-  w.tmrFlash.Stop();
-  std::int64_t now = 0;
-  w.tmrReady.Start(130);
-  w.tmrReady.Start(200);  // already running: no change
-  auto fired = RunTimers(w, now, 1130, [](TimerId, std::int64_t) {});
-  ASSERT_EQ(fired, (std::vector<Fired>{{TimerId::tmrReady, 630}, {TimerId::tmrReady, 1130}}));
-  w.tmrReady.Stop();
-  w.tmrReady.Start(1200);
-  fired = RunTimers(w, now, 1700, [](TimerId, std::int64_t) {});
-  EXPECT_EQ(fired, (std::vector<Fired>{{TimerId::tmrReady, 1700}}));
-}
-
-TEST(Timers, AHandlerThatStopsATimerCancelsItsTicksDueAtTheSameMoment) {
-  Window w;
-  std::int64_t now = 0;
-  w.tmrReady.Start(0);  // ticks at 500 like tmrFlash, and before it
-  const auto fired = RunTimers(w, now, 500, [&w](TimerId id, std::int64_t) {
-    if (id == TimerId::tmrReady) {
-      w.tmrFlash.Stop();
-      w.tmrKeyBoard.Start(500);  // started inside a handler: first tick one interval later
-    }
-  });
-  for (const Fired& f : fired) EXPECT_NE(f.id, TimerId::tmrFlash);
-  EXPECT_EQ(w.tmrKeyBoard.due, 510);
+TEST(Timers, PostponingMovesOnlyTheRunningOnes) {
+  Set s;
+  s.second.Stop();
+  std::array<Timer*, 3> all{&s.first, &s.second, &s.third};
+  PostponeRunning(all, 35);
+  EXPECT_EQ(s.first.due, 85);
+  EXPECT_EQ(s.second.due, 20) << "a stopped timer starts a new phase when started again";
+  EXPECT_EQ(s.third.due, 85);
 }
 
 TEST(Timers, TheRealClockTicksOnceAfterAStallAndKeepsItsGrid) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hosts/sdl/sdl_scale.h"
-#include "view/window.h"
+#include "game/form.h"
 
 namespace gulpo {
 namespace {

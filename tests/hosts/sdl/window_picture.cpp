@@ -19,7 +19,7 @@
 
 #include "codec/bmp_decode.h"
 #include "hosts/sdl/sdl_scale.h"
-#include "view/window.h"
+#include "game/form.h"
 
 namespace {
 

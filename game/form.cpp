@@ -1,23 +1,6 @@
-#include "view/window.h"
-
-#include <utility>
+#include "game/form.h"
 
 namespace gulpo {
-
-Label::Label(Rect r, std::string text, std::uint32_t bgr, bool opq, Align al, float pt,
-             const Surface* in)
-    : rect(r),
-      caption(std::move(text)),
-      colorBGR(bgr),
-      opaque(opq),
-      align(al),
-      points(pt),
-      parent(in) {}
-
-Rect Label::WindowRect() const {
-  if (parent == nullptr) return rect;
-  return {rect.x + parent->left, rect.y + parent->top, rect.w, rect.h};
-}
 
 namespace {
 constexpr float kLarge = 18.0f;
@@ -71,6 +54,60 @@ Surface* Window::Surfaces(int i) {
   // so that the maze's bottom wall shows whole.
   Surface* stack[kSurfaceCount] = {&pctBack, &pctTiles, &pctpicture, &pctStats, &pctScreen};
   return stack[i];
+}
+
+namespace {
+constexpr TimerId kOrder[] = {TimerId::tmrReady, TimerId::tmrLink, TimerId::tmrFlash,
+                              TimerId::tmrKeyBoard, TimerId::tmrNotice};
+constexpr std::size_t kTimerCount = std::size(kOrder);
+
+std::array<TimerSlot, kTimerCount> Slots(const Window& w) {
+  std::array<TimerSlot, kTimerCount> slots{};
+  for (std::size_t i = 0; i < kTimerCount; ++i) {
+    slots[i] = {&const_cast<Window&>(w).TimerFor(kOrder[i]),
+                w.pausedSince.has_value() && IsGameTimer(kOrder[i])};
+  }
+  return slots;
+}
+}  // namespace
+
+std::array<const Label*, kLabelCount> AllLabels(const Window& w) {
+  return {&w.lblSpeed,  &w.lblPlayers, &w.lblCoins,   &w.lblLink,  &w.lblTitle,
+          &w.lblInsert, &w.Label3,     &w.lblScore,   &w.lblHiscore, &w.Label1,
+          &w.lblNotice, &w.lblPlayer,  &w.lblReady,   &w.lblPaused, &w.lblKeys, &w.lblReplay};
+}
+
+const std::vector<Rect>& Composer::Update(Window& w, Frame& frame) {
+  const auto labels = AllLabels(w);
+  std::array<Surface*, Window::kSurfaceCount> surfaces{};
+  for (int i = 0; i < Window::kSurfaceCount; ++i) surfaces[static_cast<std::size_t>(i)] = w.Surfaces(i);
+  return layers_.Update({&w.Image1, labels, surfaces}, {frame.pixels.data(), Frame::width, Frame::height});
+}
+
+bool IsGameTimer(TimerId id) { return id != TimerId::tmrNotice; }
+
+std::optional<TimerId> NextDue(const Window& w, std::int64_t until) {
+  const auto slots = Slots(w);
+  const auto i = NextDue(slots, until);
+  if (!i) return std::nullopt;
+  return kOrder[*i];
+}
+
+std::optional<std::int64_t> EarliestDue(const Window& w) { return EarliestDue(Slots(w)); }
+
+void FreezeGameTimers(Window& w, std::int64_t now) {
+  if (!w.pausedSince) w.pausedSince = now;
+}
+
+void ThawGameTimers(Window& w, std::int64_t now) {
+  if (!w.pausedSince) return;
+  std::array<Timer*, kTimerCount - 1> game{};
+  std::size_t n = 0;
+  for (const TimerId id : kOrder) {
+    if (IsGameTimer(id)) game[n++] = &w.TimerFor(id);
+  }
+  PostponeRunning(game, now - *w.pausedSince);
+  w.pausedSince.reset();
 }
 
 }  // namespace gulpo

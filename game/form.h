@@ -1,13 +1,20 @@
 #pragma once
-// The window frmGulpo and its elements: four timers, five picture surfaces,
-// the labels and the decorative picture, each at its design place. The game
-// changes these as plain data; the platform turns them into what the player
-// sees (see compose.h).
+// The game's window frmGulpo and its elements: five timers, five picture
+// surfaces, the labels and the title picture, each at its design place, and
+// the counters of the flashing captions. The game changes these as plain
+// data; a Composer turns them into the picture the player sees, and the
+// timers' ticks fall due in the order the window lists them.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "host/host.h"
+#include "view/compose.h"
+#include "view/label.h"
+#include "view/scheduler.h"
 #include "view/surface.h"
 
 namespace gulpo {
@@ -21,53 +28,9 @@ inline constexpr std::uint32_t kYellowBGR = 0x0000FFFF;
 inline constexpr std::uint32_t kBlueBGR = 0x00FF0000;
 inline constexpr std::uint32_t kGreyBGR = 0x00C0C0C0;
 
-enum class Align { Left, Center, Right };
-
-struct Label {
-  Label(Rect rect, std::string caption, std::uint32_t colorBGR, bool opaque, Align align,
-        float points, const Surface* parent = nullptr);
-
-  Rect rect;                 // relative to its container
-  std::string caption;
-  std::uint32_t colorBGR;    // text colour, 0x00BBGGRR
-  bool opaque;               // black background, or transparent
-  Align align;
-  float points;              // Tahoma size at 96 dots per inch
-  bool visible = true;
-  const Surface* parent;     // the surface it lies in, or the window
-
-  // A label shows its caption and colour as soon as the handler that set them
-  // ends (the window composes after every event), so it needs no refresh.
-  void SetColor(std::uint32_t bgr) { colorBGR = bgr; }
-  Rect WindowRect() const;
-};
-
-// A timer ticks at start + k x interval while it stays enabled.
-struct Timer {
-  explicit Timer(int intervalMs, bool running = false) : interval(intervalMs), enabled(running) {
-    due = interval;
-  }
-  int interval;
-  bool enabled;
-  std::int64_t due;  // when the next tick falls, while enabled
-
-  // Starting a running timer changes nothing; a stopped one restarts its phase.
-  void Start(std::int64_t now) {
-    if (enabled) return;
-    enabled = true;
-    due = now + interval;
-  }
-  void Stop() { enabled = false; }
-};
-
 // tmrNotice is the window's own: it takes a short notice (the sound turned
 // on or off) away again, and keeps running while the game is paused.
 enum class TimerId { tmrReady, tmrLink, tmrFlash, tmrKeyBoard, tmrNotice };
-
-struct ImageElement {
-  Rect rect;
-  const Picture* picture = nullptr;
-};
 
 struct Window {
   explicit Window(Pixels pixels = Pixels::Kept);
@@ -121,6 +84,51 @@ struct Window {
   Surface* Surfaces(int i);  // 0..4 bottom to top, for walking the stack
   static constexpr int kSurfaceCount = 5;
 };
+
+// The picture the player sees: the window's 455 x 553 pixels.
+struct Frame {
+  static constexpr int width = kWindowWidth;
+  static constexpr int height = kWindowHeight;
+  std::vector<Pixel> pixels = std::vector<Pixel>(static_cast<std::size_t>(width) * height, 0);
+  Pixel At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// Every label of the window, bottom to top: those of the window itself
+// first, then those that lie in a surface (their `parent`).
+inline constexpr std::size_t kLabelCount = 16;
+std::array<const Label*, kLabelCount> AllLabels(const Window& w);
+
+// Composes the window into its frame (see LayerComposer).
+class Composer {
+ public:
+  explicit Composer(TextRenderer& text) : layers_(text) {}
+
+  // Brings `frame` up to date with the window and returns the regions of it
+  // that changed (empty when nothing did). The first call composes it all.
+  const std::vector<Rect>& Update(Window& w, Frame& frame);
+
+ private:
+  LayerComposer layers_;
+};
+
+// The window's timers. Ticks due at the same moment fire in the order
+// tmrReady, tmrLink, tmrFlash, tmrKeyBoard, tmrNotice. While the game is
+// paused its timers (all but tmrNotice) never fall due.
+
+// The running timer whose tick falls first at or before `until`, if any.
+std::optional<TimerId> NextDue(const Window& w, std::int64_t until);
+
+// The earliest tick of any running timer, if one is running.
+std::optional<std::int64_t> EarliestDue(const Window& w);
+
+// The four timers of the game (not the window's notice timer).
+bool IsGameTimer(TimerId id);
+
+// Pausing: the game's timers stand still from `now` on. Resuming at `now`
+// moves each running one's next tick on by the time it stood still, so the
+// ticks after a pause come at the same distances as if there had been none.
+void FreezeGameTimers(Window& w, std::int64_t now);
+void ThawGameTimers(Window& w, std::int64_t now);
 
 // The web address the attract screen shows in changing colours.
 inline constexpr const char* kHomePage = "www.gulpo.example";

@@ -14,8 +14,27 @@
 namespace gulpo {
 namespace {
 
-FT_Library Lib(void* p) { return static_cast<FT_Library>(p); }
-FT_Face Face(void* p) { return static_cast<FT_Face>(p); }
+struct PatternFree {
+  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+using Pattern = std::unique_ptr<FcPattern, PatternFree>;
+
+struct ConfigFree {
+  void operator()(FcConfig* c) const { FcConfigDestroy(c); }
+};
+using Config = std::unique_ptr<FcConfig, ConfigFree>;
+
+FreeTypeLibrary StartFreeType() {
+  FT_Library lib = nullptr;
+  if (FT_Init_FreeType(&lib) != 0) return nullptr;
+  return FreeTypeLibrary(lib);
+}
+
+FreeTypeFace OpenFace(const FreeTypeLibrary& lib, const std::string& path) {
+  FT_Face face = nullptr;
+  if (FT_New_Face(lib.get(), path.c_str(), 0, &face) != 0) return nullptr;
+  return FreeTypeFace(face);
+}
 
 // Font units scaled to whole pixels at `pixels` per em, halves rounded up.
 int Scale(long units, int pixels, int unitsPerEm) {
@@ -27,13 +46,9 @@ std::string Unusable(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return "missing";
   if (!std::filesystem::is_regular_file(path, ec)) return "not a file";
-  FT_Library lib = nullptr;
-  if (FT_Init_FreeType(&lib) != 0) return "FreeType did not start";
-  FT_Face face = nullptr;
-  const bool ok = FT_New_Face(lib, path.c_str(), 0, &face) == 0;
-  if (ok) FT_Done_Face(face);
-  FT_Done_FreeType(lib);
-  return ok ? std::string() : "not a font FreeType can read";
+  const FreeTypeLibrary lib = StartFreeType();
+  if (!lib) return "FreeType did not start";
+  return OpenFace(lib, path) ? std::string() : "not a font FreeType can read";
 }
 
 // Fontconfig's answer for `family`: the matching file and its family name.
@@ -45,37 +60,30 @@ class FontConfig {
  public:
   explicit FontConfig(const std::vector<std::string>& files) {
     if (files.empty()) return;  // the system's configuration
-    own_ = FcConfigCreate();
+    own_.reset(FcConfigCreate());
     for (const std::string& file : files) {
-      FcConfigAppFontAddFile(own_, reinterpret_cast<const FcChar8*>(file.c_str()));
+      FcConfigAppFontAddFile(own_.get(), reinterpret_cast<const FcChar8*>(file.c_str()));
     }
   }
-  ~FontConfig() {
-    if (own_ != nullptr) FcConfigDestroy(own_);
-  }
-  FontConfig(const FontConfig&) = delete;
-  FontConfig& operator=(const FontConfig&) = delete;
 
   Match Find(const char* family) {
     Match found;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
-    if (pattern == nullptr) return found;
-    FcConfigSubstitute(own_, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    const Pattern pattern(FcNameParse(reinterpret_cast<const FcChar8*>(family)));
+    if (!pattern) return found;
+    FcConfigSubstitute(own_.get(), pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    if (FcPattern* match = FcFontMatch(own_, pattern, &result)) {
+    if (const Pattern match(FcFontMatch(own_.get(), pattern.get(), &result)); match) {
       FcChar8* file = nullptr;
       FcChar8* name = nullptr;
-      if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) found.path = reinterpret_cast<char*>(file);
-      if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch) found.family = reinterpret_cast<char*>(name);
-      FcPatternDestroy(match);
+      if (FcPatternGetString(match.get(), FC_FILE, 0, &file) == FcResultMatch) found.path = reinterpret_cast<char*>(file);
+      if (FcPatternGetString(match.get(), FC_FAMILY, 0, &name) == FcResultMatch) found.family = reinterpret_cast<char*>(name);
     }
-    FcPatternDestroy(pattern);
     return found;
   }
 
  private:
-  FcConfig* own_ = nullptr;  // null: the current (system) configuration
+  Config own_;  // null: the current (system) configuration
 };
 
 bool IsTahoma(const std::string& family) { return strcasecmp(family.c_str(), "Tahoma") == 0; }
@@ -126,38 +134,36 @@ FreeTypeGlyphs::FreeTypeGlyphs(const FontSearch& search) {
   if (!choice.path.empty()) Open(choice.path);
 }
 
+void FreeTypeLibraryFree::operator()(FT_LibraryRec_* library) const { FT_Done_FreeType(library); }
+void FreeTypeFaceFree::operator()(FT_FaceRec_* face) const { FT_Done_Face(face); }
+
 void FreeTypeGlyphs::Open(const std::string& fontPath) {
-  FT_Library lib = nullptr;
-  if (FT_Init_FreeType(&lib) != 0) {
+  library_ = StartFreeType();
+  if (!library_) {
     std::fprintf(stderr, "gulpo: warning: text rendering unavailable: FreeType did not start\n");
     return;
   }
-  library_ = lib;
-  FT_Face face = nullptr;
-  if (FT_New_Face(lib, fontPath.c_str(), 0, &face) != 0) {
+  face_ = OpenFace(library_, fontPath);
+  if (!face_) {
     std::fprintf(stderr, "gulpo: warning: cannot open %s; labels stay blank\n", fontPath.c_str());
     return;
   }
-  face_ = face;
   fontPath_ = fontPath;
 }
 
-FreeTypeGlyphs::~FreeTypeGlyphs() {
-  if (face_ != nullptr) FT_Done_Face(Face(face_));
-  if (library_ != nullptr) FT_Done_FreeType(Lib(library_));
-}
+FreeTypeGlyphs::~FreeTypeGlyphs() = default;
 
 bool FreeTypeGlyphs::SetSize(int pixels) {
   if (face_ == nullptr || pixels <= 0) return false;
   if (size_ == pixels) return true;
-  if (FT_Set_Pixel_Sizes(Face(face_), 0, static_cast<FT_UInt>(pixels)) != 0) return false;
+  if (FT_Set_Pixel_Sizes(face_.get(), 0, static_cast<FT_UInt>(pixels)) != 0) return false;
   size_ = pixels;
   return true;
 }
 
 bool FreeTypeGlyphs::Metrics(int pixels, FontMetrics& out) {
   if (!SetSize(pixels)) return false;
-  FT_Face face = Face(face_);
+  FT_Face face = face_.get();
   // A Windows label puts its baseline the font's Windows ascent below its
   // top, whatever the typographic metrics say.
   if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
@@ -175,7 +181,7 @@ const Glyph* FreeTypeGlyphs::GlyphFor(char32_t code, int pixels) {
   const auto key = std::make_pair(pixels, code);
   if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
   if (!SetSize(pixels)) return nullptr;
-  FT_Face face = Face(face_);
+  FT_Face face = face_.get();
   // Hinted outlines rendered with 256 levels of grey, or the font's own
   // bitmap where it has one for the size.
   if (FT_Load_Char(face, code, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0 ||
@@ -209,8 +215,8 @@ const Glyph* FreeTypeGlyphs::GlyphFor(char32_t code, int pixels) {
 }
 
 int FreeTypeGlyphs::Kerning(char32_t left, char32_t right, int pixels) {
-  if (!SetSize(pixels) || !FT_HAS_KERNING(Face(face_))) return 0;
-  FT_Face face = Face(face_);
+  if (!SetSize(pixels) || !FT_HAS_KERNING(face_.get())) return 0;
+  FT_Face face = face_.get();
   FT_Vector k{};
   // Grid-fitted: whole pixels.
   if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_DEFAULT,

@@ -10,13 +10,29 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "text/text_layout.h"
 
+// FreeType's handles, named without its headers (only this room's sources
+// include them).
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+
 namespace gulpo {
+
+// Owners of FreeType's handles: each frees its handle when it goes.
+struct FreeTypeLibraryFree {
+  void operator()(FT_LibraryRec_* library) const;
+};
+struct FreeTypeFaceFree {
+  void operator()(FT_FaceRec_* face) const;
+};
+using FreeTypeLibrary = std::unique_ptr<FT_LibraryRec_, FreeTypeLibraryFree>;
+using FreeTypeFace = std::unique_ptr<FT_FaceRec_, FreeTypeFaceFree>;
 
 // Where the window's typeface is looked for, in this order.
 struct FontSearch {
@@ -67,8 +83,8 @@ class FreeTypeGlyphs final : public GlyphSource {
   void Open(const std::string& path);
 
   std::string fontPath_;
-  void* library_ = nullptr;  // FT_Library
-  void* face_ = nullptr;     // FT_Face
+  FreeTypeLibrary library_;  // declared first: the face goes before its library
+  FreeTypeFace face_;
   int size_ = 0;             // the pixel size the face is set to
   std::map<std::pair<int, char32_t>, Glyph> glyphs_;
 };

@@ -55,14 +55,19 @@ WEB_PORT   ?= 8000
 # Debian's Emscripten runs its JavaScript optimiser on Debian's node-acorn.
 EMSDK_ENV  := NODE_PATH=/usr/share/nodejs
 
-# (It builds its glyph tool in $(BUILD), configured as it is.)
+# (It builds its glyph tool in $(BUILD), configured as it is.) One line
+# says what is going on; the chatter goes to $(WASM_BUILD)/build.log, whose
+# end is shown only when something fails.
 web: deps
 	@bash tools/install-deps.sh web
-	@test -f $(BUILD)/CMakeCache.txt || $(call configure,OFF)
-	@cmake --build $(BUILD) -j $(JOBS) --target gulpo-glyphs >/dev/null
-	@$(EMSDK_ENV) emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-	  -DGULPO_WEB_OUT=$(abspath $(WEB_OUT)) -DGULPO_GLYPHS_TOOL=$(abspath $(BUILD))/bin/gulpo-glyphs >/dev/null
-	@$(EMSDK_ENV) cmake --build $(WASM_BUILD) -j $(JOBS) --target gulpo-web
+	@echo "Building the web page in $(WEB_OUT)/ (several minutes the first time)..."
+	@mkdir -p $(WASM_BUILD)
+	@{ { test -f $(BUILD)/CMakeCache.txt || $(call configure,OFF); } && \
+	  cmake --build $(BUILD) -j $(JOBS) --target gulpo-glyphs && \
+	  $(EMSDK_ENV) emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	    -DGULPO_WEB_OUT=$(abspath $(WEB_OUT)) -DGULPO_GLYPHS_TOOL=$(abspath $(BUILD))/bin/gulpo-glyphs && \
+	  $(EMSDK_ENV) cmake --build $(WASM_BUILD) -j $(JOBS) --target gulpo-page; } >$(WASM_BUILD)/build.log 2>&1 || \
+	{ tail -n 40 $(WASM_BUILD)/build.log; echo "make: the page's build failed; all of it is in $(WASM_BUILD)/build.log" >&2; exit 1; }
 
 web-serve: web
 	@echo "Gulpo is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"

@@ -8,4 +8,6 @@ mergeInto(LibraryManager.library, {
   gulpo_page_fail: function (message) { Module.gulpoPage.fail(UTF8ToString(message)); },
   gulpo_page_ready: function (program) { Module.gulpoPage.ready(program); },
   gulpo_page_focused: function () { return document.hasFocus() ? 1 : 0; },
+  gulpo_page_kept_pull: function (name) { Module.gulpoPage.keptPull(UTF8ToString(name)); },
+  gulpo_page_kept_push: function (name) { Module.gulpoPage.keptPush(UTF8ToString(name)); },
 });

@@ -1,9 +1,13 @@
 // The page around the game (web_main.cpp): it fetches the game's files into
-// the program's file system before the program starts, scales the canvas by
-// whole steps to fit the window, draws the frames the program hands it,
-// plays sounds through Web Audio once the player has pressed a key or
-// clicked (browsers allow sound only then) and pauses them while the page
-// is hidden. Opened with "?test" it also offers the browser test its hooks.
+// the program's file system before the program starts, sizes the picture to
+// the room it has, draws the frames the program hands it, plays sounds
+// through Web Audio once the player has pressed a key or touched the page
+// (browsers allow sound only then) and pauses them while the page is hidden.
+// It offers touch controls (buttons, a direction pad, swipes on the play
+// field) while the player uses touch, mirrors the kept hi score and
+// settings between localStorage and the program's files, and registers the
+// service worker that keeps the page for offline visits. Opened with
+// "?test" it also offers the browser test its hooks.
 
 var Module = typeof Module !== 'undefined' ? Module : {};
 
@@ -15,10 +19,27 @@ Module.gulpoPage = (function () {
   const kPictures = ['gulpopics.bmp', 'gulpopicsold.bmp', 'level1.bmp', 'levelold.bmp', 'title.bmp'];
   const kSounds = ['eatpill', 'fruiteat', 'ghosteat', 'killed', 'extralife', 'startMusic', 'startMusicold'];
   const kGlyphs = 'tahoma.glyphs';
+  // Where web_kept.h reads the kept files, and their names in localStorage.
+  const kKeptFolder = '/localStorage';
+  const kKeptPrefix = 'gulpo/';
+  // Whole steps are kept while they fill at least this much of the room
+  // across its tighter side; below it the picture is smoothed to fill it.
+  const kWholeStepFill = 0.85;
+  // How far a finger moves on the play field before it counts as a swipe.
+  const kSwipePx = 24;
+  // The sides beside the picture in landscape: room for the pad and buttons.
+  const kSideTouchPx = 176, kSideKeysPx = 120;
+  const kHelp = {
+    keys: 'Keys: I coin, 1 or 2 start, arrows steer, P pause, M sound, E graphics and S speed between games',
+    touch: 'Insert coin, then 1 player. Swipe on the maze or use the pad to steer.',
+  };
 
   const page = {
     canvas: null,
     context: null,
+    smooth: null,        // the picture in whole steps up, shown smoothed down when whole steps fill badly
+    smoothContext: null,
+    smoothSteps: 0,      // 0: the sharp canvas is shown
     image: null,         // the frame in the program's memory, as an ImageData over it
     audio: null,         // the AudioContext, once sound is allowed
     output: null,        // every sound goes through it: its gain is 0 while muted
@@ -27,22 +48,72 @@ Module.gulpoPage = (function () {
     playing: new Map(),  // the source playing each sound, so a sound asked for again restarts
     played: [],          // the sounds started, by name (the test hooks read it)
     firstFrameMs: undefined,
-    program: 0,          // the program's page object, for the test hooks
+    program: 0,          // the program's page object
+    heldArrow: 0,        // the arrow the last swipe holds
+    storageWarned: false,
   };
 
+  const $ = (id) => document.getElementById(id);
+
   function showMessage(text) {
-    const box = document.getElementById('message');
+    const box = $('message');
     box.textContent = text;
     box.hidden = false;
   }
 
+  // The program's lines on stderr: its warnings are the console's warnings.
+  Module.printErr = (text) => (/^gulpo: warning:/.test(text) ? console.warn(text) : console.error(text));
+
+  // ---- the picture's size ------------------------------------------------
+
+  // The largest picture that fits the stage: whole steps of device pixels
+  // where they fill well, otherwise drawn at the next whole step up and
+  // smoothed down by the browser (as the desktop's fullscreen does).
   function fit() {
+    const stage = $('stage');
     const ratio = window.devicePixelRatio || 1;
-    const steps = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / kWidth,
-                                                  window.innerHeight * ratio / kHeight)));
-    page.canvas.style.width = (kWidth * steps / ratio) + 'px';
-    page.canvas.style.height = (kHeight * steps / ratio) + 'px';
+    if (window.matchMedia('(orientation: landscape)').matches) {
+      // The stage's width follows the picture's height, leaving the sides
+      // their room.
+      const side = document.body.classList.contains('touch') ? kSideTouchPx : kSideKeysPx;
+      const room = Math.max(0, window.innerWidth - 2 * side - 24);
+      const wanted = stage.clientHeight * kWidth / kHeight;
+      document.documentElement.style.setProperty('--picture-room', Math.floor(Math.min(room, wanted)) + 'px');
+    }
+    const scale = Math.min(stage.clientWidth * ratio / kWidth, stage.clientHeight * ratio / kHeight);
+    if (!(scale > 0)) return;
+    const steps = Math.floor(scale);
+    let shown;
+    if (steps >= 1 && steps / scale >= kWholeStepFill) {
+      page.smoothSteps = 0;
+      shown = page.canvas;
+      shown.style.width = (kWidth * steps / ratio) + 'px';
+      shown.style.height = (kHeight * steps / ratio) + 'px';
+    } else {
+      const up = Math.max(1, Math.ceil(scale));
+      if (page.smoothSteps !== up) {
+        page.smoothSteps = up;
+        page.smooth.width = kWidth * up;
+        page.smooth.height = kHeight * up;
+        page.smoothContext = page.smooth.getContext('2d', { alpha: false });
+        page.smoothContext.imageSmoothingEnabled = false;
+      }
+      redrawSmooth(0, 0, kWidth, kHeight);
+      shown = page.smooth;
+      shown.style.width = (Math.floor(kWidth * scale) / ratio) + 'px';
+      shown.style.height = (Math.floor(kHeight * scale) / ratio) + 'px';
+    }
+    page.canvas.hidden = shown !== page.canvas;
+    page.smooth.hidden = shown !== page.smooth;
   }
+
+  function redrawSmooth(x, y, w, h) {
+    if (page.smoothSteps === 0) return;
+    const n = page.smoothSteps;
+    page.smoothContext.drawImage(page.canvas, x, y, w, h, x * n, y * n, w * n, h * n);
+  }
+
+  // ---- the game's files --------------------------------------------------
 
   // A file as the program reads it. Packed files are unpacked here; a
   // server that already unpacked one (Content-Encoding: gzip) is fine too.
@@ -80,14 +151,235 @@ Module.gulpoPage = (function () {
       .then((buffer) => page.soundBuffers.set(name, buffer), () => {});
   }
 
+  // ---- kept hi score and settings ----------------------------------------
+
+  function storage() {
+    try {
+      return window.localStorage;
+    } catch (error) {
+      return null;
+    }
+  }
+
+  // Emscripten's file errors carry only an errno.
+  const why = (error) => (error && error.errno !== undefined ? `${error.message}, errno ${error.errno}` : String(error && error.message || error));
+
+  function warnStorage(error) {
+    if (page.storageWarned) return;
+    page.storageWarned = true;
+    console.warn(`gulpo: warning: the browser keeps nothing for this page (${error}); ` +
+                 'the hi score and settings last only this visit');
+  }
+
+  // Bytes and localStorage's text, one character a byte, so that even a
+  // value that is no text at all is kept as it was.
+  const toText = (bytes) => Array.from(bytes, (b) => String.fromCharCode(b)).join('');
+  const toBytes = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0) & 0xff);
+
+  function exists(path) {
+    try {
+      FS.stat(path);
+      return true;
+    } catch (error) {
+      return false;
+    }
+  }
+
+  // A kept file and its ".bad" neighbour, from localStorage into the folder.
+  page.keptPull = function (name) {
+    const store = storage();
+    if (store === null) return warnStorage('no localStorage');
+    for (const n of [name, name + '.bad']) {
+      const path = kKeptFolder + '/' + n;
+      try {
+        const value = store.getItem(kKeptPrefix + n);
+        if (value === null) {
+          if (exists(path)) FS.unlink(path);
+        } else {
+          FS.writeFile(path, toBytes(value));
+        }
+      } catch (error) {
+        warnStorage(why(error));
+      }
+    }
+  };
+
+  // ... and back, once the program has read or written them.
+  page.keptPush = function (name) {
+    const store = storage();
+    if (store === null) return warnStorage('no localStorage');
+    for (const n of [name, name + '.bad']) {
+      const path = kKeptFolder + '/' + n;
+      try {
+        if (exists(path)) store.setItem(kKeptPrefix + n, toText(FS.readFile(path)));
+        else store.removeItem(kKeptPrefix + n);
+      } catch (error) {
+        warnStorage(why(error));
+      }
+    }
+  };
+
+  // ---- touch, keys and controllers ---------------------------------------
+
+  function key(vk, down) {
+    if (page.program !== 0) Module._gulpo_web_key(page.program, vk, down ? 1 : 0);
+  }
+
+  // The touch controls show while the player uses touch, and hide once a
+  // key or a game controller is used.
+  function useTouch(touch) {
+    if (document.body.classList.contains('touch') === touch) return;
+    document.body.classList.toggle('touch', touch);
+    $('help').textContent = touch ? kHelp.touch : kHelp.keys;
+    fit();
+  }
+
+  // A swipe holds its direction, as a held arrow does, until the next one.
+  function holdArrow(vk) {
+    const before = page.heldArrow;
+    key(vk, true);
+    if (before !== 0 && before !== vk) key(before, false);
+    page.heldArrow = vk;
+  }
+
+  function letGoOfSwipe() {
+    if (page.heldArrow !== 0) key(page.heldArrow, false);
+    page.heldArrow = 0;
+  }
+
+  function listenForSwipes(stage) {
+    let from = null;  // where the finger was when the last swipe began
+    stage.addEventListener('pointerdown', (e) => {
+      if (e.pointerType === 'mouse') return;
+      unlockAudio();
+      from = { id: e.pointerId, x: e.clientX, y: e.clientY };
+      e.preventDefault();
+    });
+    stage.addEventListener('pointermove', (e) => {
+      if (from === null || e.pointerId !== from.id) return;
+      const dx = e.clientX - from.x, dy = e.clientY - from.y;
+      if (Math.max(Math.abs(dx), Math.abs(dy)) < kSwipePx) return;
+      if (Math.abs(dx) > Math.abs(dy)) holdArrow(dx < 0 ? 37 : 39);
+      else holdArrow(dy < 0 ? 38 : 40);
+      from = { id: e.pointerId, x: e.clientX, y: e.clientY };  // the finger may turn again
+      e.preventDefault();
+    });
+    const end = (e) => { if (from !== null && e.pointerId === from.id) from = null; };
+    stage.addEventListener('pointerup', end);
+    stage.addEventListener('pointercancel', end);
+  }
+
+  function listenToControls() {
+    for (const button of document.querySelectorAll('#buttons button')) {
+      button.addEventListener('click', () => {
+        const vk = Number(button.dataset.key);
+        key(vk, true);
+        key(vk, false);
+      });
+    }
+    // The pad's arrows are held while pressed, as a real one's.
+    for (const button of document.querySelectorAll('#pad button')) {
+      const vk = Number(button.dataset.arrow);
+      let held = false;
+      const release = () => {
+        if (held) key(vk, false);
+        held = false;
+      };
+      button.addEventListener('pointerdown', (e) => {
+        letGoOfSwipe();
+        held = true;
+        key(vk, true);
+        button.setPointerCapture(e.pointerId);
+        e.preventDefault();
+      });
+      button.addEventListener('pointerup', release);
+      button.addEventListener('pointercancel', release);
+      button.addEventListener('lostpointercapture', release);
+      // Enter or Space on a focused arrow (a screen reader's click): a tap.
+      button.addEventListener('click', (e) => {
+        if (e.detail !== 0) return;
+        key(vk, true);
+        key(vk, false);
+      });
+    }
+    window.addEventListener('pointerdown', (e) => {
+      if (e.pointerType !== 'mouse') useTouch(true);
+      unlockAudio();
+    }, true);
+    window.addEventListener('keydown', (e) => {
+      if (!e.ctrlKey && !e.altKey && !e.metaKey && e.key !== 'Tab') useTouch(false);
+    }, true);
+    window.addEventListener('gamepadconnected', () => useTouch(false));
+    // The graphics set and the speed change only between games.
+    setInterval(() => {
+      if (page.program === 0) return;
+      const playing = Module._gulpo_web_playing(page.program) !== 0;
+      for (const button of document.querySelectorAll('[data-between-games]')) button.hidden = playing;
+    }, 250);
+  }
+
+  // ---- fullscreen --------------------------------------------------------
+
+  function fullscreenElement() {
+    return document.fullscreenElement || document.webkitFullscreenElement || null;
+  }
+
+  // The browser's fullscreen where it has one; otherwise the page drops its
+  // title and help so the picture takes the whole window.
+  function toggleFullscreen() {
+    const app = $('app');
+    if (fullscreenElement() !== null) {
+      (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+      return;
+    }
+    const request = app.requestFullscreen || app.webkitRequestFullscreen;
+    if ((document.fullscreenEnabled || document.webkitFullscreenEnabled) && request) {
+      Promise.resolve(request.call(app)).catch(() => toggleFullWindow());
+    } else {
+      toggleFullWindow();
+    }
+  }
+
+  function toggleFullWindow() {
+    document.body.classList.toggle('full-window');
+    showFullscreenState();
+    fit();
+  }
+
+  function showFullscreenState() {
+    const full = fullscreenElement() !== null || document.body.classList.contains('full-window');
+    $('fullscreen').textContent = full ? 'Leave fullscreen' : 'Fullscreen';
+  }
+
+  // ---- start -------------------------------------------------------------
+
   page.start = function () {
-    page.canvas = document.getElementById('screen');
+    page.canvas = $('screen');
     page.context = page.canvas.getContext('2d', { alpha: false });
     page.context.fillStyle = '#000';
     page.context.fillRect(0, 0, kWidth, kHeight);
+    page.smooth = $('smooth');
+    useTouch(window.matchMedia('(pointer: coarse)').matches);
+    $('help').textContent = document.body.classList.contains('touch') ? kHelp.touch : kHelp.keys;
     fit();
+    new ResizeObserver(fit).observe($('app'));
     window.addEventListener('resize', fit);
+    listenForSwipes($('stage'));
+    listenToControls();
+    $('fullscreen').addEventListener('click', toggleFullscreen);
+    document.addEventListener('fullscreenchange', showFullscreenState);
+    document.addEventListener('webkitfullscreenchange', showFullscreenState);
+    // Leaving, hiding or closing the page: what is left to keep is kept.
+    const leave = () => { if (page.program !== 0) Module._gulpo_web_leave(page.program); };
+    window.addEventListener('pagehide', leave);
+    document.addEventListener('visibilitychange', () => { if (document.hidden) leave(); });
+    if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
+      navigator.serviceWorker.register('sw.js').catch((error) => {
+        console.warn(`gulpo: warning: the page will not open offline: ${error.message || error}`);
+      });
+    }
     page.canvas.focus();
+    FS.mkdir(kKeptFolder);
     addRunDependency('gulpo-files');
     loadFiles().then(() => removeRunDependency('gulpo-files'), (error) => {
       showMessage('Gulpo cannot start: ' + (error && error.message ? error.message : error));
@@ -101,10 +393,13 @@ Module.gulpoPage = (function () {
       page.image.pixels = pixels;
     }
     page.context.putImageData(page.image, 0, 0, x, y, w, h);
+    redrawSmooth(x, y, w, h);
     if (page.firstFrameMs === undefined) page.firstFrameMs = performance.now();
   };
 
-  page.unlockAudio = function () {
+  // ---- sound -------------------------------------------------------------
+
+  function unlockAudio() {
     if (page.audio !== null) {
       if (page.audio.state === 'suspended' && !document.hidden) page.audio.resume();
       return;
@@ -115,8 +410,10 @@ Module.gulpoPage = (function () {
     page.output = page.audio.createGain();
     page.output.gain.value = page.muted ? 0 : 1;
     page.output.connect(page.audio.destination);
+    page.audio.onstatechange = () => { if (page.audio.state === 'running') $('sound-hint').hidden = true; };
     page.audio.resume();
-  };
+  }
+  page.unlockAudio = unlockAudio;
 
   page.play = function (name) {
     const buffer = page.soundBuffers.get(name);
@@ -136,6 +433,8 @@ Module.gulpoPage = (function () {
   page.mute = function (muted) {
     page.muted = muted;
     if (page.output !== null) page.output.gain.value = muted ? 0 : 1;
+    const button = document.querySelector('#buttons [data-key="77"]');
+    if (button) button.setAttribute('aria-pressed', muted ? 'true' : 'false');
   };
 
   page.pauseAudio = function (paused) {
@@ -160,6 +459,16 @@ Module.gulpoPage = (function () {
                       gain: page.output === null ? null : page.output.gain.value }),
       gameTicks: () => Module._gulpo_web_game_ticks(page.program),
       state: () => JSON.parse(UTF8ToString(Module._gulpo_web_state(page.program))),
+      reachScore: (score) => Module._gulpo_web_test_score(page.program, score),
+      // The picture as shown: which canvas, where, and at how many device
+      // pixels a game pixel.
+      picture: () => {
+        const shown = page.smoothSteps === 0 ? page.canvas : page.smooth;
+        const r = shown.getBoundingClientRect();
+        return { smooth: page.smoothSteps !== 0, steps: page.smoothSteps, left: r.left, top: r.top,
+                 width: r.width, height: r.height, ratio: window.devicePixelRatio || 1,
+                 rendering: getComputedStyle(shown).imageRendering };
+      },
       // Runs a gulpo-sim script on the page's own files; returns its trace,
       // or throws with the simulator's message.
       simTrace: (script) => {

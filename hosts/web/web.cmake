@@ -11,8 +11,8 @@ endif()
 
 set(web ${CMAKE_CURRENT_SOURCE_DIR})
 
-add_library(gulpo_web_page STATIC web_page.cpp)
-gulpo_expose(gulpo_web_page hosts/web/web_page.h)
+add_library(gulpo_web_page STATIC web_page.cpp web_kept.cpp)
+gulpo_expose(gulpo_web_page hosts/web/web_page.h hosts/web/web_kept.h)
 target_link_libraries(gulpo_web_page PUBLIC gulpo_baked PRIVATE gulpo_page gulpo_files)
 
 add_executable(gulpo-web ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
@@ -54,10 +54,46 @@ add_custom_command(OUTPUT ${glyphs}
   VERBATIM)
 gulpo_pack(${glyphs} tahoma.glyphs)
 
-add_custom_command(OUTPUT ${GULPO_WEB_OUT}/index.html
-  COMMAND ${CMAKE_COMMAND} -E copy ${web}/index.html ${GULPO_WEB_OUT}/index.html
-  DEPENDS ${web}/index.html
+# The page itself and its web app manifest, as they are.
+set(copied)
+foreach(name index.html manifest.webmanifest)
+  add_custom_command(OUTPUT ${GULPO_WEB_OUT}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${web}/${name} ${GULPO_WEB_OUT}/${name}
+    DEPENDS ${web}/${name}
+    VERBATIM)
+  list(APPEND copied ${GULPO_WEB_OUT}/${name})
+endforeach()
+
+# The favicon and the installed app's icons: the game's own icon in whole
+# steps (Node's own modules draw them; the page's test needs Node anyway).
+find_program(GULPO_NODE NAMES node nodejs REQUIRED)
+set(icon_sizes 64 192 512)
+set(icons)
+foreach(size IN LISTS icon_sizes)
+  list(APPEND icons ${GULPO_WEB_OUT}/icon-${size}.png)
+endforeach()
+add_custom_command(OUTPUT ${icons}
+  COMMAND ${GULPO_NODE} ${PROJECT_SOURCE_DIR}/tools/web_icons.mjs ${PROJECT_SOURCE_DIR}/assets/icon.bmp ${GULPO_WEB_OUT} ${icon_sizes}
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/web_icons.mjs ${PROJECT_SOURCE_DIR}/assets/icon.bmp
+  COMMENT "Drawing the page's icons"
   VERBATIM)
 
-add_custom_target(gulpo-web-files ALL DEPENDS ${packed} ${GULPO_WEB_OUT}/index.html)
+add_custom_target(gulpo-web-files ALL DEPENDS ${packed} ${copied} ${icons})
 add_dependencies(gulpo-web gulpo-web-files)
+
+# The service worker last, once every file of the build is there: it names
+# them all and a digest of them. `make web` builds this target.
+set(page_files index.html gulpo.js gulpo.wasm manifest.webmanifest)
+foreach(size IN LISTS icon_sizes)
+  list(APPEND page_files icon-${size}.png)
+endforeach()
+foreach(dst IN LISTS packed)
+  get_filename_component(name ${dst} NAME)
+  list(APPEND page_files ${name})
+endforeach()
+string(REPLACE ";" "," page_files_arg "${page_files}")
+add_custom_target(gulpo-page ALL
+  COMMAND ${CMAKE_COMMAND} -DOUT=${GULPO_WEB_OUT} -DTEMPLATE=${web}/sw.js "-DFILES=${page_files_arg}"
+          -P ${web}/page_version.cmake
+  VERBATIM)
+add_dependencies(gulpo-page gulpo-web)

@@ -18,6 +18,7 @@
 #include "files/files.h"
 #include "input/pad_keys.h"
 #include "hosts/web/page_game.h"
+#include "hosts/web/web_kept.h"
 #include "text/text_layout.h"
 #include "codec/wav_info.h"
 #include "hosts/web/web_keys.h"
@@ -81,6 +82,7 @@ struct WebProgram {
   PageGame game;
   std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(static_cast<std::size_t>(Frame::width) * Frame::height * 4);
   std::array<PolledPad, 4> pads{};  // the Gamepad API's first four
+  PageKeeping kept;
   bool focused = true;
   std::string state;  // the last answer to gulpo_web_state
 };
@@ -104,6 +106,7 @@ void OnAnimationFrame(void* arg) {
     CopyToRgba(p.game.Picture(), r, p.rgba.data());
     gulpo_page_present(p.rgba.data(), r.x, r.y, r.w, r.h);
   }
+  p.kept.Keep(p.game.game(), p.game.machine(), static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/false);
 }
 
 DomKey ToDomKey(const EmscriptenKeyboardEvent& e) {
@@ -210,6 +213,10 @@ bool StartWebPage() {
   // The page's program lives until the page goes away.
   auto* program = new WebProgram(std::move(assets), PageGlyphs(), SoundLengths());
   program->focused = gulpo_page_focused() != 0;
+  program->kept.Start(program->game.game(), program->game.machine(), [program](int vk) {
+    program->game.KeyDown(vk);
+    program->game.KeyUp(vk);
+  });
   Listen(*program);
   gulpo_page_ready(program);
   OnAnimationFrame(program);  // the first picture at once
@@ -223,6 +230,26 @@ using gulpo::WebProgram;
 
 extern "C" {
 
+// The page's own controls (touch buttons, the direction pad, swipes): a
+// key of the game going down or up, as the keyboard's would.
+EMSCRIPTEN_KEEPALIVE void gulpo_web_key(WebProgram* p, int vk, int down) {
+  gulpo_page_unlock_audio();
+  if (down != 0) {
+    p->game.KeyDown(vk);
+  } else {
+    p->game.KeyUp(vk);
+  }
+}
+
+// Whether a game is on (the page offers the graphics set and the speed
+// only between games).
+EMSCRIPTEN_KEEPALIVE int gulpo_web_playing(WebProgram* p) { return p->game.game().Game.Playing != 0 ? 1 : 0; }
+
+// The page is going away (closed, reloaded, left): what is left to keep.
+EMSCRIPTEN_KEEPALIVE void gulpo_web_leave(WebProgram* p) {
+  p->kept.Keep(p->game.game(), p->game.machine(), static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/true);
+}
+
 EMSCRIPTEN_KEEPALIVE double gulpo_web_game_ticks(WebProgram* p) {
   return static_cast<double>(p->game.GameTicks());
 }
@@ -234,7 +261,9 @@ EMSCRIPTEN_KEEPALIVE const char* gulpo_web_state(WebProgram* p) {
   const gulpo::Cabinet& g = p->game.game();
   p->state = "{\"playing\":" + std::string(g.Game.Playing != 0 ? "true" : "false") + ",\"credits\":" + std::to_string(g.Game.Credits) +
              ",\"score\":" + std::to_string(g.Player.Score) + ",\"lives\":" + std::to_string(g.Player.Lives) +
-             ",\"x\":" + std::to_string(g.Player.X) + ",\"y\":" + std::to_string(g.Player.Y) + ",\"arrows\":[";
+             ",\"hiscore\":" + std::to_string(g.Game.HiScore) + ",\"speed\":" + std::to_string(g.Game.Speed) +
+             ",\"enhanced\":" + std::string(g.Game.Enhanced != 0 ? "true" : "false") + ",\"muted\":" +
+             std::string(p->game.machine().Muted() ? "true" : "false") + ",\"x\":" + std::to_string(g.Player.X) + ",\"y\":" + std::to_string(g.Player.Y) + ",\"arrows\":[";
   const char* separator = "";
   for (int vk = gulpo::VK_LEFT; vk <= gulpo::VK_DOWN; ++vk) {
     if (!p->game.machine().keys.Down(vk)) continue;
@@ -243,6 +272,14 @@ EMSCRIPTEN_KEEPALIVE const char* gulpo_web_state(WebProgram* p) {
   }
   p->state += "]}";
   return p->state.c_str();
+}
+
+// A score reached, as if the player had played that far (the test of the
+// kept hi score cannot wait for a whole game).
+EMSCRIPTEN_KEEPALIVE void gulpo_web_test_score(WebProgram* p, int score) {
+  gulpo::Cabinet& g = p->game.game();
+  g.Player.Score = score;
+  g.Game.HiScore = std::max(g.Game.HiScore, g.Player.Score);
 }
 
 }  // extern "C"

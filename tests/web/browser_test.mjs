@@ -27,7 +27,7 @@ for (const name of ['web', 'sim', 'cases', 'out']) {
 mkdirSync(opt.out, { recursive: true });
 
 const kWidth = 455, kHeight = 553;
-const kMaxPageBytes = 2 * 1024 * 1024;
+const kMaxPageBytes = 1024 * 1024;
 
 // ---- helpers -------------------------------------------------------------
 
@@ -47,7 +47,8 @@ async function serve(folder) {
     server.stderr.on('data', (d) => { seen += d; });
     server.on('exit', (code) => reject(new Error(`the server ended (${code}):\n${seen}`)));
   });
-  return { url: `http://127.0.0.1:${port}/`, stop: () => server.kill() };
+  const ended = new Promise((resolve) => server.once('exit', resolve));
+  return { url: `http://127.0.0.1:${port}/`, stop: () => { server.kill(); return ended; } };
 }
 
 // A 24-bit BMP as gulpo-sim's shot writes it, as 0xRRGGBB per pixel.
@@ -108,6 +109,34 @@ function differingPixels(a, b, region = { x: 0, y: 0, w: kWidth, h: kHeight }) {
 }
 
 const state = (page) => page.evaluate('gulpoTest.state()');
+const firstFrame = (page) => page.waitFor(`typeof gulpoTest !== 'undefined' && gulpoTest.firstFrameMs() !== undefined`,
+                                          'the first frame');
+
+// A page of its own (its own storage and service worker), opened at `url`
+// after `prepare` ran on the same origin (to fill its storage, say).
+async function freshPage(url, { prepare, metrics, touch = false } = {}) {
+  const p = await browser.newPage({ isolated: true });
+  await p.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+  if (metrics) await p.send('Emulation.setDeviceMetricsOverride', metrics);
+  if (touch) await p.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  if (prepare) {
+    await p.goto(new URL('manifest.webmanifest', url).href);
+    await p.evaluate(prepare);
+  }
+  await p.goto(url);
+  await firstFrame(p);
+  return p;
+}
+
+// Whether two rectangles ({left, top, width, height}) share any area.
+const overlap = (a, b) => a.left < b.left + b.width && b.left < a.left + a.width &&
+                          a.top < b.top + b.height && b.top < a.top + a.height;
+const controlRects = (page) => page.evaluate(`Array.from(document.querySelectorAll('#pad button, #buttons button'))
+  .filter((b) => b.getClientRects().length > 0)
+  .map((b) => { const r = b.getBoundingClientRect();
+                return { name: b.getAttribute('aria-label') || b.textContent,
+                         left: r.left, top: r.top, width: r.width, height: r.height }; })`);
+
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const frames = (page, n) => page.evaluate(`new Promise((done) => {
   let left = ${n};
@@ -140,10 +169,9 @@ try {
   // The page has the keyboard's focus, as a player's tab has.
   await page.send('Emulation.setFocusEmulationEnabled', { enabled: true });
   await page.goto(`${server.url}index.html?test`);
-  await page.waitFor(`typeof gulpoTest !== 'undefined' && gulpoTest.firstFrameMs() !== undefined`,
-                     'the first frame');
+  await firstFrame(page);
 
-  await check('the page loads in at most 2 MB and shows its first frame', async () => {
+  await check('the page loads in at most 1 MB and shows its first frame', async () => {
     const firstFrameMs = await page.evaluate('gulpoTest.firstFrameMs()');
     const loaded = await page.evaluate(`performance.getEntriesByType('navigation')
       .concat(performance.getEntriesByType('resource'))
@@ -155,28 +183,6 @@ try {
     assert.ok(total <= kMaxPageBytes, `the page transferred ${total} bytes`);
   });
 
-  await check('the canvas shows the picture in whole steps, centred on black', async () => {
-    const placed = async () => page.evaluate(`(() => {
-      const r = document.getElementById('screen').getBoundingClientRect();
-      return { w: r.width, h: r.height, left: r.left, top: r.top, vw: innerWidth, vh: innerHeight,
-               ratio: devicePixelRatio, rendering: getComputedStyle(document.getElementById('screen')).imageRendering,
-               background: getComputedStyle(document.body).backgroundColor };
-    })()`);
-    for (const [vw, vh, steps] of [[1400, 1200, 2], [900, 700, 1], [1500, 1700, 3], [300, 300, 1]]) {
-      await page.send('Emulation.setDeviceMetricsOverride', { width: vw, height: vh, deviceScaleFactor: 1, mobile: false });
-      await frames(page, 2);
-      const p = await placed();
-      assert.deepEqual([p.w, p.h], [kWidth * steps, kHeight * steps], `a ${vw} x ${vh} window`);
-      if (steps > 1 || (vw >= kWidth && vh >= kHeight)) {
-        assert.equal(p.left, (vw - p.w) / 2, `a ${vw} x ${vh} window: not centred`);
-        assert.equal(p.top, (vh - p.h) / 2, `a ${vw} x ${vh} window: not centred`);
-      }
-      assert.equal(p.rendering, 'pixelated');
-      assert.equal(p.background, 'rgb(0, 0, 0)');
-    }
-    await page.send('Emulation.clearDeviceMetricsOverride');
-  });
-
   await check('the attract screen is the desktop\'s, pixel for pixel', async () => {
     const shown = await canvasPixels(page);
     const best = desktop.map((d) => ({ at: d.at, differ: differingPixels(shown, d.pixels) }))
@@ -184,6 +190,35 @@ try {
     writeFileSync(join(opt.out, 'attract.png'), await page.screenshot());
     assert.equal(best.differ, 0,
                  `the closest desktop picture (at ${best.at} ms) differs in ${best.differ} pixels; see ${opt.out}`);
+  });
+
+  await check('the picture is the largest that fits: whole steps where they fill well, smoothed otherwise', async () => {
+    // [width, height, pixel ratio, whole steps expected (0: smoothed)]
+    const cases = [[1400, 1200, 1, 2], [1500, 1800, 1, 3], [1400, 1200, 2, 4], [900, 700, 1, 0],
+                   [1920, 1080, 1, 0], [300, 300, 1, 0], [300, 300, 3, 0]];
+    for (const [vw, vh, ratio, steps] of cases) {
+      await page.send('Emulation.setDeviceMetricsOverride', { width: vw, height: vh, deviceScaleFactor: ratio, mobile: false });
+      await frames(page, 3);
+      const p = await page.evaluate('gulpoTest.picture()');
+      const where = `a ${vw} x ${vh} window at ${ratio}x: ${JSON.stringify(p)}`;
+      assert.ok(p.left >= 0 && p.top >= 0 && p.left + p.width <= vw + 0.5 && p.top + p.height <= vh + 0.5,
+                `${where}: cut off`);
+      assert.ok(Math.abs(p.width / p.height - kWidth / kHeight) < 0.01, `${where}: out of proportion`);
+      if (steps > 0) {
+        assert.equal(p.smooth, false, `${where}: smoothed`);
+        assert.deepEqual([p.width * ratio, p.height * ratio], [kWidth * steps, kHeight * steps], where);
+        assert.equal(p.rendering, 'pixelated', where);
+      } else {
+        assert.equal(p.smooth, true, `${where}: whole steps`);
+        assert.equal(p.steps, Math.max(1, Math.ceil(p.width * ratio / kWidth - 1e-9)), `${where}: not the next step up`);
+      }
+      if (vw === 1920) {
+        assert.ok(p.height >= 0.9 * vh, `${where}: less than 90% of the window's height`);
+        writeFileSync(join(opt.out, 'desktop-1080.png'), await page.screenshot());
+      }
+    }
+    await page.send('Emulation.clearDeviceMetricsOverride');
+    await frames(page, 3);
   });
 
   await check('sound starts with the first key, through Web Audio', async () => {
@@ -326,7 +361,7 @@ try {
   });
 
   await check('a missing picture stops the page with a message naming it', async () => {
-    const broken = await browser.newPage();
+    const broken = await browser.newPage({ isolated: true });  // no service worker of the page's
     // The server answers "not found" for the maze picture.
     await broken.send('Fetch.enable', { patterns: [{ urlPattern: '*level1.bmp.gz' }] });
     browser.on(broken.sessionId, 'Fetch.requestPaused', (e) => {
@@ -338,6 +373,145 @@ try {
     writeFileSync(join(opt.out, 'missing-picture.png'), await broken.screenshot());
     assert.match(message, /^Gulpo cannot start: .*level1\.bmp/);
     assert.deepEqual(broken.errors.filter((e) => !/level1\.bmp/.test(e)), [], 'more went wrong than the picture');
+  });
+
+  for (const ratio of [1, 3]) {
+    await check(`a phone at ${ratio}x (touch only, 390 x 844) plays by touch, its controls beside the picture`, async () => {
+      const portrait = { width: 390, height: 844, deviceScaleFactor: ratio, mobile: true,
+                         screenOrientation: { type: 'portraitPrimary', angle: 0 } };
+      const phone = await freshPage(`${server.url}index.html?test`, { metrics: portrait, touch: true });
+      const inside = async (vw, vh, what, buttons) => {
+        const p = await phone.evaluate('gulpoTest.picture()');
+        assert.ok(p.left >= 0 && p.top >= 0 && p.left + p.width <= vw + 0.5 && p.top + p.height <= vh + 0.5,
+                  `${what}: the picture is cut off: ${JSON.stringify(p)}`);
+        const controls = await controlRects(phone);
+        assert.equal(controls.length, buttons, `${what}: ${JSON.stringify(controls.map((c) => c.name))} show`);
+        for (const c of controls) {
+          assert.ok(!overlap(c, p), `${what}: "${c.name}" lies over the picture`);
+          assert.ok(c.left >= 0 && c.top >= 0 && c.left + c.width <= vw + 0.5 && c.top + c.height <= vh + 0.5,
+                    `${what}: "${c.name}" is off the screen`);
+          assert.ok(c.width >= 44 && c.height >= 44, `${what}: "${c.name}" is too small for a thumb`);
+        }
+        return p;
+      };
+      const p = await inside(390, 844, 'portrait between games', 11);
+      writeFileSync(join(opt.out, `phone-portrait-${ratio}x.png`), await phone.screenshot());
+
+      await phone.tapButton('Insert coin');
+      await phone.waitFor('gulpoTest.state().credits === 1', 'the coin');
+      await phone.tapButton('1 player');
+      await phone.waitFor('gulpoTest.state().playing', 'the game to start');
+      await phone.waitFor('gulpoTest.gameTicks() > 10', 'the game tick', 8000);
+      // Swipes on the play field: right, then left; each is held until the next.
+      const cx = p.left + p.width / 2, cy = p.top + p.height / 2;
+      for (const [dx, arrow, moved] of [[90, 39, (a, b) => b.x > a.x + 10], [-90, 37, (a, b) => b.x < a.x - 10]]) {
+        const before = await state(phone);
+        await phone.swipe(cx, cy, dx, 0);
+        await phone.waitFor(`gulpoTest.state().arrows.join() === '${arrow}'`, `the swipe to hold ${arrow}`);
+        const until = Date.now() + 5000;
+        let after = await state(phone);
+        while (!moved(before, after) && Date.now() < until) {
+          await sleep(50);
+          after = await state(phone);
+        }
+        assert.ok(moved(before, after), `a swipe of ${dx} px moved Gulpo from x ${before.x} to ${after.x}`);
+      }
+      await phone.tapButton('Pause');
+      const paused = await phone.evaluate('gulpoTest.gameTicks()');
+      await sleep(300);
+      assert.equal(await phone.evaluate('gulpoTest.gameTicks()'), paused, 'Pause did not pause');
+      await phone.tapButton('Pause');
+
+      const landscape = { width: 844, height: 390, deviceScaleFactor: ratio, mobile: true,
+                          screenOrientation: { type: 'landscapePrimary', angle: 90 } };
+      await phone.send('Emulation.setDeviceMetricsOverride', landscape);
+      await frames(phone, 3);
+      const q = await inside(844, 390, 'landscape in a game', 9);  // no graphics set or speed
+      const controls = await controlRects(phone);
+      assert.ok(controls.every((c) => c.left + c.width <= q.left || c.left >= q.left + q.width),
+                'in landscape the controls are not beside the picture');
+      writeFileSync(join(opt.out, `phone-landscape-${ratio}x.png`), await phone.screenshot());
+
+      // A keyboard put to use hides the touch controls.
+      await phone.press('p');
+      await frames(phone, 2);
+      assert.deepEqual(await controlRects(phone), [], 'the touch controls stay with a keyboard in use');
+      assert.deepEqual(phone.errors, []);
+      await phone.close();
+    });
+  }
+
+  await check('the touch controls do not show on a desktop', async () => {
+    assert.deepEqual(await controlRects(page), []);
+  });
+
+  await check('a changed speed and a saved hi score come back after a reload; the score is read again first', async () => {
+    const url = `${server.url}index.html?test`;
+    const kept = await freshPage(url);
+    assert.deepEqual([(await state(kept)).speed, (await state(kept)).hiscore], [1, 10000], 'not the defaults');
+    await kept.press('s');
+    await kept.waitFor('gulpoTest.state().speed === 2', 'turbo');
+    await kept.press('i');
+    await kept.press('1');
+    await kept.waitFor('gulpoTest.state().playing', 'the game to start');
+    await kept.evaluate('gulpoTest.reachScore(12340)');
+    // Reloading leaves the page mid-game: the score is kept as it leaves.
+    await kept.goto(url);
+    await firstFrame(kept);
+    let s = await state(kept);
+    assert.deepEqual([s.speed, s.hiscore], [2, 12340], 'the speed or the hi score was lost');
+    assert.match(await kept.evaluate(`localStorage.getItem('gulpo/settings.ini')`), /^speed = turbo$/m);
+    // Another tab saves a higher score meanwhile: a lower one does not
+    // overwrite it.
+    await kept.evaluate(`localStorage.setItem('gulpo/hiscore', '50000')`);
+    await kept.press('i');
+    await kept.press('1');
+    await kept.waitFor('gulpoTest.state().playing', 'the game to start');
+    await kept.evaluate('gulpoTest.reachScore(20000)');
+    await kept.goto(url);
+    await firstFrame(kept);
+    s = await state(kept);
+    assert.equal(s.hiscore, 50000, 'a lower score overwrote the other tab\'s');
+    assert.deepEqual(kept.errors, []);
+    await kept.close();
+  });
+
+  // [what is stored, the warning expected, what is kept aside]
+  const badValues = [
+    ['gulpo/hiscore', 'lots', /hiscore: .*starting from 10000/, 'gulpo/hiscore.bad'],
+    ['gulpo/settings.ini', 'speed = warp\n', /settings\.ini.* line 1/, null],
+  ];
+  for (const [key, value, warning, aside] of badValues) {
+    await check(`a bad ${key} gives one warning and the defaults`, async () => {
+      const bad = await freshPage(`${server.url}index.html?test`,
+                                  { prepare: `localStorage.setItem(${JSON.stringify(key)}, ${JSON.stringify(value)})` });
+      const s = await state(bad);
+      assert.deepEqual([s.speed, s.hiscore, s.enhanced], [1, 10000, true], 'not the defaults');
+      assert.equal(bad.errors.length, 1, `warnings: ${JSON.stringify(bad.errors)}`);
+      assert.match(bad.errors[0], /^console\.warning: gulpo: warning: /);
+      assert.match(bad.errors[0], warning);
+      if (aside) assert.equal(await bad.evaluate(`localStorage.getItem(${JSON.stringify(aside)})`), value, 'the bad value was lost');
+      await bad.close();
+    });
+  }
+
+  await check('with the server gone and no HTTP cache the page opens from its own store', async () => {
+    const own = await serve(opt.web);
+    const url = `${own.url}index.html?test`;
+    const visit = await freshPage(url);
+    await visit.waitFor('navigator.serviceWorker.controller !== null', 'the service worker to take the page');
+    await own.stop();
+    await visit.send('Network.enable');
+    await visit.send('Network.setCacheDisabled', { cacheDisabled: true });
+    await visit.goto(url);
+    await firstFrame(visit);
+    assert.equal((await state(visit)).credits, 0);
+    const shown = await canvasPixels(visit);
+    writeFileSync(join(opt.out, 'offline.png'), await visit.screenshot());
+    const best = Math.min(...desktop.map((d) => differingPixels(shown, d.pixels)));
+    assert.equal(best, 0, `the offline attract screen differs in ${best} pixels`);
+    assert.deepEqual(visit.errors, []);
+    await visit.close();
   });
 
   await check('nothing went wrong in the page', async () => {

@@ -86,10 +86,13 @@ export class Browser {
     this.listeners.get(key).push(callback);
   }
 
-  async newPage() {
-    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
+  // A page; `isolated`: in a browser context of its own (its own storage,
+  // service workers and cache), as a first visit from another browser.
+  async newPage({ isolated = false } = {}) {
+    const context = isolated ? (await this.send('Target.createBrowserContext')).browserContextId : undefined;
+    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank', browserContextId: context });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
-    const page = new Page(this, sessionId);
+    const page = new Page(this, sessionId, targetId, context);
     await page.send('Page.enable');
     await page.send('Runtime.enable');
     return page;
@@ -125,9 +128,11 @@ function describeKey(key) {
 }
 
 export class Page {
-  constructor(browser, sessionId) {
+  constructor(browser, sessionId, targetId, context) {
     this.browser = browser;
     this.sessionId = sessionId;
+    this.targetId = targetId;
+    this.context = context;
     this.errors = [];
     browser.on(sessionId, 'Runtime.exceptionThrown', (p) => {
       this.errors.push(p.exceptionDetails.exception?.description ?? p.exceptionDetails.text);
@@ -140,6 +145,11 @@ export class Page {
   }
 
   send(method, params = {}) { return this.browser.send(method, params, this.sessionId); }
+
+  async close() {
+    await this.browser.send('Target.closeTarget', { targetId: this.targetId });
+    if (this.context) await this.browser.send('Target.disposeBrowserContext', { browserContextId: this.context });
+  }
 
   async goto(url) {
     const loaded = new Promise((resolve) => this.browser.on(this.sessionId, 'Page.loadEventFired', resolve));
@@ -187,6 +197,36 @@ export class Page {
   async press(name) {
     await this.keyDown(name);
     await this.keyUp(name);
+  }
+
+  // A finger's touch at the centre of the button of that accessible name
+  // (as a screen reader names it), down and up.
+  async tapButton(name) {
+    const { x, y } = await this.centreOf(name);
+    await this.touch('touchStart', x, y);
+    await this.touch('touchEnd', x, y);
+  }
+
+  async centreOf(name) {
+    const { root } = await this.send('DOM.getDocument', { depth: 0 });
+    const { nodes } = await this.send('Accessibility.queryAXTree',
+                                      { nodeId: root.nodeId, accessibleName: name, role: 'button' });
+    const shown = nodes.filter((n) => !n.ignored && n.backendDOMNodeId !== undefined);
+    if (shown.length !== 1) throw new Error(`${shown.length} buttons named "${name}"`);
+    const { model } = await this.send('DOM.getBoxModel', { backendNodeId: shown[0].backendDOMNodeId });
+    const q = model.border;  // four corners, x and y each
+    return { x: (q[0] + q[2] + q[4] + q[6]) / 4, y: (q[1] + q[3] + q[5] + q[7]) / 4 };
+  }
+
+  async touch(type, x, y) {
+    await this.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y }] });
+  }
+
+  // A finger drawn from (x, y) by (dx, dy) in a few steps.
+  async swipe(x, y, dx, dy, steps = 6) {
+    await this.touch('touchStart', x, y);
+    for (let i = 1; i <= steps; ++i) await this.touch('touchMove', x + (dx * i) / steps, y + (dy * i) / steps);
+    await this.touch('touchEnd', x + dx, y + dy);
   }
 
   async screenshot() {

@@ -1,0 +1,70 @@
+#include "hosts/web/web_kept.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+extern "C" {
+// library.js: copy localStorage's entry for NAME (and NAME.bad) into the
+// kept folder, or the folder's file back into localStorage.
+void gulpo_page_kept_pull(const char* name);
+void gulpo_page_kept_push(const char* name);
+}
+
+namespace gulpo {
+namespace {
+
+constexpr const char* kHiScoreName = "hiscore";
+constexpr const char* kSettingsName = "settings.ini";
+
+// Emscripten's stderr is the console; the page's script makes it a warning.
+void Warn(const std::string& message) { std::fprintf(stderr, "gulpo: warning: %s\n", message.c_str()); }
+
+}  // namespace
+
+PageKeeping::PageKeeping() : hiscore_(kKeptFolder, Warn), settingsFile_(kKeptFolder, Warn) {
+  // Emscripten's file system starts with a mask that leaves a new file no
+  // permission at all, so the page's script could not read back what the
+  // game wrote; a desktop's usual mask instead.
+  umask(022);
+}
+
+Settings PageKeeping::LoadSettings() {
+  gulpo_page_kept_pull(kSettingsName);
+  const Settings s = settingsFile_.Load();
+  gulpo_page_kept_push(kSettingsName);  // a bad value is now NAME.bad
+  return s;
+}
+
+std::int32_t PageKeeping::LoadHiScore(std::int32_t builtIn) {
+  gulpo_page_kept_pull(kHiScoreName);
+  const std::int32_t score = hiscore_.Load(builtIn);
+  gulpo_page_kept_push(kHiScoreName);
+  return score;
+}
+
+Settings PageKeeping::Current(const Cabinet& game, const Host& host) const {
+  Settings s = saved_;  // the window's own settings are the desktop's, kept as they were
+  s.enhanced = game.Game.Enhanced == kTrue;
+  s.speed = game.Game.Speed;
+  s.mute = host.Muted();
+  return s;
+}
+
+void PageKeeping::Keep(const Cabinet& game, const Host& host, std::int64_t nowMs, bool ending) {
+  if (!keeper_) return;
+  const std::int32_t score = game.Game.HiScore;
+  if ((ending || game.Game.Playing == 0) && score > offered_) {
+    offered_ = score;
+    gulpo_page_kept_pull(kHiScoreName);  // another tab may have saved since
+    if (hiscore_.Offer(score)) gulpo_page_kept_push(kHiScoreName);
+  }
+  if (const auto due = keeper_->Due(Current(game, host), nowMs, ending)) {
+    const bool ok = settingsFile_.Save(*due);
+    if (ok) gulpo_page_kept_push(kSettingsName);
+    keeper_->Written(*due, nowMs, ok);
+  }
+}
+
+}  // namespace gulpo

@@ -30,7 +30,8 @@ Module.gulpoPage = (function () {
   // The sides beside the picture in landscape: room for the pad and buttons.
   const kSideTouchPx = 176, kSideKeysPx = 120;
   const kHelp = {
-    keys: 'Keys: I coin, 1 or 2 start, arrows steer, P pause, M sound, E graphics and S speed between games',
+    keys: 'Keys: I coin, 1 or 2 start, arrows steer, P pause, M sound, E graphics and S speed between games; ' +
+          'Esc leaves fullscreen',
     touch: 'Insert coin, then 1 player. Swipe on the maze or use the pad to steer.',
   };
 

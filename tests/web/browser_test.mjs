@@ -9,7 +9,8 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 
@@ -68,7 +69,8 @@ function readBmp(path) {
   return { width, height, pixels };
 }
 
-// The desktop's attract screen at every 100 ms of its first seconds: the web
+// The desktop's attract screen at every 100 ms of its first seconds (a loaded
+// machine may take a few to show the page): the web
 // address changes colour every 100 ms and "INSERT COINS" flashes every 500.
 function desktopAttractShots(seconds) {
   const folder = join(opt.out, 'desktop');
@@ -159,7 +161,7 @@ async function check(name, body) {
   }
 }
 
-const desktop = desktopAttractShots(3);
+const desktop = desktopAttractShots(10);
 const server = await serve(opt.web);
 const browser = await Browser.launch(opt.chromium, { width: 1400, height: 1200 });
 let page;
@@ -211,6 +213,19 @@ try {
       } else {
         assert.equal(p.smooth, true, `${where}: whole steps`);
         assert.equal(p.steps, Math.max(1, Math.ceil(p.width * ratio / kWidth - 1e-9)), `${where}: not the next step up`);
+        // The smoothed copy is the game's picture, every game pixel a block.
+        const stale = await page.evaluate(`(() => {
+          const n = ${p.steps}, big = document.getElementById('smooth').getContext('2d')
+            .getImageData(0, 0, ${kWidth} * n, ${kHeight} * n).data;
+          const small = document.getElementById('screen').getContext('2d').getImageData(0, 0, ${kWidth}, ${kHeight}).data;
+          let differ = 0;
+          for (let y = 0; y < ${kHeight}; ++y) for (let x = 0; x < ${kWidth}; ++x) {
+            const b = 4 * ((y * n + (n >> 1)) * ${kWidth} * n + x * n + (n >> 1)), s = 4 * (y * ${kWidth} + x);
+            if (big[b] !== small[s] || big[b + 1] !== small[s + 1] || big[b + 2] !== small[s + 2]) ++differ;
+          }
+          return differ;
+        })()`);
+        assert.equal(stale, 0, `${where}: the smoothed picture differs from the game's in ${stale} pixels`);
       }
       if (vw === 1920) {
         assert.ok(p.height >= 0.9 * vh, `${where}: less than 90% of the window's height`);
@@ -505,13 +520,44 @@ try {
     await visit.send('Network.setCacheDisabled', { cacheDisabled: true });
     await visit.goto(url);
     await firstFrame(visit);
+    assert.ok(await visit.evaluate('navigator.serviceWorker.controller !== null'), 'not the store\'s page');
     assert.equal((await state(visit)).credits, 0);
-    const shown = await canvasPixels(visit);
     writeFileSync(join(opt.out, 'offline.png'), await visit.screenshot());
-    const best = Math.min(...desktop.map((d) => differingPixels(shown, d.pixels)));
-    assert.equal(best, 0, `the offline attract screen differs in ${best} pixels`);
+    // Every picture and glyph came from the store: a scripted run draws
+    // and plays exactly as gulpo-sim does.
+    const script = join(opt.cases, 'startup_one_player.script');
+    const expected = execFileSync(opt.sim, [script], { maxBuffer: 1 << 28 }).toString('utf8');
+    const trace = await visit.evaluate(`gulpoTest.simTrace(${JSON.stringify(readFileSync(script, 'utf8'))})`);
+    assert.ok(trace === expected, 'offline, the page\'s trace differs from gulpo-sim\'s');
     assert.deepEqual(visit.errors, []);
     await visit.close();
+  });
+
+  await check('a new build\'s files replace the old ones whole', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'gulpo-page-'));
+    cpSync(opt.web, folder, { recursive: true });
+    const own = await serve(folder);
+    try {
+      const url = `${own.url}index.html?test`;
+      const visit = await freshPage(url);
+      await visit.waitFor('navigator.serviceWorker.controller !== null', 'the service worker to take the page');
+      const [before] = await visit.evaluate('caches.keys()');
+      // The next build: another page, and so another version of the store.
+      const page2 = readFileSync(join(folder, 'index.html'), 'utf8').replace('<title>Gulpo</title>', '<title>Gulpo, rebuilt</title>');
+      writeFileSync(join(folder, 'index.html'), page2);
+      const worker = readFileSync(join(folder, 'sw.js'), 'utf8');
+      writeFileSync(join(folder, 'sw.js'), worker.replace(/const kVersion = '[^']*'/, "const kVersion = 'next'"));
+      await visit.evaluate('navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)');
+      await visit.waitFor(`caches.keys().then((k) => k.join() === 'gulpo-next')`, 'the new store to replace the old');
+      await visit.goto(url);
+      await firstFrame(visit);
+      assert.equal(await visit.evaluate('document.title'), 'Gulpo, rebuilt', `still the old page (store ${before})`);
+      assert.deepEqual(visit.errors, []);
+      await visit.close();
+    } finally {
+      await own.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 
   await check('nothing went wrong in the page', async () => {

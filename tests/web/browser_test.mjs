@@ -325,9 +325,13 @@ try {
       while (performance.now() < until) {}  // the page is busy: no frame runs
       // The frame after the stall, and one more at the usual pace.
       return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(
-        () => done(gulpoTest.gameTicks() - before))));
+        () => done({ ticks: gulpoTest.gameTicks() - before, sinceMs: performance.now() - until }))));
     })()`);
-    assert.ok(burst >= 1 && burst <= 4, `${burst} game ticks in the two frames after a 400 ms stall`);
+    // The stalled tick once, then the ticks of the time since at their pace
+    // (a busy machine may space the frames out): never the 40 of the stall.
+    const allowed = 2 + Math.ceil(burst.sinceMs / 10);
+    assert.ok(burst.ticks >= 1 && burst.ticks <= allowed,
+              `${burst.ticks} game ticks in the two frames after a 400 ms stall and ${burst.sinceMs.toFixed(0)} ms more`);
   });
 
   await check('a hidden page stands still and then goes on', async () => {

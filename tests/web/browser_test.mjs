@@ -319,7 +319,7 @@ try {
   });
 
   await check('after a stall the game ticks once, never in a burst', async () => {
-    const burst = await page.evaluate(`(() => {
+    const stall = () => page.evaluate(`(() => {
       const before = gulpoTest.gameTicks();
       const until = performance.now() + 400;
       while (performance.now() < until) {}  // the page is busy: no frame runs
@@ -327,9 +327,12 @@ try {
       return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(
         () => done({ ticks: gulpoTest.gameTicks() - before, sinceMs: performance.now() - until }))));
     })()`);
-    // The stalled tick once, then the ticks of the time since at their pace
-    // (a busy machine may space the frames out): never the 40 of the stall.
-    const allowed = 2 + Math.ceil(burst.sinceMs / 10);
+    // The stalled tick once, then the ticks of the time since at their pace.
+    // A busy machine may space the frames out; a try whose frames came late
+    // is tried again, so that the bound stays far below the stall's 40.
+    let burst = await stall();
+    for (let tries = 1; tries < 5 && burst.sinceMs > 120; ++tries) burst = await stall();
+    const allowed = 2 + Math.ceil(Math.min(burst.sinceMs, 120) / 10);
     assert.ok(burst.ticks >= 1 && burst.ticks <= allowed,
               `${burst.ticks} game ticks in the two frames after a 400 ms stall and ${burst.sinceMs.toFixed(0)} ms more`);
   });

@@ -352,6 +352,72 @@ Module.gulpoPage = (function () {
     $('fullscreen').textContent = full ? 'Leave fullscreen' : 'Fullscreen';
   }
 
+  // ---- recordings --------------------------------------------------------
+
+  // A recording is at most what gulpo-sim reads.
+  const kMaxRecordingBytes = 64 * 1024 * 1024;
+
+  function say(text) { $('status').textContent = text; }
+
+  function hasRecordings() {
+    return typeof Module._gulpo_web_recording === 'function' && typeof Module._gulpo_web_replay === 'function';
+  }
+
+  // The session so far as `gulpo --record` writes it: gulpo-sim plays it
+  // back to this page's trace.
+  function recordingText() { return UTF8ToString(Module._gulpo_web_recording(page.program)); }
+
+  function saveLastGame() {
+    if (page.program === 0) return;
+    const text = recordingText();
+    const stamp = new Date().toISOString().slice(0, 19).replace(/[-:]/g, '').replace('T', '-');
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+    link.download = `gulpo-${stamp}.script`;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    say(`Saved as ${link.download}; gulpo-sim or gulpo --replay plays it.`);
+  }
+
+  // A recording from a file plays as `gulpo --replay` does; a bad one is
+  // named with what is wrong, and the game goes on as it was.
+  async function watchRecording(file) {
+    if (page.program === 0 || !file) return;
+    if (file.size > kMaxRecordingBytes) {
+      say(`${file.name} is larger than 64 MiB: not a recording of Gulpo.`);
+      return;
+    }
+    const error = ccall('gulpo_web_replay', 'string', ['number', 'string'], [page.program, await file.text()]);
+    say(error === '' ? `Watching ${file.name}.` : `${file.name} cannot be played: ${error}`);
+  }
+
+  function listenForRecordings() {
+    if (!hasRecordings()) return;
+    $('save-game').hidden = false;
+    $('open-recording').hidden = false;
+    $('save-game').addEventListener('click', saveLastGame);
+    $('open-recording').addEventListener('click', () => $('recording-file').click());
+    $('recording-file').addEventListener('change', (e) => {
+      watchRecording(e.target.files[0]);
+      e.target.value = '';
+    });
+    // A recording dropped on the page.
+    window.addEventListener('dragover', (e) => {
+      if (!e.dataTransfer || !Array.from(e.dataTransfer.types).includes('Files')) return;
+      e.preventDefault();
+      document.body.classList.add('dragging');
+    });
+    window.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+    window.addEventListener('drop', (e) => {
+      document.body.classList.remove('dragging');
+      if (!e.dataTransfer || e.dataTransfer.files.length === 0) return;
+      e.preventDefault();
+      watchRecording(e.dataTransfer.files[0]);
+    });
+  }
+
   // ---- start -------------------------------------------------------------
 
   page.start = function () {
@@ -448,6 +514,7 @@ Module.gulpoPage = (function () {
 
   page.ready = function (program) {
     page.program = program;
+    listenForRecordings();
     if (new URLSearchParams(window.location.search).has('test')) installTestHooks();
   };
 

@@ -30,29 +30,30 @@ PageKeeping::PageKeeping() : hiscore_(kKeptFolder, Warn), settingsFile_(kKeptFol
   umask(022);
 }
 
-Settings PageKeeping::LoadSettings() {
+KeptAtStart PageKeeping::Load(std::int32_t builtIn) {
+  KeptAtStart kept;
   gulpo_page_kept_pull(kSettingsName);
-  const Settings s = settingsFile_.Load();
+  kept.settings = settingsFile_.Load();
   gulpo_page_kept_push(kSettingsName);  // a bad value is now NAME.bad
-  return s;
-}
-
-std::int32_t PageKeeping::LoadHiScore(std::int32_t builtIn) {
   gulpo_page_kept_pull(kHiScoreName);
-  const std::int32_t score = hiscore_.Load(builtIn);
+  kept.hiScore = hiscore_.Load(builtIn);
   gulpo_page_kept_push(kHiScoreName);
-  return score;
+  saved_ = kept.settings;
+  offered_ = kept.hiScore;
+  return kept;
 }
 
-Settings PageKeeping::Current(const Cabinet& game, const Host& host) const {
+void PageKeeping::Started(const Cabinet& game, bool muted) { keeper_.emplace(saved_, Current(game, muted)); }
+
+Settings PageKeeping::Current(const Cabinet& game, bool muted) const {
   Settings s = saved_;  // the window's own settings are the desktop's, kept as they were
   s.enhanced = game.Game.Enhanced == kTrue;
   s.speed = game.Game.Speed;
-  s.mute = host.Muted();
+  s.mute = muted;
   return s;
 }
 
-void PageKeeping::Keep(const Cabinet& game, const Host& host, std::int64_t nowMs, bool ending) {
+void PageKeeping::Keep(const Cabinet& game, bool muted, std::int64_t nowMs, bool ending) {
   if (!keeper_) return;
   const std::int32_t score = game.Game.HiScore;
   if ((ending || game.Game.Playing == 0) && score > offered_) {
@@ -60,7 +61,7 @@ void PageKeeping::Keep(const Cabinet& game, const Host& host, std::int64_t nowMs
     gulpo_page_kept_pull(kHiScoreName);  // another tab may have saved since
     if (hiscore_.Offer(score)) gulpo_page_kept_push(kHiScoreName);
   }
-  if (const auto due = keeper_->Due(Current(game, host), nowMs, ending)) {
+  if (const auto due = keeper_->Due(Current(game, muted), nowMs, ending)) {
     const bool ok = settingsFile_.Save(*due);
     if (ok) gulpo_page_kept_push(kSettingsName);
     keeper_->Written(*due, nowMs, ok);

@@ -20,36 +20,31 @@ namespace gulpo {
 // The in-memory folder that mirrors localStorage's "gulpo/NAME" entries.
 inline constexpr const char* kKeptFolder = "/localStorage";
 
+// What the store held at start-up: the page puts it in place as a player
+// would (E and S between games, the hi score as the saved one).
+struct KeptAtStart {
+  Settings settings;
+  std::int32_t hiScore = 0;
+};
+
 class PageKeeping {
  public:
   PageKeeping();
 
-  // The saved settings and hi score, read once at start-up. `applyKey`
-  // presses a key of the game between games (E, S), as a player would.
-  template <typename ApplyKey>
-  void Start(Cabinet& game, Host& host, ApplyKey applyKey) {
-    const Settings saved = LoadSettings();
-    game.Game.HiScore = LoadHiScore(game.Game.HiScore);
-    offered_ = game.Game.HiScore;
-    if ((game.Game.Enhanced == kTrue) != saved.enhanced) applyKey(kKeyE);
-    for (int presses = 0; presses < 3 && game.Game.Speed != saved.speed; ++presses) applyKey(kKeyS);
-    if (saved.mute) host.SetMuted(true);
-    saved_ = saved;
-    keeper_.emplace(saved, Current(game, host));
-  }
+  // The saved settings, and the hi score: the saved one or `builtIn`,
+  // whichever is higher. Read once, at start-up.
+  KeptAtStart Load(std::int32_t builtIn);
+  // The game as it starts, once what Load gave is in place: what the player
+  // changes from here on is kept.
+  void Started(const Cabinet& game, bool muted);
 
   // Called on every frame, and with `ending` when the page goes away: a
   // finished game's hi score and the settings the player changed go to the
   // store (at most once a second while the page is open).
-  void Keep(const Cabinet& game, const Host& host, std::int64_t nowMs, bool ending);
-
-  static constexpr int kKeyE = 'E';
-  static constexpr int kKeyS = 'S';
+  void Keep(const Cabinet& game, bool muted, std::int64_t nowMs, bool ending);
 
  private:
-  Settings LoadSettings();
-  std::int32_t LoadHiScore(std::int32_t builtIn);
-  Settings Current(const Cabinet& game, const Host& host) const;
+  Settings Current(const Cabinet& game, bool muted) const;
 
   HiScoreFile hiscore_;
   SettingsFile settingsFile_;

@@ -106,7 +106,7 @@ void OnAnimationFrame(void* arg) {
     CopyToRgba(p.game.Picture(), r, p.rgba.data());
     gulpo_page_present(p.rgba.data(), r.x, r.y, r.w, r.h);
   }
-  p.kept.Keep(p.game.game(), p.game.machine(), static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/false);
+  p.kept.Keep(p.game.game(), p.game.machine().Muted(), static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/false);
 }
 
 DomKey ToDomKey(const EmscriptenKeyboardEvent& e) {
@@ -169,6 +169,23 @@ void Listen(WebProgram& p) {
   emscripten_set_visibilitychange_callback(&p, EM_TRUE, OnVisibility);
 }
 
+// What the page kept from earlier visits, put in place as the desktop puts
+// its saved settings: E and S pressed between games, so a recording of the
+// session starts from the defaults and replays the same.
+void PutKeptInPlace(WebProgram& p) {
+  Cabinet& game = p.game.game();
+  const KeptAtStart kept = p.kept.Load(game.Game.HiScore);
+  game.Game.HiScore = kept.hiScore;
+  const auto press = [&p](int vk) {
+    p.game.KeyDown(vk);
+    p.game.KeyUp(vk);
+  };
+  if ((game.Game.Enhanced == kTrue) != kept.settings.enhanced) press('E');
+  for (int presses = 0; presses < 3 && game.Game.Speed != kept.settings.speed; ++presses) press('S');
+  if (kept.settings.mute) p.game.machine().SetMuted(true);
+  p.kept.Started(game, p.game.machine().Muted());
+}
+
 // Each sound's length, from its file; a missing or broken one stays silent
 // with a warning, as on the desktop.
 std::map<std::string, std::int64_t> SoundLengths() {
@@ -213,10 +230,7 @@ bool StartWebPage() {
   // The page's program lives until the page goes away.
   auto* program = new WebProgram(std::move(assets), PageGlyphs(), SoundLengths());
   program->focused = gulpo_page_focused() != 0;
-  program->kept.Start(program->game.game(), program->game.machine(), [program](int vk) {
-    program->game.KeyDown(vk);
-    program->game.KeyUp(vk);
-  });
+  PutKeptInPlace(*program);
   Listen(*program);
   gulpo_page_ready(program);
   OnAnimationFrame(program);  // the first picture at once
@@ -247,7 +261,7 @@ EMSCRIPTEN_KEEPALIVE int gulpo_web_playing(WebProgram* p) { return p->game.game(
 
 // The page is going away (closed, reloaded, left): what is left to keep.
 EMSCRIPTEN_KEEPALIVE void gulpo_web_leave(WebProgram* p) {
-  p->kept.Keep(p->game.game(), p->game.machine(), static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/true);
+  p->kept.Keep(p->game.game(), p->game.machine().Muted(), static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/true);
 }
 
 EMSCRIPTEN_KEEPALIVE double gulpo_web_game_ticks(WebProgram* p) {

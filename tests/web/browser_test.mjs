@@ -190,13 +190,20 @@ try {
     const best = desktop.map((d) => ({ at: d.at, differ: differingPixels(shown, d.pixels) }))
       .sort((a, b) => a.differ - b.differ)[0];
     writeFileSync(join(opt.out, 'attract.png'), await page.screenshot());
-    assert.equal(best.differ, 0,
-                 `the closest desktop picture (at ${best.at} ms) differs in ${best.differ} pixels; see ${opt.out}`);
+    const d = desktop.find((e) => e.at === best.at).pixels;
+    let box = [kWidth, kHeight, -1, -1];
+    for (let i = 0; i < d.length; ++i) {
+      if (d[i] === shown[i]) continue;
+      const x = i % kWidth, y = Math.floor(i / kWidth);
+      box = [Math.min(box[0], x), Math.min(box[1], y), Math.max(box[2], x), Math.max(box[3], y)];
+    }
+    assert.equal(best.differ, 0, `the closest desktop picture (at ${best.at} ms) differs in ${best.differ} pixels ` +
+                 `within x ${box[0]}-${box[2]}, y ${box[1]}-${box[3]}; see ${opt.out}`);
   });
 
   await check('the picture is the largest that fits: whole steps where they fill well, smoothed otherwise', async () => {
     // [width, height, pixel ratio, whole steps expected (0: smoothed)]
-    const cases = [[1400, 1200, 1, 2], [1500, 1800, 1, 3], [1400, 1200, 2, 4], [900, 700, 1, 0],
+    const cases = [[1400, 1200, 1, 2], [1500, 1900, 1, 3], [1400, 1200, 2, 4], [900, 700, 1, 0],
                    [1920, 1080, 1, 0], [300, 300, 1, 0], [300, 300, 3, 0]];
     for (const [vw, vh, ratio, steps] of cases) {
       await page.send('Emulation.setDeviceMetricsOverride', { width: vw, height: vh, deviceScaleFactor: ratio, mobile: false });

@@ -359,9 +359,6 @@ Module.gulpoPage = (function () {
 
   function say(text) { $('status').textContent = text; }
 
-  function hasRecordings() {
-    return typeof Module._gulpo_web_recording === 'function' && typeof Module._gulpo_web_replay === 'function';
-  }
 
   // The session so far as `gulpo --record` writes it: gulpo-sim plays it
   // back to this page's trace.
@@ -393,11 +390,14 @@ Module.gulpoPage = (function () {
     say(error === '' ? `Watching ${file.name}.` : `${file.name} cannot be played: ${error}`);
   }
 
+  // Each where the program offers it.
   function listenForRecordings() {
-    if (!hasRecordings()) return;
-    $('save-game').hidden = false;
+    if (typeof Module._gulpo_web_recording === 'function') {
+      $('save-game').hidden = false;
+      $('save-game').addEventListener('click', saveLastGame);
+    }
+    if (typeof Module._gulpo_web_replay !== 'function') return;
     $('open-recording').hidden = false;
-    $('save-game').addEventListener('click', saveLastGame);
     $('open-recording').addEventListener('click', () => $('recording-file').click());
     $('recording-file').addEventListener('change', (e) => {
       watchRecording(e.target.files[0]);
@@ -527,6 +527,7 @@ Module.gulpoPage = (function () {
                       gain: page.output === null ? null : page.output.gain.value }),
       gameTicks: () => Module._gulpo_web_game_ticks(page.program),
       state: () => JSON.parse(UTF8ToString(Module._gulpo_web_state(page.program))),
+      replaying: () => Module._gulpo_web_replaying(page.program) !== 0,
       reachScore: (score) => Module._gulpo_web_test_score(page.program, score),
       // The picture as shown: which canvas, where, and at how many device
       // pixels a game pixel.

@@ -83,6 +83,9 @@ struct WebProgram {
   std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(static_cast<std::size_t>(Frame::width) * Frame::height * 4);
   std::array<PolledPad, 4> pads{};  // the Gamepad API's first four
   PageKeeping kept;
+  ShowMaker replays;
+  std::unique_ptr<PageShow> show;  // a recording played back, while it lasts
+  std::string replayError;         // the last answer to gulpo_web_replay
   bool focused = true;
   std::string state;  // the last answer to gulpo_web_state
 };
@@ -99,8 +102,32 @@ void PollPads(WebProgram& p) {
   }
 }
 
+void PresentWhole(WebProgram& p, const Frame& picture) {
+  const Rect all{0, 0, Frame::width, Frame::height};
+  CopyToRgba(picture, all, p.rgba.data());
+  gulpo_page_present(p.rgba.data(), all.x, all.y, all.w, all.h);
+}
+
+// A show's frame instead of the game's; when it ends, the game's picture
+// again and its clock going on.
+void ShowFrame(WebProgram& p) {
+  const Frame* picture = p.show->AnimationFrame(emscripten_get_now());
+  for (const std::string& sound : p.show->TakeSounds()) gulpo_page_play(sound.c_str());
+  if (picture != nullptr) {
+    PresentWhole(p, *picture);
+    return;
+  }
+  p.show.reset();
+  p.game.Show();
+  PresentWhole(p, p.game.Picture());
+}
+
 void OnAnimationFrame(void* arg) {
   auto& p = *static_cast<WebProgram*>(arg);
+  if (p.show) {
+    ShowFrame(p);
+    return;
+  }
   PollPads(p);
   for (const Rect& r : p.game.AnimationFrame()) {
     CopyToRgba(p.game.Picture(), r, p.rgba.data());
@@ -118,8 +145,13 @@ DomKey ToDomKey(const EmscriptenKeyboardEvent& e) {
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* arg) {
   gulpo_page_unlock_audio();  // any key is the gesture that allows sound
   const int vk = VirtualKeyForDom(ToDomKey(*e));
+  auto& p = *static_cast<WebProgram*>(arg);
+  if (p.show && (vk != 0 || std::string_view(e->key) == "Escape")) {
+    p.show->Key(vk != 0 ? vk : VK_ESCAPE);  // Esc is the page's only while a show runs
+    return EM_TRUE;
+  }
   if (vk == 0) return EM_FALSE;
-  static_cast<WebProgram*>(arg)->game.KeyDown(vk);
+  p.game.KeyDown(vk);
   return EM_TRUE;
 }
 
@@ -152,7 +184,7 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* arg) {
   if (e->hidden != 0) {
     p.game.Hide();
     p.game.Blur();  // the keys' releases go elsewhere now
-  } else {
+  } else if (!p.show) {  // a show holds the game until it ends
     p.game.Show();
   }
   gulpo_page_pause_audio(e->hidden);
@@ -218,7 +250,7 @@ BakedGlyphs PageGlyphs() {
   return glyphs;
 }
 
-bool StartWebPage() {
+bool StartWebPage(ShowMaker replays) {
   Assets assets;
   std::string error;
   FolderPictures pictures(kPageFolder);
@@ -229,6 +261,7 @@ bool StartWebPage() {
   }
   // The page's program lives until the page goes away.
   auto* program = new WebProgram(std::move(assets), PageGlyphs(), SoundLengths());
+  program->replays = std::move(replays);
   program->focused = gulpo_page_focused() != 0;
   PutKeptInPlace(*program);
   Listen(*program);
@@ -254,6 +287,28 @@ EMSCRIPTEN_KEEPALIVE void gulpo_web_key(WebProgram* p, int vk, int down) {
     p->game.KeyUp(vk);
   }
 }
+
+// Plays a recording (gulpo-sim's script format, as `gulpo --record` writes
+// it) in place of the live game, as `gulpo --replay` does. Returns "" when
+// it plays, else what is wrong with it; the game goes on untouched then.
+EMSCRIPTEN_KEEPALIVE const char* gulpo_web_replay(WebProgram* p, const char* recording) {
+  p->replayError.clear();
+  std::unique_ptr<gulpo::PageShow> show = p->replays ? p->replays(recording, p->replayError) : nullptr;
+  if (!show) {
+    if (p->replayError.empty()) p->replayError = "this page cannot play recordings";
+    return p->replayError.c_str();
+  }
+  gulpo_page_unlock_audio();
+  if (!p->show) {
+    p->game.Blur();  // the arrows the player held go up
+    p->game.Hide();
+  }
+  p->show = std::move(show);
+  return "";
+}
+
+// Whether a recording is being played back.
+EMSCRIPTEN_KEEPALIVE int gulpo_web_replaying(WebProgram* p) { return p->show ? 1 : 0; }
 
 // Whether a game is on (the page offers the graphics set and the speed
 // only between games).

@@ -5,9 +5,34 @@
 // Audio by the page's own script (web/page.js, web/library.js), which
 // fetches the game's files into kPageFolder before the program starts.
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
 #include "text/baked_glyphs.h"
+#include "view/compose.h"
 
 namespace gulpo {
+
+// Something the page shows instead of the live game for a while: a
+// recording played back. The live game stands still meanwhile (its clock
+// stopped, as when the page is hidden) and goes on where it was after.
+class PageShow {
+ public:
+  virtual ~PageShow() = default;
+  // One animation frame, `nowMs` on the page's real clock: the picture to
+  // show, or nullptr once the show is over.
+  virtual const Frame* AnimationFrame(double nowMs) = 0;
+  // A key pressed meanwhile: P pauses and resumes, Esc ends the show.
+  virtual void Key(int vk) = 0;
+  // The sounds asked for since the last call, by lower-case name.
+  virtual std::vector<std::string> TakeSounds() = 0;
+};
+
+// Makes a show from a recording's text, or says in `error` what is wrong
+// with it.
+using ShowMaker = std::function<std::unique_ptr<PageShow>(std::string_view recording, std::string& error)>;
 
 inline constexpr const char* kPageFolder = "/gulpo";
 inline constexpr const char* kPageGlyphsFile = "tahoma.glyphs";
@@ -15,7 +40,8 @@ inline constexpr const char* kPageGlyphsFile = "tahoma.glyphs";
 // Starts the game in the page: loads its pictures, sounds and glyphs,
 // listens to the browser and draws on every animation frame from now on.
 // Returns false when a picture cannot be loaded; the page then shows why.
-bool StartWebPage();
+// `replays` plays the recordings the player opens in the page.
+bool StartWebPage(ShowMaker replays);
 
 // The labels' glyphs from the page's files, baked by the desktop's FreeType
 // at build time. Without them (a warning says why) the game still plays,

@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 
 import { Browser } from './cdp.mjs';
@@ -545,6 +545,40 @@ try {
     assert.ok(trace === expected, 'offline, the page\'s trace differs from gulpo-sim\'s');
     assert.deepEqual(visit.errors, []);
     await visit.close();
+  });
+
+  await check('a recording opened from a file plays back in place of the game, and a bad one is refused', async () => {
+    const watch = await freshPage(`${server.url}index.html?test`);
+    const choose = async (path) => {
+      const { root } = await watch.send('DOM.getDocument', { depth: -1 });
+      const { nodeId } = await watch.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#recording-file' });
+      await watch.send('DOM.setFileInputFiles', { nodeId, files: [resolve(path)] });
+    };
+    const bad = join(opt.out, 'bad.script');
+    writeFileSync(bad, 'key I\nwait soon\n');
+    await choose(bad);
+    const refused = await watch.waitFor(`document.getElementById('status').textContent`, 'a word on the bad file');
+    assert.match(refused, /bad\.script cannot be played: line 2/);
+    assert.equal(await watch.evaluate('gulpoTest.replaying()'), false);
+
+    const liveTicks = await watch.evaluate('gulpoTest.gameTicks()');
+    const before = await canvasPixels(watch);
+    await choose(join(opt.cases, 'startup_one_player.script'));
+    await watch.waitFor('gulpoTest.replaying()', 'the replay to start', 10000).catch(async (e) => {
+      throw new Error(`${e.message}; the page says: ${await watch.evaluate("document.getElementById('status').textContent")}`);
+    });
+    assert.match(await watch.evaluate(`document.getElementById('status').textContent`), /Watching startup_one_player/);
+    await sleep(1500);
+    await frames(watch, 2);
+    // The replay's picture: its game started (the maze shows), not the live attract screen.
+    assert.ok(differingPixels(before, await canvasPixels(watch)) > 5000, 'the replay does not show');
+    writeFileSync(join(opt.out, 'replay.png'), await watch.screenshot());
+    assert.equal((await state(watch)).credits, 0, 'the replay touched the live game');
+    await watch.press('Escape');
+    await watch.waitFor('!gulpoTest.replaying()', 'Esc to end the replay');
+    await watch.waitFor(`gulpoTest.state().credits === 0 && gulpoTest.gameTicks() === ${liveTicks}`, 'the live game as it was');
+    assert.deepEqual(watch.errors, []);
+    await watch.close();
   });
 
   await check('a new build\'s files replace the old ones whole', async () => {

@@ -528,6 +528,10 @@ Module.gulpoPage = (function () {
       gameTicks: () => Module._gulpo_web_game_ticks(page.program),
       state: () => JSON.parse(UTF8ToString(Module._gulpo_web_state(page.program))),
       replaying: () => Module._gulpo_web_replaying(page.program) !== 0,
+      // The session so far as gulpo-sim's trace; null where the program
+      // keeps none.
+      trace: () => (typeof Module._gulpo_web_trace === 'function'
+        ? UTF8ToString(Module._gulpo_web_trace(page.program)) : null),
       reachScore: (score) => Module._gulpo_web_test_score(page.program, score),
       // The picture as shown: which canvas, where, and at how many device
       // pixels a game pixel.

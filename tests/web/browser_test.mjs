@@ -148,6 +148,9 @@ const frames = (page, n) => page.evaluate(`new Promise((done) => {
 
 // ---- the checks ----------------------------------------------------------
 
+// A check whose feature the page does not have throws Skip: said so, and
+// counted apart, never as passed.
+class Skip extends Error {}
 const results = [];
 async function check(name, body) {
   const started = Date.now();
@@ -156,6 +159,11 @@ async function check(name, body) {
     results.push({ name, ok: true });
     console.log(`ok - ${name} (${Date.now() - started} ms)`);
   } catch (error) {
+    if (error instanceof Skip) {
+      results.push({ name, ok: true, skipped: true });
+      console.log(`skip - ${name}: ${error.message}`);
+      return;
+    }
     results.push({ name, ok: false });
     console.log(`not ok - ${name}\n  ${String(error.stack ?? error).split('\n').join('\n  ')}`);
   }
@@ -581,6 +589,56 @@ try {
     await watch.close();
   });
 
+  await check('a recording saved from the page replays in gulpo-sim to the page\'s own trace', async () => {
+    const rec = await freshPage(`${server.url}index.html?test`);
+    if (!(await rec.evaluate(`typeof Module._gulpo_web_recording === 'function' && gulpoTest.trace() !== null`))) {
+      await rec.close();
+      throw new Skip('this build of the page keeps no recording or trace of its session');
+    }
+    const folder = join(opt.out, 'downloads');
+    rmSync(folder, { recursive: true, force: true });
+    mkdirSync(folder, { recursive: true });
+    await browser.send('Browser.setDownloadBehavior',
+                       { behavior: 'allow', downloadPath: resolve(folder), browserContextId: rec.context, eventsEnabled: true });
+    const saved = new Promise((done) => browser.on(undefined, 'Browser.downloadProgress', (e) => {
+      if (e.state === 'completed') done(e);
+    }));
+    // A short game: a coin, a start, steering, a pause.
+    await rec.press('i');
+    await rec.press('1');
+    await rec.waitFor('gulpoTest.gameTicks() > 20', 'the game tick', 8000);
+    await rec.keyDown('ArrowLeft');
+    await sleep(600);
+    await rec.keyUp('ArrowLeft');
+    await rec.keyDown('ArrowUp');
+    await sleep(400);
+    await rec.press('p');
+    await sleep(200);
+    await rec.press('p');
+    await rec.keyUp('ArrowUp');
+    await sleep(300);
+    // The page hidden, its clock stands still: the trace and the recording
+    // end at the same moment.
+    const trace = await rec.evaluate(`(() => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      document.dispatchEvent(new Event('visibilitychange'));
+      return gulpoTest.trace();
+    })()`);
+    await rec.evaluate(`document.getElementById('save-game').click(), true`);
+    await saved;
+    const [file] = readdirSync(folder).filter((f) => f.endsWith('.script'));
+    assert.ok(file, `no recording in ${folder}`);
+    const replayed = execFileSync(opt.sim, [join(folder, file)], { maxBuffer: 1 << 28 }).toString('utf8');
+    if (replayed !== trace) {
+      writeFileSync(join(opt.out, 'page.trace'), trace);
+      const a = trace.split('\n'), b = replayed.split('\n');
+      const line = a.findIndex((l, i) => l !== b[i]);
+      assert.fail(`the traces part at line ${line + 1}:\n  page:      ${a[line]?.slice(0, 300)}\n  gulpo-sim: ${b[line]?.slice(0, 300)}`);
+    }
+    assert.deepEqual(rec.errors, []);
+    await rec.close();
+  });
+
   await check('a new build\'s files replace the old ones whole', async () => {
     const folder = mkdtempSync(join(tmpdir(), 'gulpo-page-'));
     cpSync(opt.web, folder, { recursive: true });
@@ -617,5 +675,6 @@ try {
 }
 
 const failed = results.filter((r) => !r.ok).length;
-console.log(`${results.length - failed} passed, ${failed} failed`);
+const skipped = results.filter((r) => r.skipped).length;
+console.log(`${results.length - failed - skipped} passed, ${skipped} skipped, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "text/baked_glyphs.h"
-#include "view/compose.h"
+#include "game/form.h"
 
 namespace gulpo {
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "files/files.h"
+#include "files/kept_replays.h"
 #include "hosts/sdl/sdl_app.h"
 #include "replay/pilots.h"
 #include "replay/script.h"
@@ -34,15 +36,35 @@ int OpenFailure(gulpo::replay::PartFile::Opened opened, const std::string& error
 }
 
 // A script that cannot be read gets gulpo-sim's message, and no window opens.
+std::string KeptFolder() {
+  const std::string data = gulpo::DataFolder();
+  return data.empty() ? "" : data + "/replays";
+}
+
+// "best" and "last" are the games kept without asking (a file of that name
+// is ./best); empty with `error` when none is kept yet.
+std::string ReplayPath(const std::string& asked, std::string& error) {
+  if (asked != "best" && asked != "last") return asked;
+  const gulpo::KeptReplays kept(KeptFolder());
+  const std::string path = asked == "best" ? kept.BestPath() : kept.LastPath();
+  if (path.empty()) error = "no " + asked + " game is kept yet (in " + KeptFolder() + ")";
+  return path;
+}
+
 int Replay(const gulpo::GameCommand& command, const std::string& font) {
   std::string text, error;
-  if (!gulpo::replay::ReadScript(command.replay, text, error)) {
+  const std::string path = ReplayPath(command.replay, error);
+  if (path.empty()) {
+    std::fprintf(stderr, "gulpo: %s\n", error.c_str());
+    return 2;
+  }
+  if (!gulpo::replay::ReadScript(path, text, error)) {
     std::fprintf(stderr, "gulpo: %s\n", error.c_str());
     return 2;
   }
   gulpo::replay::ParsedScript script = gulpo::replay::ParseScript(text);
   if (!script.Ok()) {
-    std::fprintf(stderr, "gulpo: %s, %s\n", gulpo::replay::QuotePath(command.replay).c_str(), script.error.c_str());
+    std::fprintf(stderr, "gulpo: %s, %s\n", gulpo::replay::QuotePath(path).c_str(), script.error.c_str());
     return 2;
   }
   gulpo::replay::ReplayPilot pilot({std::move(script.steps), command.replaySpeed, command.trace});
@@ -59,6 +81,8 @@ int Play(const gulpo::GameCommand& command, const std::string& font) {
   live.tracePath = command.trace;
   live.header.version = GULPO_VERSION;
   live.header.date = LocalDate();
+  live.keptFolder = KeptFolder();
+  live.startedAt = static_cast<std::int64_t>(std::time(nullptr));
   gulpo::replay::LivePilot pilot(std::move(live));
   std::string error;
   if (const auto opened = pilot.Prepare(error); opened != gulpo::replay::PartFile::Opened::kYes) {

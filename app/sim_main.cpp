@@ -16,10 +16,12 @@
 #include "files/files.h"
 #include "text/freetype_glyphs.h"
 #include "replay/script.h"
+#include "replay/stamp.h"
 
 namespace {
 
 constexpr const char* kUsage = R"(Usage: gulpo-sim [--data-dir DIR] [--font FILE] [--] [SCRIPT]
+       gulpo-sim --verify RECORDING
        gulpo-sim --help
 
 Runs Gulpo without a window, sound or real clock, driven by SCRIPT (a file;
@@ -35,6 +37,12 @@ Options:
   --font FILE     draw the labels of shots with the TrueType font in FILE
                   (also GULPO_FONT=FILE); without it the game's typeface,
                   Tahoma, is found through fontconfig or fonts-wine
+  --verify FILE   replay the stamped recording FILE (gulpo keeps its games
+                  as such, and --record writes them) and say in one line
+                  what it holds ("player 1 scored 12,340 at level 3 in
+                  41,200 ticks", status 0) or where it departs from its
+                  stamp (the first tick whose trace differs, or the result
+                  that differs; status 1); nothing is written but the line
   --              ends the options: a script whose name starts with "-"
                   follows it
 
@@ -66,9 +74,10 @@ with; run through gulpo-sim they write the very trace the game wrote
 
 The pictures are read from the program's folder.
 
-Exit status: 0 the script ran to its end or to "key ESC"; 1 a picture could
-not be loaded, a shot could not be written or the trace could not be
-written; 2 the script could not be read or a line of it is wrong (nothing
+Exit status: 0 the script ran to its end or to "key ESC" (with --verify:
+the recording holds); 1 a picture could not be loaded, a shot could not be
+written or the trace could not be written (with --verify: the recording
+does not hold, or carries no stamp); 2 the script could not be read or a line of it is wrong (nothing
 is run then, and nothing is written to standard output).
 )";
 
@@ -77,7 +86,8 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
-constexpr gulpo::KnownOption kOptions[] = {{"help", false}, {"data-dir", true}, {"font", true}};
+constexpr gulpo::KnownOption kOptions[] = {
+    {"help", false}, {"data-dir", true}, {"font", true}, {"verify", true}};
 
 // The usage on standard output; a help that cannot be written is a failure.
 int Help() {
@@ -106,7 +116,14 @@ int main(int argc, char** argv) {
       options.dataDir = o.value;
     }
   }
-  const std::string scriptPath = line.operands.empty() ? "-" : line.operands.front();
+  std::string verifyPath;
+  for (const gulpo::GivenOption& o : line.options) {
+    if (o.name == "verify") verifyPath = o.value;
+  }
+  if (!verifyPath.empty() && (!line.operands.empty() || !options.dataDir.empty())) {
+    return Fail(2, "--verify takes the recording alone; see gulpo-sim --help");
+  }
+  const std::string scriptPath = !verifyPath.empty() ? verifyPath : line.operands.empty() ? "-" : line.operands.front();
 
   std::string text, error;
   if (!gulpo::replay::ReadScript(scriptPath, text, error)) return Fail(2, error);
@@ -116,7 +133,14 @@ int main(int argc, char** argv) {
 
   // A script without a shot never needs a pixel: its pictures are checked
   // as thoroughly, but keep only their sizes.
-  const bool shots = std::any_of(script.steps.begin(), script.steps.end(),
+  gulpo::replay::Stamp stamp;
+  if (!verifyPath.empty() && !gulpo::replay::ReadStamp(text, stamp, error)) return Fail(2, shownName + ", " + error);
+  std::vector<gulpo::replay::Step> steps = script.steps;
+  // A verification draws nothing and writes nothing: the shots go.
+  if (!verifyPath.empty()) {
+    std::erase_if(steps, [](const gulpo::replay::Step& s) { return s.command == gulpo::replay::Command::Shot; });
+  }
+  const bool shots = std::any_of(steps.begin(), steps.end(),
                                  [](const gulpo::replay::Step& s) { return s.command == gulpo::replay::Command::Shot; });
   gulpo::Assets assets;
   gulpo::FolderPictures pictures(gulpo::ProgramFolder(), shots ? gulpo::Pixels::Kept : gulpo::Pixels::NotKept);
@@ -124,10 +148,17 @@ int main(int argc, char** argv) {
     return Fail(1, "cannot load the pictures: " + error);
   }
 
+  gulpo::replay::StampVerifier verifier(stamp);
+  std::string verdict;
+  bool holds = false;
+  if (!verifyPath.empty()) {
+    options.tap = &verifier;
+    options.onEnd = [&](const gulpo::Cabinet& game) { holds = verifier.Verdict(game, verdict); };
+  }
   // The trace is written in large blocks; each line is whole before it goes.
   std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   const gulpo::replay::RunResult result = gulpo::replay::RunScript(
-      script.steps, assets, stdout,
+      steps, assets, verifyPath.empty() ? stdout : nullptr,
       [&fontFile] {
         gulpo::FontSearch font;
         font.requested = fontFile;
@@ -135,5 +166,8 @@ int main(int argc, char** argv) {
       },
       options);
   if (result.exitCode != 0) return Fail(result.exitCode, result.error);
-  return 0;
+  if (verifyPath.empty()) return 0;
+  if (!holds) return Fail(1, shownName + " " + verdict);
+  std::printf("%s\n", verdict.c_str());
+  return std::fflush(stdout) == 0 ? 0 : Fail(1, std::string("cannot write the verdict: ") + std::strerror(errno));
 }

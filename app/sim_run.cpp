@@ -24,6 +24,7 @@ class Session final : public ScriptPlayer::Outputs {
       : program_(assets, std::move(glyphs), pixels),
         trace_(program_.game(), program_.machine().sounds, out),
         hiscore_(options.dataDir, Warn) {
+    trace_.Tap(options.tap);
     program_.driver().Watch(trace_);
     GameInfo& game = program_.game().Game;
     game.HiScore = hiscore_.Load(game.HiScore);
@@ -84,7 +85,8 @@ RunResult RunScript(const std::vector<Step>& steps, const Assets& assets, std::F
   // The final state closes every run that was not cut short by a failure.
   if (result.exitCode == 0) session.WriteState();
   session.Flush();
-  if ((std::fflush(out) != 0 || std::ferror(out) != 0) && result.exitCode == 0) {
+  if (options.onEnd) options.onEnd(program.game());
+  if (out != nullptr && (std::fflush(out) != 0 || std::ferror(out) != 0) && result.exitCode == 0) {
     result.exitCode = 1;
     result.error = std::string("cannot write the trace: ") + std::strerror(errno);
   }

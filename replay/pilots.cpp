@@ -1,7 +1,9 @@
 #include "replay/pilots.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "files/kept_replays.h"
 #include "frontend/attract.h"
 #include "game/form.h"
 
@@ -43,7 +45,6 @@ void AddError(std::string& error, const std::string& more) {
 
 PartFile::Opened LivePilot::Prepare(std::string& error) {
   if (!options_.recordPath.empty()) {
-    recording_ = std::make_unique<RecordingFile>();
     const auto opened = recording_->Open(options_.recordPath, options_.replaceRecording, error);
     if (opened != PartFile::Opened::kYes) return opened;
   }
@@ -56,17 +57,22 @@ PartFile::Opened LivePilot::Prepare(std::string& error) {
 }
 
 void LivePilot::Start(RunContext& run) {
-  if (trace_) run.driver.Watch(trace_->Attach(run.game, run.sounds));
-  if (recording_) run.driver.Watch(*recording_);
+  if (trace_) {
+    run.driver.Watch(trace_->Attach(run.game, run.sounds));
+    trace_->writer().Tap(&recording_->stamp());
+  } else {
+    digest_ = std::make_unique<TraceWriter>(run.game, run.sounds, nullptr);
+    digest_->Tap(&recording_->stamp());
+    run.driver.Watch(*digest_);
+  }
+  run.driver.Watch(*recording_);
   // The real time a waiting sound holds the game is the game's time too.
   run.clock.MeasureHolds(true);
   StartAsSaved(run);
-  if (recording_) {
-    RecordingHeader header = options_.header;
-    header.graphics = run.game.Game.Enhanced == kTrue ? "enhanced" : "original";
-    header.speed = SpeedName(run.game.Game.Speed);
-    recording_->Begin(header);
-  }
+  RecordingHeader header = options_.header;
+  header.graphics = run.game.Game.Enhanced == kTrue ? "enhanced" : "original";
+  header.speed = SpeedName(run.game.Game.Speed);
+  recording_->Begin(header);
 }
 
 void LivePilot::Advance(RunContext& run, std::int64_t wallMs) {
@@ -74,13 +80,15 @@ void LivePilot::Advance(RunContext& run, std::int64_t wallMs) {
   const std::int64_t now = run.driver.Now();
   if (wallMs >= now) run.driver.Pass(std::min(wallMs, now + kMaxWaitMs), /*coalesce=*/true);
   if (!trace_) run.sounds.clear();
-  if (recording_) recording_->SaveWhenDue(wallMs);
+  recording_->SaveWhenDue(wallMs);
 }
 
 std::optional<std::int64_t> LivePilot::NextWake(const RunContext& run, std::int64_t /*wallMs*/) const {
   std::optional<std::int64_t> wake = EarliestDue(run.game.frm);  // the game's clock runs on the real one
   // A paused game waits for the player, the recording not: it is saved each second.
-  if (recording_) wake = std::min(wake.value_or(recording_->NextSaveAt()), recording_->NextSaveAt());
+  if (!options_.recordPath.empty()) {
+    wake = std::min(wake.value_or(recording_->NextSaveAt()), recording_->NextSaveAt());
+  }
   return wake;
 }
 
@@ -91,12 +99,38 @@ bool LivePilot::Finish(RunContext& run, std::string& error) {
     ok = false;
     AddError(error, why);
   }
+  if (digest_) {
+    // The closing state lines, as the trace file ends: the stamp digests the whole trace.
+    if (!run.driver.EndedByKey()) digest_->State(run.driver.Now());
+    digest_->State(run.driver.Now());
+    run.driver.Unwatch(*digest_);
+  }
   why.clear();
-  if (recording_ && !recording_->Finish(why)) {
+  if (!recording_->Finish(PlayersOf(run.game), why)) {
     ok = false;
     AddError(error, why);
   }
+  KeepGames(run);
   return ok;
+}
+
+// The last session, and one that set a new hi score among the best: only
+// when a game was played, so that a glance at the attract screen keeps the
+// last real game.
+void LivePilot::KeepGames(const RunContext& run) {
+  if (options_.keptFolder.empty() || recording_->stamp().Result().ticks == 0) return;
+  const KeptReplays kept(options_.keptFolder);
+  std::string why;
+  if (!kept.KeepLast(recording_->Text(), why)) {
+    std::fprintf(stderr, "gulpo: warning: cannot keep the last game in %s: %s\n", options_.keptFolder.c_str(),
+                 why.c_str());
+  }
+  const std::int64_t hiScore = run.game.Game.HiScore;
+  if (hiScore <= run.start.hiScore) return;
+  if (!kept.KeepBest(recording_->Text(), hiScore, KeptReplays::When(options_.startedAt), why)) {
+    std::fprintf(stderr, "gulpo: warning: cannot keep the hi score's game in %s: %s\n",
+                 options_.keptFolder.c_str(), why.c_str());
+  }
 }
 
 PartFile::Opened ReplayPilot::Prepare(std::string& error) {

@@ -23,11 +23,16 @@ struct LiveOptions {
   bool replaceRecording = false;
   std::string tracePath;   // empty: not traced
   RecordingHeader header;  // version and date; graphics and speed are filled in from the cabinet
+  // Where the last session and the best ones are kept without asking
+  // (empty: nowhere), and when the session began (seconds since 1970).
+  std::string keptFolder;
+  std::int64_t startedAt = 0;
 };
 
 class LivePilot final : public Pilot {
  public:
-  explicit LivePilot(LiveOptions options) : options_(std::move(options)) {}
+  explicit LivePilot(LiveOptions options)
+      : options_(std::move(options)), recording_(std::make_unique<RecordingFile>()) {}
 
   // Opens the files to write, before any window shows.
   PartFile::Opened Prepare(std::string& error);
@@ -39,9 +44,12 @@ class LivePilot final : public Pilot {
   bool Finish(RunContext& run, std::string& error) override;
 
  private:
+  void KeepGames(const RunContext& run);
+
   LiveOptions options_;
-  std::unique_ptr<RecordingFile> recording_;
+  std::unique_ptr<RecordingFile> recording_;  // always: the kept games need it
   std::unique_ptr<TraceFile> trace_;
+  std::unique_ptr<TraceWriter> digest_;  // the trace for the stamp alone, without --trace
 };
 
 struct ReplayOptions {

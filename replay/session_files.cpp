@@ -10,8 +10,13 @@ PartFile::Opened RecordingFile::Open(const std::string& path, bool replace, std:
 
 void RecordingFile::Begin(const RecordingHeader& header) {
   begun_ = true;
-  file_.Write(HeaderText(header));
+  Write(HeaderText(header));
   Save();
+}
+
+void RecordingFile::Write(const std::string& text) {
+  whole_ += text;
+  if (file_.IsOpen()) file_.Write(text);
 }
 
 void RecordingFile::SaveWhenDue(std::int64_t nowMs) {
@@ -22,7 +27,10 @@ void RecordingFile::SaveWhenDue(std::int64_t nowMs) {
 }
 
 void RecordingFile::Save() {
-  if (file_.Write(recorder_.Take()) && file_.Flush()) return;
+  // The checks are comments: where they stand among the lines is no matter.
+  const std::string text = recorder_.Take() + stamp_.TakeCheckLines();
+  whole_ += text;
+  if (!file_.IsOpen() || (file_.Write(text) && file_.Flush())) return;
   if (!warned_) {
     std::fprintf(stderr, "gulpo: warning: cannot write the recording %s; it stops here\n",
                  file_.PartPath().c_str());
@@ -30,10 +38,13 @@ void RecordingFile::Save() {
   }
 }
 
-bool RecordingFile::Finish(std::string& error) {
+bool RecordingFile::Finish(const std::vector<PlayerResult>& players, std::string& error) {
   recorder_.Finish();
-  file_.Write(recorder_.Take());
-  return file_.Commit(error);
+  stamp_.Close();
+  StampResult result = stamp_.Result();
+  result.players = players;
+  Write(recorder_.Take() + stamp_.TakeCheckLines() + ResultLine(result));
+  return !file_.IsOpen() || file_.Commit(error);
 }
 
 PartFile::Opened TraceFile::Open(const std::string& path, std::string& error) {

@@ -45,12 +45,15 @@ TraceWriter::~TraceWriter() { Flush(); }
 void TraceWriter::Emit() {
   constexpr std::size_t kBlock = 1 << 16;
   sounds_->clear();
+  if (tap_ != nullptr) tap_->OnLine(text_.View().substr(lineStart_));
+  lineStart_ = text_.Size();
   if (text_.Size() >= kBlock) Flush();
 }
 
 void TraceWriter::Flush() {
-  std::fwrite(text_.View().data(), 1, text_.Size(), out_);
+  if (out_ != nullptr) std::fwrite(text_.View().data(), 1, text_.Size(), out_);
   text_.Clear();
+  lineStart_ = 0;
 }
 
 }  // namespace gulpo::replay

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/driver.h"
@@ -16,10 +17,19 @@
 
 namespace gulpo::replay {
 
+// Sees each line as it is written (a stamp's digest of the trace).
+class TraceTap {
+ public:
+  virtual ~TraceTap() = default;
+  // `line` is one whole line, its newline included.
+  virtual void OnLine(std::string_view line) = 0;
+};
+
 class TraceWriter final : public DriverObserver {
  public:
   // `sounds` is where the machine lists the sounds asked for; each line takes
-  // those of its own handler and clears the list. All three must outlive this.
+  // those of its own handler and clears the list. All three must outlive
+  // this; `out` may be null when only a tap wants the lines.
   TraceWriter(const Cabinet& game, std::vector<std::string>& sounds, std::FILE* out);
   ~TraceWriter() override;
   TraceWriter(const TraceWriter&) = delete;
@@ -33,6 +43,9 @@ class TraceWriter final : public DriverObserver {
   void Flush();
 
   std::int64_t gameTicks() const { return gameTicks_; }
+  // Hands every line from here on to `tap` too (null: none); it must
+  // outlive the writer or be taken away first.
+  void Tap(TraceTap* tap) { tap_ = tap; }
 
  private:
   void Emit();
@@ -41,6 +54,8 @@ class TraceWriter final : public DriverObserver {
   std::vector<std::string>* sounds_;
   std::FILE* out_;
   TraceText text_;
+  std::size_t lineStart_ = 0;  // where the line being built begins in text_
+  TraceTap* tap_ = nullptr;
   std::int64_t gameTicks_ = 0;
   bool paused_ = false;  // as the last key left the game
 };

@@ -159,10 +159,10 @@ TEST_F(Files, ARecordingCutShortLosesAtMostItsLastSecond) {
   }
   const std::string cutShort = Read(part);
   EXPECT_NE(cutShort.find("# graphics: original\n# speed: turbo\n"), std::string::npos) << cutShort;
-  ASSERT_TRUE(recording.Finish(error)) << error;
+  ASSERT_TRUE(recording.Finish({}, error)) << error;
   const std::string whole = Read(file);
   EXPECT_EQ(TimeCovered(whole), 5000);
-  EXPECT_EQ(whole.substr(whole.size() - 5), "dump\n");
+  EXPECT_NE(whole.find("\ndump\n# result: "), std::string::npos) << "the result follows the last line";
 }
 
 TEST(Recorder, AQuietStretchPastTheLongestWaitIsStillReadable) {

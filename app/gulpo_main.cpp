@@ -67,11 +67,15 @@ int Replay(const gulpo::GameCommand& command, const std::string& font) {
     std::fprintf(stderr, "gulpo: %s, %s\n", gulpo::replay::QuotePath(path).c_str(), script.error.c_str());
     return 2;
   }
-  gulpo::replay::ReplayPilot pilot({std::move(script.steps), command.replaySpeed, command.trace});
-  if (const auto opened = pilot.Prepare(error); opened != gulpo::replay::PartFile::Opened::kYes) {
-    return OpenFailure(opened, error);
+  // R at the end watches it again: a new window, from the start.
+  for (;;) {
+    gulpo::replay::ReplayPilot pilot({script.steps, command.replaySpeed, command.trace});
+    if (const auto opened = pilot.Prepare(error); opened != gulpo::replay::PartFile::Opened::kYes) {
+      return OpenFailure(opened, error);
+    }
+    const int status = gulpo::RunGame(command.settings, pilot, font);
+    if (status != 0 || !pilot.WatchAgain()) return status;
   }
-  return gulpo::RunGame(command.settings, pilot, font);
 }
 
 int Play(const gulpo::GameCommand& command, const std::string& font) {

@@ -38,8 +38,14 @@ class GameClock {
   // How long waiting sounds really held the program since the last call
   // (what a replay's pace must leave out).
   std::int64_t TakeMeasured();
+  // A replay played N times as fast holds the real program 1/N of a
+  // waiting sound's length (0: not at all, as while it jumps on); the
+  // script says how far that moves the game's clock. 1 for a live game.
+  void PaceHolds(int times) { holdPace_ = times; }
+  int HoldPace() const { return holdPace_; }
 
  private:
+  int holdPace_ = 1;
   std::int64_t now_ = 0;
   std::int64_t scriptedHold_ = -1;  // -1: none given
   std::int64_t held_ = 0;

@@ -48,6 +48,11 @@ class Pilot {
   // the settings); a replay leaves them alone.
   virtual bool KeepsFiles() const = 0;
   virtual void TogglePause(RunContext& /*run*/, std::int64_t /*wallMs*/) {}
+  // A key of someone watching (all but Esc) when the player's keys do not
+  // play; `repeat` when it is the key held down.
+  virtual void WatcherKey(RunContext& run, int vk, bool repeat, std::int64_t wallMs) {
+    if (vk == kKeyP && !repeat) TogglePause(run, wallMs);
+  }
   // The window closes: finishes what the run wrote. Returns false with
   // `error` when a file could not be written whole.
   virtual bool Finish(RunContext& run, std::string& error) = 0;

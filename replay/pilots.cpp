@@ -14,9 +14,6 @@ namespace {
 // machine) does not hurry the replay on: it goes on where it stood.
 constexpr std::int64_t kLongestLatenessMs = 100;
 
-constexpr const char* kReplaying = "REPLAY";
-constexpr const char* kReplayPaused = "REPLAY PAUSED";
-constexpr const char* kReplayEnded = "REPLAY ENDED";
 
 std::string SpeedName(Integer speed) {
   switch (speed) {
@@ -144,9 +141,10 @@ void ReplayPilot::Start(RunContext& run) {
   run.driver.Watch(*this);
   // A waiting sound holds the game's clock only as long as the script says.
   run.clock.MeasureHolds(false);
+  run.clock.PaceHolds(controls_.speed());
   driver_ = &run.driver;
   player_ = std::make_unique<ScriptPlayer>(options_.steps, run.driver, run.clock, *this);
-  run.game.frm.lblReplay.caption = kReplaying;
+  ShowCaption(run, 0);
   plannedWake_ = WakeAfter(run);
 }
 
@@ -157,19 +155,36 @@ void ReplayPilot::Advance(RunContext& run, std::int64_t wallMs) {
   const std::int64_t planned = plannedWake_ ? std::max<std::int64_t>(*plannedWake_ - lastWall_, 0) : 0;
   const std::int64_t real = wallMs - lastWall_ - run.clock.TakeMeasured();
   lastWall_ = wallMs;
-  if (!paused_) target_ += std::clamp<std::int64_t>(real, 0, planned + kLongestLatenessMs) * Speed();
+  if (!controls_.paused()) target_ += std::clamp<std::int64_t>(real, 0, planned + kLongestLatenessMs) * Speed();
   if (!ended_) {
-    player_->PlayUntil(target_);
-    target_ += heldByScript_;
-    heldByScript_ = 0;
-    if (player_->Finished()) EndReplay(run);
+    PlayTo(run, target_);
   } else if (target_ > run.driver.Now()) {
     run.driver.Pass(target_, /*coalesce=*/false);  // the attract screen goes on
   }
   if (!trace_) run.sounds.clear();
-  // A notice (the script turned the sound off) takes the caption's place a while.
-  run.game.frm.lblReplay.visible = !run.game.frm.lblNotice.visible;
+  ShowCaption(run, wallMs);
   plannedWake_ = WakeAfter(run);
+}
+
+void ReplayPilot::PlayTo(RunContext& run, std::int64_t until) {
+  target_ = std::max(target_, until);
+  player_->PlayUntil(target_);
+  target_ += heldByScript_;
+  heldByScript_ = 0;
+  if (player_->Finished()) EndReplay(run);
+}
+
+void ReplayPilot::ShowCaption(RunContext& run, std::int64_t wallMs) {
+  Window& w = run.game.frm;
+  w.lblReplay.caption = controls_.Caption(ended_, wallMs);
+  // A notice (the script turned the sound off) takes the caption's place a while.
+  w.lblReplay.visible = !w.lblNotice.visible;
+  if (!ended_) return;
+  // The attract screen invites no coins: the keys that work say what they do.
+  w.lblKeys.caption = kReplayAgainHelp;
+  w.lblInsert.caption = kReplayAgainInvite;
+  w.lblCoins.caption.clear();
+  w.lblPlayers.caption.clear();
 }
 
 std::optional<std::int64_t> ReplayPilot::NextWake(const RunContext& /*run*/, std::int64_t /*wallMs*/) const {
@@ -177,7 +192,7 @@ std::optional<std::int64_t> ReplayPilot::NextWake(const RunContext& /*run*/, std
 }
 
 std::optional<std::int64_t> ReplayPilot::WakeAfter(const RunContext& run) const {
-  if (paused_) return std::nullopt;
+  if (controls_.paused()) return std::nullopt;
   std::optional<std::int64_t> next;
   if (const auto due = EarliestDue(run.game.frm); due && *due > target_) next = due;
   if (!ended_) {
@@ -189,15 +204,70 @@ std::optional<std::int64_t> ReplayPilot::WakeAfter(const RunContext& run) const 
   return lastWall_ + (*next - target_ + Speed() - 1) / Speed();
 }
 
-int ReplayPilot::Speed() const { return ended_ ? 1 : options_.speed; }
+int ReplayPilot::Speed() const { return ended_ ? 1 : controls_.speed(); }
 
 void ReplayPilot::TogglePause(RunContext& run, std::int64_t wallMs) {
   if (ended_) return;  // nothing left to hold up
-  paused_ = !paused_;
-  run.game.frm.lblReplay.caption = paused_ ? kReplayPaused : kReplaying;
+  if (!controls_.paused()) Advance(run, wallMs);  // up to now at the pace so far
+  controls_.SetPaused(!controls_.paused());
   // The replay goes on from here, the time it stood still not counted.
   lastWall_ = wallMs;
+  ShowCaption(run, wallMs);
   plannedWake_ = WakeAfter(run);
+}
+
+void ReplayPilot::WatcherKey(RunContext& run, int vk, bool repeat, std::int64_t wallMs) {
+  const WatchAction action = WatchActionFor(vk);
+  if (action == WatchAction::kAgain && ended_) {
+    again_ = true;
+    QuitGame(run.game);  // the window closes, and the replay begins anew
+    return;
+  }
+  if (ended_ || action == WatchAction::kNone || action == WatchAction::kAgain) return;
+  switch (action) {
+    case WatchAction::kTogglePause:
+      if (!repeat) TogglePause(run, wallMs);
+      return;
+    case WatchAction::kStep:  // held down, it steps on tick by tick
+      if (!controls_.paused()) TogglePause(run, wallMs);
+      StepOneTick(run);
+      break;
+    case WatchAction::kFaster:
+    case WatchAction::kSlower:
+      if (repeat) return;
+      if (!controls_.paused()) Advance(run, wallMs);  // up to now at the old pace
+      action == WatchAction::kFaster ? controls_.Faster() : controls_.Slower();
+      run.clock.PaceHolds(controls_.speed());
+      break;
+    case WatchAction::kJump:
+      if (!repeat) Jump(run, wallMs);
+      break;
+    default: break;
+  }
+  lastWall_ = wallMs;
+  if (!trace_) run.sounds.clear();
+  ShowCaption(run, wallMs);
+  plannedWake_ = WakeAfter(run);
+}
+
+void ReplayPilot::StepOneTick(RunContext& run) {
+  if (ended_) return;
+  // A line ready now runs first; else the clock goes to the next tick
+  // that falls due, or to where the script goes on, whichever comes first.
+  std::int64_t to = target_;
+  if (player_->NextStop() > target_) {
+    to = player_->NextStop();
+    if (const auto due = EarliestDue(run.game.frm); due && *due > target_) to = std::min(to, *due);
+  }
+  PlayTo(run, to);
+}
+
+void ReplayPilot::Jump(RunContext& run, std::int64_t wallMs) {
+  if (!controls_.paused()) Advance(run, wallMs);
+  run.clock.PaceHolds(0);
+  PlayTo(run, target_ + ReplayControls::kJumpMs);
+  run.clock.PaceHolds(controls_.speed());
+  controls_.Jumped(wallMs);
 }
 
 bool ReplayPilot::Dump(const Step& /*step*/) {
@@ -217,7 +287,9 @@ void ReplayPilot::EndReplay(RunContext& run) {
   // A recorded Esc ended the session it came from, not this window.
   run.game.frm.unloaded = false;
   ShowAttract(run.game);
-  run.game.frm.lblReplay.caption = kReplayEnded;
+  run.clock.PaceHolds(1);
+  controls_.SetPaused(false);
+  ShowCaption(run, lastWall_);
 }
 
 bool ReplayPilot::Finish(RunContext& run, std::string& error) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frontend/pilot.h"
+#include "replay/controls.h"
 #include "replay/player.h"
 #include "replay/script.h"
 #include "replay/session_files.h"
@@ -60,7 +61,7 @@ struct ReplayOptions {
 
 class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public DriverObserver {
  public:
-  explicit ReplayPilot(ReplayOptions options) : options_(std::move(options)) {}
+  explicit ReplayPilot(ReplayOptions options) : options_(std::move(options)), controls_(options_.speed) {}
 
   // Opens the trace, if one is asked for, before any window shows.
   PartFile::Opened Prepare(std::string& error);
@@ -70,7 +71,10 @@ class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public Dri
   bool PlayerPlays() const override { return false; }
   bool KeepsFiles() const override { return false; }
   void TogglePause(RunContext& run, std::int64_t wallMs) override;
+  void WatcherKey(RunContext& run, int vk, bool repeat, std::int64_t wallMs) override;
   bool Finish(RunContext& run, std::string& error) override;
+  // The watcher asked, at the end, to see it again (the window closed for it).
+  bool WatchAgain() const { return again_; }
 
   // A replay shows the game; its dumps go to the trace and its shots nowhere.
   bool Dump(const Step& step) override;
@@ -79,6 +83,14 @@ class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public Dri
 
  private:
   void EndReplay(RunContext& run);
+  // One timer tick on (the next line of the script first, when one is ready).
+  void StepOneTick(RunContext& run);
+  // kJumpMs on, the script's clock at once; its waiting sounds wait not.
+  void Jump(RunContext& run, std::int64_t wallMs);
+  // Plays the script up to `until` (and past it to the end of a catch-up
+  // that must move in one piece); ends the replay at the script's end.
+  void PlayTo(RunContext& run, std::int64_t until);
+  void ShowCaption(RunContext& run, std::int64_t wallMs);
   // When, on the real clock, the replay next has something to do.
   std::optional<std::int64_t> WakeAfter(const RunContext& run) const;
   int Speed() const;
@@ -91,8 +103,9 @@ class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public Dri
   std::int64_t lastWall_ = 0;
   std::optional<std::int64_t> plannedWake_;
   std::int64_t heldByScript_ = 0;
-  bool paused_ = false;
+  ReplayControls controls_;
   bool ended_ = false;
+  bool again_ = false;
   bool traceOk_ = true;
   std::string traceError_;
 };

@@ -39,7 +39,14 @@ namespace gulpo {
 // game's clock moves on by what it held.
 void SdlMachine::PlaySound(std::string_view name, int flag) {
   sounds.emplace_back(name);
-  const std::int64_t held = audio_->Play(name, flag, QuitPending);
+  // A replay at N times the pace waits 1/N of the sound, which plays on.
+  const int pace = clock_->HoldPace();
+  const std::int64_t longest = pace > 0 ? audio_->DurationMs(name) / pace : 0;
+  const Uint64 start = SDL_GetTicks64();
+  const auto stopWaiting = [&] {
+    return QuitPending() || (pace != 1 && static_cast<std::int64_t>(SDL_GetTicks64() - start) >= longest);
+  };
+  const std::int64_t held = audio_->Play(name, flag, stopWaiting);
   if (flag == SND_SYNC) clock_->SoundHeld(held);
 }
 void SdlMachine::SetMuted(bool muted) { audio_->SetMuted(muted); }
@@ -255,10 +262,11 @@ struct Loop {
     }
   }
 
-  // Someone watching a replay: Esc ends it, P pauses it, nothing else plays.
+  // Someone watching a replay: Esc ends it, the replay's own keys (pause,
+  // step, pace, jump) go to its pilot, nothing else plays.
   void WatcherKey(int vk, bool repeat) {
     if (vk == VK_ESCAPE) QuitGame(run.game);
-    if (vk == kKeyP && !repeat) pilot.TogglePause(run, machine.WallMs());
+    else pilot.WatcherKey(run, vk, repeat, machine.WallMs());
   }
 
   // A game the player turned away from waits for them. It pauses as the P

@@ -45,7 +45,8 @@ TraceWriter::~TraceWriter() { Flush(); }
 void TraceWriter::Emit() {
   constexpr std::size_t kBlock = 1 << 16;
   sounds_->clear();
-  if (tap_ != nullptr) tap_->OnLine(text_.View().substr(lineStart_));
+  // The attract screen's ticks write no line, and hand on none.
+  if (tap_ != nullptr && text_.Size() > lineStart_) tap_->OnLine(text_.View().substr(lineStart_));
   lineStart_ = text_.Size();
   if (text_.Size() >= kBlock) Flush();
 }

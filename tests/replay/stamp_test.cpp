@@ -66,12 +66,17 @@ class Stamped : public ::testing::Test {
     std::mt19937 dice(seed);
     constexpr int kArrows[] = {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN};
     std::int64_t wall = 0;
-    program.driver().Key(kKeyI);
-    program.driver().Key(kKey1);
     bool started = false;
+    bool coined = false;
     while (wall < 600000) {
       wall += 10 + static_cast<std::int64_t>(dice() % 21);
       pilot.Advance(run, wall);
+      // A while on the attract screen first: its ticks write no trace line.
+      if (!coined && wall > 700) {
+        program.driver().Key(kKeyI);
+        program.driver().Key(kKey1);
+        coined = true;
+      }
       started = started || program.game().Game.Playing != 0;
       if (started && program.game().Game.Playing == 0) break;  // game over
       if (dice() % 30 == 0) program.driver().Press(kArrows[dice() % 4]);

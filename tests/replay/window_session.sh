@@ -130,7 +130,8 @@ session() {
   grep -q '^# speed: turbo$' "$rec" || fail "the header does not name the speed"
   [ "$(grep -v '^#' "$rec" | head -n 3 | tr '\n' ' ')" = "hiscore 23456 key E key S " ] ||
     fail "the recording does not begin with the saved hi score and the settings asked for"
-  [ "$(tail -n 1 "$rec")" = dump ] || fail "the recording does not end with dump"
+  [ "$(grep -v '^#' "$rec" | tail -n 1)" = dump ] || fail "the recording does not end with dump"
+  tail -n 1 "$rec" | grep -q '^# result: ' || fail "the recording does not end with its result"
   grep -q '"ev":"tick".*"snd":\[[^]]*"killed"' "$trace" || fail "the trace shows no life lost"
   [ "$(grep -c '"ev":"pause"' "$trace")" = 2 ] || fail "the trace does not show the pause and the resume"
   echo "recorded: $(grep -c '' "$rec") lines, $(grep -c '^catchup' "$rec") catch-ups," \
@@ -140,6 +141,38 @@ session() {
   cmp "$work/sim.trace" "$trace" || fail "gulpo-sim's trace of the recording differs from the session's"
   echo "ok: gulpo-sim's trace of the recording is the session's, byte for byte"
 
+  # The game is kept without asking, stamped, and holds to its stamp.
+  local last="$XDG_DATA_HOME/gulpo/replays/last.script"
+  [ -f "$last" ] || fail "the last game is not kept in $last"
+  cmp -s "$last" "$rec" || fail "the kept last game is not the recording"
+  ls "$XDG_DATA_HOME/gulpo/replays" | grep -q '^best-' && fail "a game below the saved hi score was kept among the best"
+  "$sim" --verify "$last" >"$work/verdict" 2>"$work/verdict.err" || fail "the kept game does not hold: $(cat "$work/verdict.err")"
+  grep -Eq '^player 1 scored [0-9,]+ at level [0-9]+ in [0-9,]+ ticks$' "$work/verdict" ||
+    fail "the verdict is not one line of what it holds: $(cat "$work/verdict")"
+  echo "ok: the last game is kept and holds: $(cat "$work/verdict")"
+  # One input line changed: caught at the first trace line it changes.
+  local line
+  line=$(grep -n '^press ' "$last" | sed -n 2p | cut -d: -f1)
+  [ -n "$line" ] || fail "the recording has no second press"
+  local arrow
+  arrow=$(sed -n "${line}p" "$last" | cut -d' ' -f2)
+  local other=LEFT
+  [ "$arrow" = LEFT ] && other=RIGHT
+  sed "${line}s/.*/press $other/" "$last" >"$work/tampered.script"
+  "$sim" "$work/tampered.script" >"$work/tampered.trace"
+  local differs
+  differs=$(cmp "$work/tampered.trace" "$trace" | sed -n 's/.*, line \([0-9]*\)$/\1/p')
+  if [ -z "$differs" ]; then
+    sed "${line}s/.*/key I/" "$last" >"$work/tampered.script"  # the arrow changed nothing: a coin does
+    "$sim" "$work/tampered.script" >"$work/tampered.trace"
+    differs=$(cmp "$work/tampered.trace" "$trace" | sed -n 's/.*, line \([0-9]*\)$/\1/p')
+  fi
+  [ -n "$differs" ] || fail "the changed line changed nothing"
+  "$sim" --verify "$work/tampered.script" >"$work/verdict" 2>"$work/verdict.err" && fail "a changed line still holds"
+  grep -q "(trace line $(echo "$differs" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta'))" "$work/verdict.err" ||
+    fail "not caught at trace line $differs: $(cat "$work/verdict.err")"
+  echo "ok: a changed line $line is caught where the trace first differs: $(cat "$work/verdict.err")"
+
   # Other saved settings: the recording's own win, and the replay keeps none.
   printf 'graphics = enhanced\nspeed = normal\n' >"$settings"
   echo 99999 >"$hiscore"
@@ -148,7 +181,8 @@ session() {
   pid=$!
   wid=$(window_of "$pid")
   [ -n "$wid" ] || fail "no replay window within 15 s"
-  keys i 1 Left  # the watcher's keys do nothing
+  keys i 1 Left  # the player's keys do nothing
+  keys Up Down p Right Right Right p j  # the watcher's move the replay, never its game
   for _ in $(seq 600); do
     [ -f "$work/replay.trace" ] && break
     sleep 0.1

@@ -19,6 +19,9 @@
 #            ways of presenting), CPU on the attract screen, wake-ups, and
 #            how punctually the game tick ran
 #   startup  launch to the first frame, beside the floor program's
+#   replay   the pace a replay in the window reaches at --replay-speed 8,
+#            catches (whose waiting sound holds the game) included, beside
+#            the pace asked for
 #
 # PERF_RUNS (5) runs of each short measurement; PERF_PLAY_SECONDS (60) and
 # PERF_IDLE_SECONDS (20) for the window. Figures are medians with the range
@@ -35,7 +38,7 @@ bin=$build/bin
 runs=${PERF_RUNS:-5}
 play_seconds=${PERF_PLAY_SECONDS:-60}
 idle_seconds=${PERF_IDLE_SECONDS:-20}
-only=${PERF_ONLY:-sim tick window startup}
+only=${PERF_ONLY:-sim tick window startup replay}
 floor_src=${GULPO_FLOOR_SRC:-$here/../shared/tools/sdl-floor.c}
 
 work=$(mktemp -d)
@@ -385,8 +388,56 @@ section_startup() {
     "$(awk -v g="${g%% *}" -v f="${f%% *}" 'BEGIN {printf "floor %.0f ms (%.2f x)", f, g / f}')" "<= 1.1 x the floor"
 }
 
+# ------------------------------------------------------------------- replay
+
+# Four games of 30 s, each left alone: Gulpo is caught again and again, and
+# each catch's waiting sound holds the game its whole 1.49 s.
+replay_script() {
+  awk 'BEGIN { for (i = 0; i < 1200; i++) { if (i % 300 == 0) { print "key I"; print "key 1" } print "hold 1490"; print "wait 100" } print "dump" }'
+}
+
+# Launch to the end of a replay (its trace put in place), in microseconds:
+# DISPLAY SCRIPT.
+replay_us() {
+  rm -f "$work/replay.trace"
+  local t0 t1 pid
+  t0=$(now_us)
+  env DISPLAY="$1" SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1 \
+    "$bin/gulpo" --replay "$2" --replay-speed 8 --trace "$work/replay.trace" >/dev/null 2>&1 &
+  pid=$!
+  while [ ! -e "$work/replay.trace" ] && kill -0 "$pid" 2>/dev/null; do sleep 0.005; done
+  t1=$(now_us)
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  echo $((t1 - t0))
+}
+
+section_replay() {
+  command -v Xvfb >/dev/null 2>&1 || { echo "perf.sh: Xvfb is not installed"; return; }
+  [ -x "$bin/gulpo" ] && [ -x "$bin/gulpo-sim" ] || { echo "perf.sh: gulpo or gulpo-sim is not built"; return; }
+  replay_script >"$work/replay.script"
+  echo dump >"$work/empty.script"
+  # The game's time the script covers: its last line's clock.
+  local game_ms
+  game_ms=$("$bin/gulpo-sim" "$work/replay.script" | tail -n 1 | sed 's/^{"ev":"state","t":\([0-9]*\),.*/\1/')
+  local x_pid x_display
+  read -r x_pid x_display <<<"$(start_x)"
+  children+=("$x_pid")
+  # Each replay beside one of a script that ends at once: the start-up, left out.
+  local i paces=() whole empty
+  for ((i = 0; i < runs; i++)); do
+    empty=$(replay_us "$x_display" "$work/empty.script")
+    whole=$(replay_us "$x_display" "$work/replay.script")
+    paces+=("$(awk -v g="$game_ms" -v us=$((whole - empty)) 'BEGIN {printf "%.2f", g * 1000 / us}')")
+  done
+  kill "$x_pid" 2>/dev/null
+  wait "$x_pid" 2>/dev/null
+  header "a replay in the window at --replay-speed 8 ($runs runs of a ${game_ms} ms recording, $("$bin/gulpo-sim" "$work/replay.script" | grep -c '"killed"') catches)"
+  row "pace reached, times the real clock" "$(printf '%s\n' "${paces[@]}" | stats)" "x" "%.2f" "asked 8 x" "8 x within 10 %"
+}
+
 echo "Gulpo speed figures, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-for s in sim tick window startup; do
+for s in sim tick window startup replay; do
   wanted "$s" && "section_$s"
 done
 echo

@@ -55,6 +55,15 @@ std::string Apply(std::string_view key, std::string_view value, Settings& s) {
     const auto v = YesNo(value);
     if (!v) return bad("yes or no");
     (k == "mute" ? s.mute : s.fullscreen) = *v;
+  } else if (k == "volume") {
+    int volume = 0;
+    bool digits = !value.empty() && value.size() <= 3;
+    for (const char c : value) digits = digits && c >= '0' && c <= '9';
+    if (digits) volume = std::stoi(std::string(value));
+    if (!digits || volume > Settings::kMaxVolume) {
+      return bad(("a whole number from 0 to " + std::to_string(Settings::kMaxVolume)).c_str());
+    }
+    s.volume = volume;
   } else if (k == "scaling") {
     const std::string v = AsciiLower(value);
     if (v != "smooth" && v != "integer") return bad("smooth or integer");
@@ -146,6 +155,7 @@ std::string FormatSettings(const Settings& s) {
       ", the window's size in whole steps (left out: chosen for the screen)\n"
       "#   fullscreen = yes | no\n"
       "#   mute       = yes | no\n"
+      "#   volume     = 0 to " + std::to_string(Settings::kMaxVolume) + ", the sounds' loudness when not muted\n"
       "#   scaling    = smooth (fullscreen fills the screen's height) | integer (whole steps only)\n";
   out += "graphics = ";
   out += s.enhanced ? "enhanced" : "original";
@@ -156,6 +166,7 @@ std::string FormatSettings(const Settings& s) {
   out += s.fullscreen ? "yes" : "no";
   out += "\nmute = ";
   out += s.mute ? "yes" : "no";
+  out += "\nvolume = " + std::to_string(s.volume);
   out += "\nscaling = ";
   out += s.scaling == Scaling::kSmooth ? "smooth" : "integer";
   out += "\n";
@@ -221,6 +232,7 @@ Settings SettingsKeeper::Wanted(const Settings& now) {
   follow(touched_.fullscreen, now.fullscreen != atStart_.fullscreen, want.fullscreen, now.fullscreen);
   follow(touched_.mute, now.mute != atStart_.mute, want.mute, now.mute);
   follow(touched_.scaling, now.scaling != atStart_.scaling, want.scaling, now.scaling);
+  follow(touched_.volume, now.volume != atStart_.volume, want.volume, now.volume);
   return want;
 }
 

@@ -24,12 +24,14 @@ enum class Scaling { kSmooth, kInteger };
 
 struct Settings {
   static constexpr int kMaxScale = 16;
+  static constexpr int kMaxVolume = 100;
 
   bool enhanced = true;
   int speed = 1;             // 1 normal, 2 turbo, 4 expert
   std::optional<int> scale;  // the window's whole step; none: chosen for the screen
   bool fullscreen = false;
   bool mute = false;
+  int volume = kMaxVolume;   // 0 to kMaxVolume, the sounds' loudness when not muted
   Scaling scaling = Scaling::kSmooth;
 
   friend bool operator==(const Settings&, const Settings&) = default;
@@ -106,7 +108,8 @@ class SettingsKeeper {
 
  private:
   struct Touched {
-    bool enhanced = false, speed = false, scale = false, fullscreen = false, mute = false, scaling = false;
+    bool enhanced = false, speed = false, scale = false, fullscreen = false, mute = false, scaling = false,
+         volume = false;
   };
   Settings saved_;
   Settings atStart_;

@@ -27,6 +27,7 @@
 #include "hosts/sdl/sdl_gamepad.h"
 #include "hosts/sdl/sdl_keys.h"
 #include "hosts/sdl/sdl_message_box.h"
+#include "frontend/mute.h"
 #include "hosts/sdl/sdl_screen.h"
 #include "hosts/sdl/tick_timing.h"
 #include "hosts/sdl/sdl_x11.h"
@@ -51,6 +52,8 @@ void SdlMachine::PlaySound(std::string_view name, int flag) {
 }
 void SdlMachine::SetMuted(bool muted) { audio_->SetMuted(muted); }
 bool SdlMachine::Muted() const { return audio_->Muted(); }
+int SdlMachine::Volume() const { return audio_->Volume(); }
+void SdlMachine::SetVolume(int percent) { audio_->SetVolume(percent); }
 
 bool QuitPending() {
   SDL_PumpEvents();
@@ -156,6 +159,7 @@ Settings CurrentSettings(const Cabinet& game, const Screen& screen, const SdlMac
   s.scale = screen.Scale();
   s.fullscreen = screen.Fullscreen();
   s.mute = machine.Muted();
+  s.volume = machine.Volume();
   s.scaling = screen.FullscreenScaling();
   return s;
 }
@@ -213,6 +217,7 @@ struct Loop {
             ActionForKeyDown(ev.key.keysym.sym, ev.key.keysym.scancode, ev.key.keysym.mod, repeat);
         screen.Apply(action.command);
         if (action.vk == 0) break;
+        if (ChangeVolume(action.vk)) break;  // the window's, as the size keys: no game key
         if (!pilot.PlayerPlays()) {
           WatcherKey(action.vk, repeat);
           break;
@@ -260,6 +265,16 @@ struct Loop {
         });
         break;
     }
+  }
+
+  // 9 and 0 turn the sound down and up in tenths, a caption saying how loud.
+  bool ChangeVolume(int vk) {
+    constexpr int kVolumeStep = 10;
+    if (vk != '9' && vk != '0') return false;
+    const int volume = std::clamp(machine.Volume() + (vk == '0' ? kVolumeStep : -kVolumeStep), 0, 100);
+    machine.SetVolume(volume);
+    ShowNotice(run.game, "VOLUME " + std::to_string(volume) + "%");
+    return true;
   }
 
   // Someone watching a replay: Esc ends it, the replay's own keys (pause,
@@ -329,6 +344,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
   Frame frame;
   SdlAudio audio;
   audio.SetMuted(start.mute);
+  audio.SetVolume(start.volume);
   GameClock clock;
   SdlMachine machine(audio, clock);
   Cabinet game(machine, assets);
@@ -343,6 +359,8 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
   RunContext run{game, driver, clock, machine.sounds,
                  {start.enhanced, static_cast<Integer>(start.speed), hiScore}};
   pilot.Start(run);
+  // Started without sound: a second's caption says so, as M's would.
+  if (machine.Muted()) ShowNotice(game, kSoundOffNotice);
   const char* timingPath = std::getenv("GULPO_TIMING");
   std::unique_ptr<TimingRecord> timing;
   if (timingPath != nullptr && *timingPath != '\0') {

@@ -30,6 +30,8 @@ class SdlMachine final : public Host {
   std::int16_t GetAsyncKeyState(int vk) override { return keys.Query(vk); }
   void SetMuted(bool muted) override;
   bool Muted() const override;
+  int Volume() const;
+  void SetVolume(int percent);
   std::int64_t NowMs() const override { return clock_->NowMs(); }
   // The real clock: microseconds since StartClock (0 before it), which the
   // loop schedules ticks on, and the same in whole milliseconds.

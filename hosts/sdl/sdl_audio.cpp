@@ -92,14 +92,21 @@ bool SdlAudio::OpenMixer(std::string& why) {
   if (Mix_AllocateChannels(std::max(wanted, 8)) < wanted) {
     std::fprintf(stderr, "gulpo: warning: too few mixer channels; sounds may cut each other\n");
   }
-  Mix_Volume(-1, muted_ ? 0 : MIX_MAX_VOLUME);  // muted before the device opened: stays so
+  Mix_Volume(-1, MixVolume());  // muted (or turned down) before the device opened: stays so
   return true;
 }
 
 void SdlAudio::SetMuted(bool muted) {
   muted_ = muted;
-  if (mixerOpen_ && !resting_) Mix_Volume(-1, muted ? 0 : MIX_MAX_VOLUME);
+  if (mixerOpen_ && !resting_) Mix_Volume(-1, MixVolume());
 }
+
+void SdlAudio::SetVolume(int percent) {
+  volume_ = std::clamp(percent, 0, 100);
+  if (mixerOpen_ && !resting_) Mix_Volume(-1, MixVolume());
+}
+
+int SdlAudio::MixVolume() const { return muted_ ? 0 : MIX_MAX_VOLUME * volume_ / 100; }
 
 void SdlAudio::RestWhenSilent(std::uint64_t nowMs) {
   if (!mixerOpen_ || resting_) return;

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsText{"Empty", "", Settings{}, {}},
         SettingsText{"Everything",
                      "# header\n; also a comment\n\ngraphics = original\nspeed=expert\n  scale =  3 \n"
-                     "fullscreen = yes\nmute = on\nscaling = integer\n",
+                     "fullscreen = yes\nmute = on\nscaling = integer\nvolume = 40\n",
                      With([](Settings& s) {
                        s.enhanced = false;
                        s.speed = 4;
@@ -60,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                        s.fullscreen = true;
                        s.mute = true;
                        s.scaling = Scaling::kInteger;
+                       s.volume = 40;
                      }),
                      {}},
         SettingsText{"LetterCaseAndWindowsLineEnds", "Graphics = ORIGINAL\r\nSPEED = Turbo\r\n", With([](Settings& s) {
@@ -69,13 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {}},
         SettingsText{"TheLastOfTwoWins", "speed = turbo\nspeed = expert\n", With([](Settings& s) { s.speed = 4; }), {}},
         SettingsText{"UnknownKeysAndBadValuesAreSkipped",
-                     "volume = 11\nspeed = fast\nscale = 0\nscale = 17\nscale = 2x\nfullscreen = maybe\n"
-                     "scaling = blurry\ngraphics =\nmute = no\n",
+                     "loudness = 11\nspeed = fast\nscale = 0\nscale = 17\nscale = 2x\nfullscreen = maybe\n"
+                     "scaling = blurry\ngraphics =\nmute = no\nvolume = 101\nvolume = -5\nvolume = 50%\n",
                      Settings{},
-                     {"line 1: unknown setting \"volume\"", "line 2: bad value \"fast\" for speed",
+                     {"line 1: unknown setting \"loudness\"", "line 2: bad value \"fast\" for speed",
                       "line 3: bad value \"0\" for scale", "line 4: bad value \"17\"", "line 5: bad value \"2x\"",
                       "line 6: bad value \"maybe\" for fullscreen", "line 7: bad value \"blurry\" for scaling",
-                      "line 8: bad value \"\" for graphics"}},
+                      "line 8: bad value \"\" for graphics", "line 10: bad value \"101\" for volume (expected a whole number from 0 to 100)",
+                      "line 11: bad value \"-5\" for volume", "line 12: bad value \"50%\" for volume"}},
         SettingsText{"NotKeyValueLines", "[gulpo]\nspeed turbo\n", Settings{},
                      {"line 1: not a \"key = value\" line", "line 2: not a \"key = value\" line"}},
         SettingsText{"AGoodLineAfterBadOnesStillCounts", "speed = warp\nspeed = turbo\n",
@@ -90,6 +92,7 @@ TEST(SettingsFormat, ReadsBackAsWritten) {
                               x.fullscreen = true;
                               x.mute = true;
                               x.scaling = Scaling::kInteger;
+                              x.volume = 0;
                             }),
                             With([](Settings& x) { x.speed = 2; x.scale = 1; })}) {
     const std::string text = FormatSettings(s);

@@ -171,8 +171,12 @@ Recording and replaying (a recording is a gulpo-sim script):
   --force              with --record: replace FILE if it is already there
   --replay FILE        play the script FILE back in the window, from the
                        game's defaults, leaving the saved hi score and
-                       settings alone; Esc quits, P pauses, other keys do
-                       nothing
+                       settings alone; P pauses, the right arrow steps one
+                       tick, up and down go faster and slower (1x to 8x),
+                       J jumps 10 seconds on, R at the end watches again,
+                       Esc quits. FILE "last" or "best": the last game or
+                       the best one, kept by the game in
+                       $XDG_DATA_HOME/gulpo/replays
   --replay-speed N     with --replay: N times as fast, 1 to 8
   --trace FILE         write what happened as gulpo-sim's JSON lines to FILE
 
@@ -182,6 +186,7 @@ Keys:
   arrow keys           steer Gulpo
   P                    pause and resume a game (losing the focus pauses too)
   M                    sound off and on
+  9, 0                 sound quieter, louder
   E                    enhanced or original graphics (between games)
   S                    normal, turbo or expert speed (between games)
   Ctrl and +, Ctrl and -   a bigger or smaller window
@@ -193,6 +198,8 @@ between games and pauses during one, a shoulder button is 2.
 Files:
   $XDG_DATA_HOME/gulpo/hiscore         the hi score (~/.local/share/gulpo/)
   $XDG_CONFIG_HOME/gulpo/settings.ini  the settings (~/.config/gulpo/)
+  $XDG_DATA_HOME/gulpo/replays/        the last game and the ten best, as
+                                       stamped recordings
 )";
 
 }  // namespace gulpo

@@ -177,7 +177,8 @@ session() {
   printf 'graphics = enhanced\nspeed = normal\n' >"$settings"
   echo 99999 >"$hiscore"
   cp "$settings" "$work/settings.before"
-  "$gulpo" --replay "$rec" --replay-speed 8 --trace "$work/replay.trace" >"$work/out" 2>"$work/err" &
+  # The kept last game is the recording (checked above): watched by its name.
+  "$gulpo" --replay last --replay-speed 8 --trace "$work/replay.trace" >"$work/out" 2>"$work/err" &
   pid=$!
   wid=$(window_of "$pid")
   [ -n "$wid" ] || fail "no replay window within 15 s"
@@ -242,6 +243,8 @@ cli() {
     run "speed$speed" 2 --replay "$work/good.script" --replay-speed "$speed"
     grep -q -- "--replay-speed" "$work/speed$speed.err" || fail "speed $speed: the option is not named"
   done
+  run nobest 2 --replay best
+  grep -q "^gulpo: no best game is kept yet" "$work/nobest.err" || fail "nobest: $(cat "$work/nobest.err")"
   run alone 2 --replay-speed 4
   run both 2 --record "$work/new.script" --replay "$work/good.script"
   [ -e "$work/new.script" ] || [ -e "$work/new.script.part" ] && fail "both: a recording was started"

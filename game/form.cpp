@@ -7,9 +7,9 @@ constexpr float kLarge = 18.0f;
 constexpr float kScoreSize = 14.25f;
 constexpr float kSmall = 8.25f;
 constexpr float kNoticeSize = 9.75f;
-// READY! and PAUSED share one place in the corridor below the ghost house.
+// READY! shows in the corridor below the ghost house.
 constexpr Rect kReadyBox{140, 264, 169, 33};
-// Wide enough to say how to go on, centred where READY! shows.
+// PAUSED takes its place, wide enough to say how to go on.
 constexpr Rect kPausedBox{24, 264, 401, 33};
 }  // namespace
 

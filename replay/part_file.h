@@ -22,6 +22,7 @@ class PartFile {
   // Starts writing PATH.part. Without `replace`, refuses when PATH or
   // PATH.part is already there. `error` says why it did not open.
   Opened Open(const std::string& path, bool replace, std::string& error);
+  bool IsOpen() const { return file_ != nullptr; }
   const std::string& path() const { return path_; }
   std::string PartPath() const { return path_ + ".part"; }
   // The stream to write to, buffered.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real game, traced by strace through a short session in a virtual X
 # display (a new speed, a coin, a one-player start, the intro, some
-# steering, Esc), must write no file but its own two (the settings and the
-# hi score, with their temporary files, the lock and their folders) and open
+# steering, Esc), must write no file but its own (the settings, the hi
+# score and the kept games, with their temporary files, the lock and their
+# folders) and open
 # no network connection.
 #
 #   no_writes.sh GULPO
@@ -113,6 +114,9 @@ allowed_path() {
     "$XDG_CACHE_HOME" | "$shader_cache" | "$shader_cache"/*) return 0 ;;
     "$XDG_CONFIG_HOME" | "$config" | "$config/settings.ini" | "$config/settings.ini.tmp-"??????) return 0 ;;
     "$home/.local" | "$XDG_DATA_HOME" | "$data" | "$data/hiscore" | "$data/hiscore.tmp-"?????? | "$data/hiscore.lock") return 0 ;;
+    # The games kept without asking: the last one and the best ones.
+    "$data/replays" | "$data/replays/last.script" | "$data/replays/last.script.tmp-"??????) return 0 ;;
+    "$data/replays/best-"*.script | "$data/replays/best-"*.script.tmp-??????) return 0 ;;
   esac
   [[ "$1" =~ ^/proc/($own_pids)/ ]]
 }

@@ -4,6 +4,7 @@
 // the session as a gulpo-sim script, write its trace, or replay a script.
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "host/printable.h"
 #include "hosts/sdl/sdl_app.h"
 #include "replay/pilots.h"
 #include "replay/script.h"
@@ -29,7 +31,7 @@ std::string LocalDate() {
 // A file to write could not be opened: one already there is the command
 // line's fault (status 2), anything else the system's (1).
 int OpenFailure(gulpo::replay::PartFile::Opened opened, const std::string& error) {
-  std::fprintf(stderr, "gulpo: %s\n", error.c_str());
+  std::fprintf(stderr, "gulpo: %s\n", gulpo::Printable(error).c_str());
   return opened == gulpo::replay::PartFile::Opened::kRefused ? 2 : 1;
 }
 
@@ -37,15 +39,16 @@ int OpenFailure(gulpo::replay::PartFile::Opened opened, const std::string& error
 int Replay(const gulpo::GameCommand& command, const std::string& font) {
   std::string text, error;
   if (!gulpo::replay::ReadScript(command.replay, text, error)) {
-    std::fprintf(stderr, "gulpo: %s\n", error.c_str());
+    std::fprintf(stderr, "gulpo: %s\n", gulpo::Printable(error).c_str());
     return 2;
   }
   gulpo::replay::ParsedScript script = gulpo::replay::ParseScript(text);
   if (!script.Ok()) {
-    std::fprintf(stderr, "gulpo: %s, %s\n", gulpo::replay::QuotePath(command.replay).c_str(), script.error.c_str());
+    std::fprintf(stderr, "gulpo: %s, %s\n", gulpo::replay::QuotePath(command.replay).c_str(),
+                 gulpo::Printable(script.error).c_str());
     return 2;
   }
-  gulpo::replay::ReplayPilot pilot({std::move(script.steps), command.replaySpeed, command.trace});
+  gulpo::replay::ReplayPilot pilot({std::move(script.steps), command.replaySpeed, command.trace, command.force});
   if (const auto opened = pilot.Prepare(error); opened != gulpo::replay::PartFile::Opened::kYes) {
     return OpenFailure(opened, error);
   }
@@ -57,6 +60,7 @@ int Play(const gulpo::GameCommand& command, const std::string& font) {
   live.recordPath = command.record;
   live.replaceRecording = command.force;
   live.tracePath = command.trace;
+  live.replaceTrace = command.force;
   live.header.version = GULPO_VERSION;
   live.header.date = LocalDate();
   gulpo::replay::LivePilot pilot(std::move(live));
@@ -70,11 +74,17 @@ int Play(const gulpo::GameCommand& command, const std::string& font) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit (ulimit -f) a write fails with "File too large",
+  // which is reported and leaves the old file; the signal would end the
+  // program with no word and a temporary file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const gulpo::GameCommand command = gulpo::ReadGameCommand(args);
   if (!command.error.empty()) {
-    // Nothing has opened yet: no window, no sound, no file touched.
-    std::fprintf(stderr, "gulpo: %s\n%s", command.error.c_str(), gulpo::kGameUsage);
+    // Nothing has opened yet: no window, no sound, no file touched. One
+    // line says what is wrong, in the GNU manner; --help has the rest.
+    std::fprintf(stderr, "gulpo: %s\nTry 'gulpo --help' for more information.\n",
+                 gulpo::Printable(command.error).c_str());
     return 2;
   }
   if (command.help) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "host/printable.h"
 #include "app/sim_run.h"
 #include "game/assets.h"
 #include "files/files.h"
@@ -20,7 +22,7 @@
 namespace {
 
 constexpr const char* kUsage = R"(Usage: gulpo-sim [--data-dir DIR] [--font FILE] [--] [SCRIPT]
-       gulpo-sim --help
+       gulpo-sim --help | --version
 
 Runs Gulpo without a window, sound or real clock, driven by SCRIPT (a file;
 without it, or with "-", standard input), and writes what happened to
@@ -73,11 +75,12 @@ is run then, and nothing is written to standard output).
 )";
 
 int Fail(int code, const std::string& message) {
-  std::fprintf(stderr, "gulpo-sim: %s\n", message.c_str());
+  std::fprintf(stderr, "gulpo-sim: %s\n", gulpo::Printable(message).c_str());
   return code;
 }
 
-constexpr gulpo::KnownOption kOptions[] = {{"help", false}, {"data-dir", true}, {"font", true}};
+constexpr gulpo::KnownOption kOptions[] = {
+    {"help", false}, {"version", false}, {"data-dir", true}, {"font", true}};
 
 // The usage on standard output; a help that cannot be written is a failure.
 int Help() {
@@ -91,6 +94,10 @@ int Help() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit (ulimit -f) a write fails with "File too large",
+  // which is reported and leaves the old file; the signal would end the
+  // program with no word and a temporary file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc == 2 && std::string_view(argv[1]) == "-h") return Help();  // as ever, besides --help
   const gulpo::CommandLine line = gulpo::ParseCommandLine({argv + 1, argv + argc}, kOptions);
   if (!line.Ok()) return Fail(2, line.error + "; see gulpo-sim --help");
@@ -100,6 +107,10 @@ int main(int argc, char** argv) {
   std::string fontFile = fontFromEnv != nullptr ? fontFromEnv : "";
   for (const gulpo::GivenOption& o : line.options) {
     if (o.name == "help") return Help();
+    if (o.name == "version") {
+      std::printf("gulpo-sim %s\n", GULPO_VERSION);
+      return 0;
+    }
     if (o.name == "font") fontFile = o.value;
     if (o.name == "data-dir") {
       if (o.value.empty()) return Fail(2, "--data-dir needs a folder; see gulpo-sim --help");

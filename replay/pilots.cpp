@@ -49,7 +49,7 @@ PartFile::Opened LivePilot::Prepare(std::string& error) {
   }
   if (!options_.tracePath.empty()) {
     trace_ = std::make_unique<TraceFile>();
-    const auto opened = trace_->Open(options_.tracePath, error);
+    const auto opened = trace_->Open(options_.tracePath, options_.replaceTrace, error);
     if (opened != PartFile::Opened::kYes) return opened;
   }
   return PartFile::Opened::kYes;
@@ -102,7 +102,7 @@ bool LivePilot::Finish(RunContext& run, std::string& error) {
 PartFile::Opened ReplayPilot::Prepare(std::string& error) {
   if (options_.tracePath.empty()) return PartFile::Opened::kYes;
   trace_ = std::make_unique<TraceFile>();
-  return trace_->Open(options_.tracePath, error);
+  return trace_->Open(options_.tracePath, options_.replaceTrace, error);
 }
 
 void ReplayPilot::Start(RunContext& run) {

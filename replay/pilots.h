@@ -22,6 +22,7 @@ struct LiveOptions {
   std::string recordPath;  // empty: not recorded
   bool replaceRecording = false;
   std::string tracePath;   // empty: not traced
+  bool replaceTrace = false;
   RecordingHeader header;  // version and date; graphics and speed are filled in from the cabinet
 };
 
@@ -48,6 +49,7 @@ struct ReplayOptions {
   std::vector<Step> steps;
   int speed = 1;           // how many times faster than the real clock: 1 and up
   std::string tracePath;   // empty: not traced
+  bool replaceTrace = false;
 };
 
 class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public DriverObserver {

@@ -1,4 +1,5 @@
 #include "replay/session_files.h"
+#include "host/printable.h"
 
 #include <cstdio>
 
@@ -25,7 +26,7 @@ void RecordingFile::Save() {
   if (file_.Write(recorder_.Take()) && file_.Flush()) return;
   if (!warned_) {
     std::fprintf(stderr, "gulpo: warning: cannot write the recording %s; it stops here\n",
-                 file_.PartPath().c_str());
+                 Printable(file_.PartPath()).c_str());
     warned_ = true;
   }
 }
@@ -36,8 +37,8 @@ bool RecordingFile::Finish(std::string& error) {
   return file_.Commit(error);
 }
 
-PartFile::Opened TraceFile::Open(const std::string& path, std::string& error) {
-  const PartFile::Opened opened = file_.Open(path, /*replace=*/true, error);
+PartFile::Opened TraceFile::Open(const std::string& path, bool replace, std::string& error) {
+  const PartFile::Opened opened = file_.Open(path, replace, error);
   if (opened == PartFile::Opened::kYes) std::setvbuf(file_.stream(), nullptr, _IOFBF, 1 << 16);
   return opened;
 }

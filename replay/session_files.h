@@ -58,8 +58,8 @@ class RecordingFile final : public DriverObserver {
 
 class TraceFile {
  public:
-  // Any existing file is replaced, as a shell's redirection would.
-  PartFile::Opened Open(const std::string& path, std::string& error);
+  // Refuses an existing file unless `replace`, as the recording does.
+  PartFile::Opened Open(const std::string& path, bool replace, std::string& error);
   // The lines begin: `sounds` is where the machine lists the sounds asked for.
   TraceWriter& Attach(const Cabinet& game, std::vector<std::string>& sounds);
   TraceWriter& writer() { return *writer_; }

@@ -7,9 +7,13 @@
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+
+#include "host/printable.h"
 
 namespace gulpo {
 namespace {
@@ -128,9 +132,18 @@ FontChoice ChooseFont(const FontSearch& search) {
   return choice;
 }
 
+namespace {
+
+// Both programs draw labels: the warning names the one that runs.
+void Warn(const std::string& message) {
+  std::fprintf(stderr, "%s: warning: %s\n", program_invocation_short_name, Printable(message).c_str());
+}
+
+}  // namespace
+
 FreeTypeGlyphs::FreeTypeGlyphs(const FontSearch& search) {
   const FontChoice choice = ChooseFont(search);
-  if (!choice.warning.empty()) std::fprintf(stderr, "gulpo: warning: %s\n", choice.warning.c_str());
+  if (!choice.warning.empty()) Warn(choice.warning);
   if (!choice.path.empty()) Open(choice.path);
 }
 
@@ -140,12 +153,12 @@ void FreeTypeFaceFree::operator()(FT_FaceRec_* face) const { FT_Done_Face(face);
 void FreeTypeGlyphs::Open(const std::string& fontPath) {
   library_ = StartFreeType();
   if (!library_) {
-    std::fprintf(stderr, "gulpo: warning: text rendering unavailable: FreeType did not start\n");
+    Warn("text rendering unavailable: FreeType did not start");
     return;
   }
   face_ = OpenFace(library_, fontPath);
   if (!face_) {
-    std::fprintf(stderr, "gulpo: warning: cannot open %s; labels stay blank\n", fontPath.c_str());
+    Warn("cannot open " + fontPath + "; labels stay blank");
     return;
   }
   fontPath_ = fontPath;

@@ -1,4 +1,5 @@
 #include "hosts/sdl/sdl_app.h"
+#include "host/printable.h"
 
 #include <SDL.h>
 
@@ -118,7 +119,7 @@ void ChooseVideoDriver() {
 // A start-up failure: stderr always, and a box of the game's own where one
 // can show, so that it ends with the game.
 int Fail(const std::string& message, const FontSearch& font) {
-  std::fprintf(stderr, "gulpo: %s\n", message.c_str());
+  std::fprintf(stderr, "gulpo: %s\n", Printable(message).c_str());
   if (MessageBoxAllowed()) {
     ChooseVideoDriver();
     if (SDL_Init(SDL_INIT_VIDEO) == 0) {
@@ -131,7 +132,7 @@ int Fail(const std::string& message, const FontSearch& font) {
   return 1;
 }
 
-void Warn(const std::string& message) { std::fprintf(stderr, "gulpo: warning: %s\n", message.c_str()); }
+void Warn(const std::string& message) { std::fprintf(stderr, "gulpo: warning: %s\n", Printable(message).c_str()); }
 
 // What the game keeps between runs, and what this run was asked for.
 struct Keeping {
@@ -162,7 +163,7 @@ std::string DisplayNamed() {
 }
 
 int NoWindow(const std::string& why) {
-  std::fprintf(stderr, "gulpo: cannot open a window: %s\n", why.empty() ? "unknown reason" : why.c_str());
+  std::fprintf(stderr, "gulpo: cannot open a window: %s\n", why.empty() ? "unknown reason" : Printable(why).c_str());
   return 1;
 }
 
@@ -346,7 +347,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
   // A finished game's hi score, and settings the player changed, go to
   // their files; at the end whatever is left. A replay keeps none.
   const auto keepFiles = [&](bool ending) {
-    if (ending || !game.Game.Playing) keep.hiscore.Offer(game.Game.HiScore);
+    if (ending || !game.Game.Playing) keep.hiscore.Offer(game.Game.HiScore, ending);
     const std::int64_t now = machine.WallMs();
     if (const auto due = keeper.Due(CurrentSettings(game, screen, machine), now, ending)) {
       keeper.Written(*due, now, keep.settingsFile.Save(*due));
@@ -410,7 +411,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
   if (!written) {
     for (std::size_t at = 0; at < error.size();) {  // one line for each file
       const std::size_t end = std::min(error.find('\n', at), error.size());
-      std::fprintf(stderr, "gulpo: %s\n", error.substr(at, end - at).c_str());
+      std::fprintf(stderr, "gulpo: %s\n", Printable(error.substr(at, end - at)).c_str());
       at = end + 1;
     }
     return 1;

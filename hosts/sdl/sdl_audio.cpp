@@ -1,4 +1,5 @@
 #include "hosts/sdl/sdl_audio.h"
+#include "host/printable.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -140,7 +141,8 @@ bool SdlAudio::Load(const std::string& folder, Sound& s, const std::string& name
   const std::string path = FindFileNoCase(folder, file);
   const std::string shown = path.empty() ? (std::filesystem::path(folder) / file).string() : path;
   const auto warn = [&shown](const std::string& why) {
-    std::fprintf(stderr, "gulpo: warning: %s: %s; that sound stays silent\n", shown.c_str(), why.c_str());
+    std::fprintf(stderr, "gulpo: warning: %s: %s; that sound stays silent\n", Printable(shown).c_str(),
+                 Printable(why).c_str());
   };
   if (path.empty()) {
     warn("missing");

@@ -37,14 +37,17 @@ grep -qE '^  P +pause' "$work/help.out" || fail "help: the P key is not describe
 run version 0 "$gulpo" --version
 grep -qE '^gulpo [0-9]+\.[0-9]+\.[0-9]+$' "$work/version.out" || fail "version: $(cat "$work/version.out")"
 
-# bad NAME WHAT ARGS... : status 2, one line naming WHAT, then the usage.
+# bad NAME WHAT ARGS... : status 2, one line naming WHAT, then where the
+# help is, in the GNU manner (not the whole help).
 bad() {
   local name=$1 what=$2
   shift 2
   run "$name" 2 "$gulpo" "$@"
   [ -s "$work/$name.out" ] && fail "$name: wrote to standard output"
   head -n 1 "$work/$name.err" | grep -qF -- "$what" || fail "$name: the first line does not name $what: $(head -n 1 "$work/$name.err")"
-  sed -n 2p "$work/$name.err" | grep -q '^Usage: gulpo' || fail "$name: no usage after the message"
+  sed -n 2p "$work/$name.err" | grep -qx "Try 'gulpo --help' for more information." ||
+    fail "$name: no pointer to --help after the message"
+  [ "$(wc -l <"$work/$name.err")" = 2 ] || fail "$name: more than two lines: $(cat "$work/$name.err")"
 }
 bad unknown "'--fast'" --fast
 bad value "'warp' for --speed" --speed=warp
@@ -52,6 +55,13 @@ bad missing "'--scale' needs a value" --scale
 bad scale "'0' for --scale" --scale 0
 bad operand "'extra'" --mute extra
 bad ambiguous "'--s' is ambiguous" --s=1
+bad empty-record "'--record' needs a file name" --record ''
+bad empty-trace "'--trace' needs a file name" --trace=
+bad empty-replay "'--replay' needs a file name" --replay ''
+bad lone-force "--force goes with --record or --trace" --force
+# Control characters reach the terminal escaped: no title change, no colours.
+bad escaped "'\\x1b]2;PWNED\\x07'" $'\e]2;PWNED\a'
+grep -q $'\e' "$work/escaped.err" && fail "escaped: an escape character reached the terminal"
 [ -e "$HOME/data" ] || [ -e "$HOME/config" ] && fail "a bad command line touched the data or config folder"
 
 # gulpo-sim keeps the hi score only in the folder it is given.
@@ -74,6 +84,9 @@ grep -q '"hi":10000,' "$work/broken.out" || fail "broken: not the built-in hi sc
 [ "$(grep -c . "$work/broken.err")" = 1 ] || fail "broken: expected one warning: $(cat "$work/broken.err")"
 grep -q "^gulpo-sim: warning: $work/broken/hiscore: " "$work/broken.err" || fail "broken: the warning does not name the file"
 [ "$(cat "$work/broken/hiscore.bad" 2>/dev/null)" = lots ] || fail "broken: the bad file was not kept as hiscore.bad"
+
+run simversion 0 "$sim" --version
+grep -qE '^gulpo-sim [0-9]+\.[0-9]+\.[0-9]+$' "$work/simversion.out" || fail "simversion: $(cat "$work/simversion.out")"
 
 run nodata 2 "$sim" --data-dir
 grep -q -- "--data-dir" "$work/nodata.err" || fail "nodata: the option is not named"

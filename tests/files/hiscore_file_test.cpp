@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -71,6 +74,7 @@ TEST_P(HiScoreFault, StartsSafelyAndNeverLosesAScore) {
   const std::string path = folder + "/hiscore";
   f.make(tmp);
   const std::string before = fs::is_regular_file(path) ? ReadText(path) : "";
+  const fs::file_type standing = fs::symlink_status(path).type();
 
   Warnings warnings;
   HiScoreFile file(folder, warnings.Sink());
@@ -93,6 +97,10 @@ TEST_P(HiScoreFault, StartsSafelyAndNeverLosesAScore) {
   EXPECT_EQ(static_cast<int>(warnings.lines.size()), f.warnings) << warnings.lines.back();
   if (fs::is_directory(folder)) {
     for (const auto& name : Names(folder)) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+  }
+  // A link stays a link, a pipe a pipe: only a bad file is moved.
+  if (!f.keptAside && standing != fs::file_type::not_found) {
+    EXPECT_EQ(fs::symlink_status(path).type(), standing) << "what stood at the path was replaced";
   }
 }
 
@@ -128,14 +136,20 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"Pipe", [](const TempFolder& dir) {
                 fs::create_directories(dir / "gulpo");
                 mkfifo((dir / "gulpo/hiscore").c_str(), 0600);
-              }, kBuiltIn, 1, false, true},
+              }, kBuiltIn, 1, false, false},
+        Fault{"LinkToAFile", [](const TempFolder& dir) {
+                InFolder(dir, "mine", "31000\n");
+                fs::create_symlink("mine", dir / "gulpo/hiscore");
+              }, 31000, 0, false, true},
         Fault{"DanglingLink", [](const TempFolder& dir) {
                 fs::create_directories(dir / "gulpo");
                 fs::create_symlink(dir / "nowhere", dir / "gulpo/hiscore");
               }, kBuiltIn, 0, false, true}),
     [](const ::testing::TestParamInfo<Fault>& named) { return std::string(named.param.name); });
 
-TEST(HiScoreFile, ALinkElsewhereIsReadAndReplacedNotWrittenThrough) {
+// A dotfiles user's link stays a link: the file it names is rewritten
+// whole, beside itself.
+TEST(HiScoreFile, ALinkElsewhereIsFollowedAndStaysALink) {
   TempFolder tmp;
   fs::create_directories(tmp / "gulpo");
   fs::create_directories(tmp / "elsewhere");
@@ -146,8 +160,9 @@ TEST(HiScoreFile, ALinkElsewhereIsReadAndReplacedNotWrittenThrough) {
   EXPECT_EQ(file.Load(kBuiltIn), 30000);
   EXPECT_TRUE(file.Offer(31000));
   EXPECT_EQ(ReadText(tmp / "gulpo/hiscore"), "31000\n");
-  EXPECT_FALSE(fs::is_symlink(tmp / "gulpo/hiscore"));
-  EXPECT_EQ(ReadText(tmp / "elsewhere/score"), "30000\n") << "the file the link named was written to";
+  EXPECT_TRUE(fs::is_symlink(tmp / "gulpo/hiscore")) << "the link was replaced by a file";
+  EXPECT_EQ(ReadText(tmp / "elsewhere/score"), "31000\n");
+  EXPECT_EQ(testing::Names(tmp / "elsewhere"), std::vector<std::string>{"score"}) << "a temporary file was left";
   EXPECT_TRUE(warnings.lines.empty());
 }
 
@@ -171,26 +186,73 @@ TEST(HiScoreFile, TwoGamesAtOnceTheHigherScoreWins) {
   EXPECT_EQ(ReadText(tmp / "gulpo/hiscore"), "35000\n");
 }
 
-TEST(HiScoreFile, WaitsForTheOtherGamesLock) {
+// Another program holding the lock never holds up the game: the lock is
+// tried once per game end, and the score saved when it is free.
+TEST(HiScoreFile, AHeldLockIsTriedNotWaitedFor) {
   TempFolder tmp;
-  HiScoreFile file(tmp / "gulpo", nullptr);
+  Warnings warnings;
+  HiScoreFile file(tmp / "gulpo", warnings.Sink());
   file.Load(kBuiltIn);
   fs::create_directories(tmp / "gulpo");
-  const int fd = open((tmp / "gulpo/hiscore.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  const int fd = open((tmp / "gulpo/hiscore.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
-  // The other holder writes a higher score and lets go a little later.
-  const pid_t other = fork();
-  if (other == 0) {
-    usleep(200 * 1000);
-    WriteText(tmp / "gulpo/hiscore", "90000\n");
-    flock(fd, LOCK_UN);
-    _exit(0);
-  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(file.Offer(50000));
+  EXPECT_FALSE(file.Offer(50000)) << "the next pass of the loop";
+  // It once waited 2 s for each; a try takes next to nothing.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_TRUE(warnings.lines.empty()) << warnings.lines.front();
+  EXPECT_FALSE(fs::exists(tmp / "gulpo/hiscore")) << "written without the lock";
+  flock(fd, LOCK_UN);
+  EXPECT_FALSE(file.Offer(50000)) << "tried again before another game end";
+  EXPECT_TRUE(file.Offer(50000, /*last=*/true)) << "the program's end tries again";
+  EXPECT_EQ(ReadText(tmp / "gulpo/hiscore"), "50000\n");
+  // Still held at the end: one warning says the score is not saved.
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  EXPECT_FALSE(file.Offer(60000, /*last=*/true));
+  ASSERT_EQ(warnings.lines.size(), 1u);
+  EXPECT_NE(warnings.lines[0].find("hiscore.lock"), std::string::npos) << warnings.lines[0];
   close(fd);
-  EXPECT_FALSE(file.Offer(50000)) << "wrote without the lock, or over a higher score";
-  int status = 0;
-  waitpid(other, &status, 0);
-  EXPECT_EQ(ReadText(tmp / "gulpo/hiscore"), "90000\n");
+}
+
+// Only a file read whole and found bad is set aside: one the system failed
+// to read (here: too many open files) stays, and its score is not lost.
+TEST(HiScoreFile, AReadErrorKeepsTheFile) {
+  TempFolder tmp;
+  InFolder(tmp, "hiscore", "52340\n");
+  Warnings warnings;
+  HiScoreFile file(tmp / "gulpo", warnings.Sink());
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int next = dup(0);  // the lowest free descriptor: no open may go beyond it
+  close(next);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(next);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  const std::int32_t started = file.Load(kBuiltIn);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(started, kBuiltIn);
+  ASSERT_EQ(warnings.lines.size(), 1u);
+  EXPECT_NE(warnings.lines[0].find("kept"), std::string::npos) << warnings.lines[0];
+  EXPECT_EQ(ReadText(tmp / "gulpo/hiscore"), "52340\n");
+  EXPECT_FALSE(fs::exists(tmp / "gulpo/hiscore.bad"));
+  // Read again before a save: the saved score still wins over a lower one.
+  EXPECT_FALSE(file.Offer(20000));
+  EXPECT_EQ(ReadText(tmp / "gulpo/hiscore"), "52340\n");
+}
+
+TEST(HiScoreFile, ASecondBadFileNeverOverwritesTheFirst) {
+  TempFolder tmp;
+  InFolder(tmp, "hiscore.bad", "the first\n");
+  for (const char* bad : {"the second\n", "the third\n"}) {
+    InFolder(tmp, "hiscore", bad);
+    Warnings warnings;
+    HiScoreFile file(tmp / "gulpo", warnings.Sink());
+    file.Load(kBuiltIn);
+  }
+  EXPECT_EQ(ReadText(tmp / "gulpo/hiscore.bad"), "the first\n");
+  EXPECT_EQ(ReadText(tmp / "gulpo/hiscore.bad.1"), "the second\n");
+  EXPECT_EQ(ReadText(tmp / "gulpo/hiscore.bad.2"), "the third\n");
 }
 
 TEST(HiScoreFile, AProcessKilledBeforeTheRenameLeavesTheOldScore) {

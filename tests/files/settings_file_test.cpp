@@ -2,6 +2,8 @@
 // broken one, and when the game writes it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -125,6 +127,7 @@ TEST_P(SettingsFault, StartsWithTheDefaultsAndNeverOverwritesSilently) {
   const std::string path = folder + "/settings.ini";
   f.make(tmp);
   const std::string before = fs::is_regular_file(path) ? ReadText(path) : "";
+  const fs::file_type standing = fs::symlink_status(path).type();
 
   Warnings warnings;
   SettingsFile file(folder, warnings.Sink());
@@ -143,6 +146,10 @@ TEST_P(SettingsFault, StartsWithTheDefaultsAndNeverOverwritesSilently) {
     EXPECT_EQ(ParseSettings(ReadText(path), Settings{}, ignored), mine);
   }
   EXPECT_LE(static_cast<int>(warnings.lines.size()), f.warnings + 1) << "a failing save warned twice";
+  // A link stays a link (a dotfiles user's), a pipe a pipe.
+  if (!f.keptAside && standing != fs::file_type::not_found) {
+    EXPECT_EQ(fs::symlink_status(path).type(), standing) << "what stood at the path was replaced";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,8 +175,39 @@ INSTANTIATE_TEST_SUITE_P(
                 fs::create_directories(dir / "gulpo");
                 WriteText(dir / "elsewhere.ini", "");
                 fs::create_symlink(dir / "elsewhere.ini", dir / "gulpo/settings.ini");
-              }, 0, false, true}),
+              }, 0, false, true},
+        Fault{"PipeInItsPlace", [](const TempFolder& dir) {
+                fs::create_directories(dir / "gulpo");
+                mkfifo((dir / "gulpo/settings.ini").c_str(), 0600);
+              }, 1, false, false}),
     [](const ::testing::TestParamInfo<Fault>& named) { return std::string(named.param.name); });
+
+// The game changes its own keys and nothing else: the player's comments,
+// keys it does not know (another version's) and even bad lines stay.
+TEST(SettingsFile, SavingKeepsEveryLineTheGameDoesNotOwn) {
+  struct Case {
+    const char* what;
+    std::string before, after;
+  } cases[] = {
+      {"comments and unknown keys", "# mine\nspeed = turbo\ncolour = blue\n\n; old\n",
+       "# mine\nspeed = expert\ncolour = blue\n\n; old\n"
+       "graphics = enhanced\nfullscreen = no\nmute = no\nscaling = smooth\n"},
+      {"a bad line and a repeat of a key", "Speed=turbo\nnot a setting\nspeed = normal\n",
+       "speed = expert\nnot a setting\n"
+       "graphics = enhanced\nfullscreen = no\nmute = no\nscaling = smooth\n"},
+      {"a scale no longer set, no newline at the end", "scale = 3\n# end", "# end\n"
+       "graphics = enhanced\nspeed = expert\nfullscreen = no\nmute = no\nscaling = smooth\n"},
+  };
+  for (const Case& c : cases) {
+    TempFolder tmp;
+    fs::create_directories(tmp / "gulpo");
+    WriteText(tmp / "gulpo/settings.ini", c.before);
+    SettingsFile file(tmp / "gulpo", nullptr);
+    file.Load();
+    ASSERT_TRUE(file.Save(With([](Settings& s) { s.speed = 4; }))) << c.what;
+    EXPECT_EQ(ReadText(tmp / "gulpo/settings.ini"), c.after) << c.what;
+  }
+}
 
 TEST(SettingsFile, AProcessKilledBeforeTheRenameLeavesTheOldSettings) {
   TempFolder tmp;

@@ -204,6 +204,24 @@ cli() {
   [ -e "$work/taken.script.part" ] && fail "taken: a .part was left"
   echo "ok: an existing file is not replaced: $(cat "$work/taken.err")"
 
+  # What stands at a file or its .part decides; nothing waits, nothing is lost.
+  echo "old trace" >"$work/old.trace"
+  run tracetaken 2 --trace "$work/old.trace"
+  grep -q "already there; give --force" "$work/tracetaken.err" || fail "tracetaken: $(cat "$work/tracetaken.err")"
+  [ "$(cat "$work/old.trace")" = "old trace" ] || fail "tracetaken: the trace was touched"
+  mkfifo "$work/fifo.trace.part"
+  run fifopart 2 --trace "$work/fifo.trace"
+  grep -q "fifo.trace.part is already there" "$work/fifopart.err" || fail "fifopart: $(cat "$work/fifopart.err")"
+  echo "mine" >"$work/victim"
+  ln -s "$work/victim" "$work/linked.trace.part"
+  run linkpart 2 --trace "$work/linked.trace" --force
+  [ "$(cat "$work/victim")" = mine ] || fail "linkpart: the link's target was written"
+  cp "$work/good.script" "$work/mine.script"
+  run alias 2 --replay "$work/mine.script" --trace "$work/./mine.script"
+  grep -q "the same file" "$work/alias.err" || fail "alias: $(cat "$work/alias.err")"
+  cmp -s "$work/good.script" "$work/mine.script" || fail "alias: the script was written over"
+  echo "ok: a trace over a file, a pipe or link at its .part, and the script as the trace are refused"
+
   for speed in 0 9 x 1.5; do
     run "speed$speed" 2 --replay "$work/good.script" --replay-speed "$speed"
     grep -q -- "--replay-speed" "$work/speed$speed.err" || fail "speed $speed: the option is not named"

@@ -343,7 +343,11 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
     driver.Watch(*timing);
   }
 
-  SettingsKeeper keeper(keep.saved, CurrentSettings(game, screen, machine));
+  // The window goes fullscreen only when it shows; that is the start's
+  // doing (a saved setting or an option), not a change by the player.
+  Settings atStart = CurrentSettings(game, screen, machine);
+  atStart.fullscreen = start.fullscreen;
+  SettingsKeeper keeper(keep.saved, atStart);
   // A finished game's hi score, and settings the player changed, go to
   // their files; at the end whatever is left. A replay keeps none.
   const auto keepFiles = [&](bool ending) {

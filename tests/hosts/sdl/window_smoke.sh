@@ -291,6 +291,9 @@ fullscreen)
   echo "ok: scaling = integer keeps whole steps, with black bars"
   expect_picture "fullscreen at whole steps"
   quit_with_esc
+  # An option is for its run: a plain start after it is not fullscreen.
+  grep -qiE '^ *fullscreen *= *(yes|true|on|1)' "$settings" && stop_and_fail "--fullscreen was saved: $(cat "$settings")"
+  echo "ok: --fullscreen is not saved"
   echo "PASS: F11 and Alt+Enter switch fullscreen and back to the scale the window had; fullscreen fills the height"
   ;;
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -73,7 +74,9 @@ int Play(const gulpo::GameCommand& command, const std::string& font) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   // Past a file-size limit (ulimit -f) a write fails with "File too large",
   // which is reported and leaves the old file; the signal would end the
   // program with no word and a temporary file left behind.
@@ -103,4 +106,17 @@ int main(int argc, char** argv) {
   const char* fontFromEnv = std::getenv("GULPO_FONT");
   const std::string font = !command.font.empty() ? command.font : fontFromEnv != nullptr ? fontFromEnv : "";
   return command.replay.empty() ? Play(command, font) : Replay(command, font);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Out of memory (a huge script under a memory limit) is said in one line
+  // with a status, never an abort; what is on disk stays as it was.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("gulpo: out of memory\n", stderr);
+    return 1;
+  }
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,7 +94,9 @@ int Help() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   // Past a file-size limit (ulimit -f) a write fails with "File too large",
   // which is reported and leaves the old file; the signal would end the
   // program with no word and a temporary file left behind.
@@ -147,4 +150,17 @@ int main(int argc, char** argv) {
       options);
   if (result.exitCode != 0) return Fail(result.exitCode, result.error);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Out of memory (a huge script under a memory limit) is said in one line
+  // with a status, never an abort; what is on disk stays as it was.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("gulpo-sim: out of memory\n", stderr);
+    return 1;
+  }
 }

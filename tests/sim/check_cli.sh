@@ -95,6 +95,33 @@ grep -q 'keep.bmp": .*File too large' "$work/limit.err" || fail "limit: no path 
 cmp -s "$work/good.bmp" "$work/keep.bmp" || fail "limit: the picture that was there is damaged"
 ls -A "$work" | grep -q 'keep.bmp.tmp-' && fail "limit: a temporary file was left"
 
+# Without the shell's trap the limit's signal would end the program with no
+# word (status 153) and leave a temporary file: it is reported instead.
+(ulimit -f 100; exec "$sim" "$work/limit.script") >"$work/nosig.out" 2>"$work/nosig.err"
+[ $? -eq 1 ] || fail "nosig: exit status not 1 ($(cat "$work/nosig.err"))"
+grep -q 'File too large' "$work/nosig.err" || fail "nosig: no reason ($(cat "$work/nosig.err"))"
+cmp -s "$work/good.bmp" "$work/keep.bmp" || fail "nosig: the picture that was there is damaged"
+ls -A "$work" | grep -q 'keep.bmp.tmp-' && fail "nosig: a temporary file was left"
+
+# A script of the largest size, every line as short as can be, runs in a
+# few times its size; with too little memory it says so, never aborts.
+# (The sanitizers' shadow memory does not fit under such a limit.)
+if ldd "$sim" | grep -q libasan; then
+  echo "skip: the 64 MiB script under a memory limit (sanitized build)"
+else
+  yes 'hold 0' | head -c 67108853 >"$work/huge.script"  # with the dump: just under 64 MiB
+  printf 'dump\n' >>"$work/huge.script"
+  (ulimit -v 480000; exec "$sim" "$work/huge.script") >"$work/huge.out" 2>"$work/huge.err"
+  [ $? -eq 0 ] || fail "huge: not run in 480 MB ($(head -c 300 "$work/huge.err"))"
+  [ "$(lines "$work/huge.out")" = 2 ] || fail "huge: expected the dump and the final state"
+  (ulimit -v 120000; exec "$sim" "$work/huge.script") >"$work/tight.out" 2>"$work/tight.err"
+  status=$?
+  [ $status -eq 1 ] || [ $status -eq 2 ] || fail "tight: status $status, not 1 or 2 ($(head -c 300 "$work/tight.err"))"
+  [ "$(lines "$work/tight.err")" = 1 ] || fail "tight: not one line: $(head -c 300 "$work/tight.err")"
+  grep -q 'memory' "$work/tight.err" || fail "tight: the message does not say memory: $(cat "$work/tight.err")"
+  rm -f "$work/huge.script"
+fi
+
 # The labels' font: one the player names, or Tahoma with one line saying
 # why the named one could not be used.
 printf 'key I\nshot %s/font.bmp\n' "$work" >"$work/font.script"
@@ -102,7 +129,7 @@ run tahoma 0 "$sim" "$work/font.script"
 cp "$work/font.bmp" "$work/tahoma.bmp"
 run fontenv 0 env GULPO_FONT="$work/no-such-font.ttf" "$sim" "$work/font.script"
 [ "$(lines "$work/fontenv.err")" = 1 ] || fail "fontenv: expected one line on standard error ($(cat "$work/fontenv.err"))"
-grep -q 'no-such-font.ttf cannot be used (missing); the labels use Tahoma' "$work/fontenv.err" ||
+grep -q '^gulpo-sim: warning: .*no-such-font.ttf cannot be used (missing); the labels use Tahoma' "$work/fontenv.err" ||
   fail "fontenv: the font and what is used instead are not named ($(cat "$work/fontenv.err"))"
 cmp -s "$work/font.bmp" "$work/tahoma.bmp" || fail "fontenv: the shot is not drawn with Tahoma"
 other=/usr/share/wine/fonts/ms_sans_serif.ttf

@@ -45,6 +45,29 @@ int Scale(long units, int pixels, int unitsPerEm) {
   return static_cast<int>((units * pixels * 2 + unitsPerEm) / (2L * unitsPerEm));
 }
 
+// A label is as tall as the font's ascent and descent (its Windows ones
+// where it has them): a font whose lines are many ems tall (a tiny units-per-em
+// against huge metrics) would make each label a picture of gigabytes.
+// Real fonts stay under about two ems; eight is beyond any of them.
+constexpr long kMaxLineEms = 8;
+
+std::string OutOfProportion(FT_Face face) {
+  if (!FT_IS_SCALABLE(face)) return {};  // bitmap sizes only: no em to scale by
+  const long em = face->units_per_EM;
+  if (em <= 0) return "its size in font units is zero";
+  long tall = static_cast<long>(face->ascender) - face->descender;
+  if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+      os2 != nullptr && os2->version != 0xFFFF) {
+    tall = std::max(tall, static_cast<long>(os2->usWinAscent) + os2->usWinDescent);
+  }
+  const long box = static_cast<long>(face->bbox.yMax) - face->bbox.yMin;
+  if (tall > kMaxLineEms * em || box > kMaxLineEms * em) {
+    return "its metrics are out of all proportion: a line " + std::to_string(std::max(tall, box) / em) +
+           " ems tall";
+  }
+  return {};
+}
+
 // Why FreeType cannot use a font file, or an empty string when it can.
 std::string Unusable(const std::string& path) {
   std::error_code ec;
@@ -52,7 +75,8 @@ std::string Unusable(const std::string& path) {
   if (!std::filesystem::is_regular_file(path, ec)) return "not a file";
   const FreeTypeLibrary lib = StartFreeType();
   if (!lib) return "FreeType did not start";
-  return OpenFace(lib, path) ? std::string() : "not a font FreeType can read";
+  const FreeTypeFace face = OpenFace(lib, path);
+  return face ? OutOfProportion(face.get()) : "not a font FreeType can read";
 }
 
 // Fontconfig's answer for `family`: the matching file and its family name.
@@ -159,6 +183,11 @@ void FreeTypeGlyphs::Open(const std::string& fontPath) {
   face_ = OpenFace(library_, fontPath);
   if (!face_) {
     Warn("cannot open " + fontPath + "; labels stay blank");
+    return;
+  }
+  if (const std::string why = OutOfProportion(face_.get()); !why.empty()) {
+    Warn(fontPath + ": " + why + "; labels stay blank");
+    face_.reset();
     return;
   }
   fontPath_ = fontPath;

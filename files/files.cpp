@@ -299,12 +299,14 @@ std::string MoveAside(const std::string& path, std::string& why) {
   constexpr int kMaxKept = 100;
   for (int n = 0; n < kMaxKept; ++n) {
     const std::string aside = path + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n));
+#ifdef RENAME_NOREPLACE
     if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
     if (errno == EEXIST) continue;
     if (errno != EINVAL && errno != ENOSYS) {
       why = Errno(errno);
       return {};
     }
+#endif
     // A file system that cannot rename that way: a hard link never replaces.
     if (link(path.c_str(), aside.c_str()) == 0) {
       unlink(path.c_str());

@@ -24,6 +24,7 @@
 #include "files/files.h"
 #include "text/freetype_glyphs.h"
 #include "files/hiscore_file.h"
+#include "files/saver.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_gamepad.h"
 #include "hosts/sdl/sdl_keys.h"
@@ -349,13 +350,24 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
   atStart.fullscreen = start.fullscreen;
   SettingsKeeper keeper(keep.saved, atStart);
   // A finished game's hi score, and settings the player changed, go to
-  // their files; at the end whatever is left. A replay keeps none.
+  // their files; at the end whatever is left. A replay keeps none. The
+  // saving (a lock, syncs) is done off this thread: a slow disk never
+  // delays a tick. A failed save warns, and is not tried again before the
+  // next change.
+  BackgroundSaver saver;
+  std::int32_t offered = 0;
   const auto keepFiles = [&](bool ending) {
-    if (ending || !game.Game.Playing) keep.hiscore.Offer(game.Game.HiScore, ending);
+    const std::int32_t score = game.Game.HiScore;
+    if ((ending || !game.Game.Playing) && (score != offered || ending)) {
+      offered = score;
+      saver.Post("hiscore", [&keep, score, ending] { keep.hiscore.Offer(score, ending); });
+    }
     const std::int64_t now = machine.WallMs();
     if (const auto due = keeper.Due(CurrentSettings(game, screen, machine), now, ending)) {
-      keeper.Written(*due, now, keep.settingsFile.Save(*due));
+      saver.Post("settings", [&keep, settings = *due] { keep.settingsFile.Save(settings); });
+      keeper.Written(*due, now, true);
     }
+    if (ending) saver.Finish();
   };
 
   NoArrows noArrows;

@@ -100,7 +100,7 @@ own_pids=$(ls "$trace".* | sed 's/.*\.//' | tr '\n' '|' | sed 's/|$//')
 grep -q 'level1\.bmp' "$work/all" || { echo "FAIL: the trace does not show the game reading its pictures"; exit 1; }
 # S changed the speed: the settings were written, and the trace saw it.
 grep -qx 'speed = turbo' "$config/settings.ini" 2>/dev/null || { echo "FAIL: the new speed was not saved"; exit 1; }
-grep -qE "^rename\(\"$config/settings.ini.tmp-.{6}\", \"$config/settings.ini\"\) = 0" "$work/all" ||
+grep -qE "^rename\(\"$config/settings.ini.tmp-[0-9]+-.{6}\", \"$config/settings.ini\"\) = 0" "$work/all" ||
   { echo "FAIL: the trace does not show the settings put in place"; exit 1; }
 
 problems="$work/problems"
@@ -111,8 +111,8 @@ allowed_path() {
     /proc/self/* | /proc/thread-self/*) return 0 ;;
     # The cache folder itself, which the driver makes when it is missing.
     "$XDG_CACHE_HOME" | "$shader_cache" | "$shader_cache"/*) return 0 ;;
-    "$XDG_CONFIG_HOME" | "$config" | "$config/settings.ini" | "$config/settings.ini.tmp-"??????) return 0 ;;
-    "$home/.local" | "$XDG_DATA_HOME" | "$data" | "$data/hiscore" | "$data/hiscore.tmp-"?????? | "$data/hiscore.lock") return 0 ;;
+    "$XDG_CONFIG_HOME" | "$config" | "$config/settings.ini" | "$config/settings.ini.tmp-"*-??????) return 0 ;;
+    "$home/.local" | "$XDG_DATA_HOME" | "$data" | "$data/hiscore" | "$data/hiscore.tmp-"*-?????? | "$data/hiscore.lock") return 0 ;;
   esac
   [[ "$1" =~ ^/proc/($own_pids)/ ]]
 }

@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 CMAKE_ARGS ?=
 
-.PHONY: all deps game build run test bench soak fuzz install deb clean web web-serve
+.PHONY: all deps game build run test check bench soak fuzz install deb clean web web-serve
 
 # Configures $(BUILD) with the tests on or off; the game's own files are
 # built the same either way, so switching costs no rebuild.
@@ -44,6 +44,14 @@ test: deps
 	@$(MAKE) --no-print-directory web
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory soak-short
+
+# The inner loop: the fast tests only (no X server, no browser, no long
+# runs), in well under a minute; `make test` runs them all.
+check: deps
+	@bash tools/install-deps.sh test
+	@$(call configure,ON)
+	$(call quiet_build,all,Building the game and its tests in $(BUILD)/...)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'window|web|slow'
 
 # The game as a web page: build-web/ holds everything a static web server
 # needs (index.html, gulpo.js, gulpo.wasm and the game's files, packed).

@@ -8,10 +8,9 @@
 set -u
 
 deb=${1:?the .deb to check}
-[ -f "$deb" ] || { echo "FAIL: no package $deb"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/../tests/lib.sh"
+[ -f "$deb" ] || fail "no package $deb"
+make_work
 
 name=$(basename "$deb")
 version=$(dpkg-deb -f "$deb" Version)

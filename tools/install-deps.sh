@@ -24,13 +24,13 @@ for group in "$@"; do
   case "$group" in
     test)
       packages+=(libgtest-dev libgmock-dev
-                 xvfb xauth xdotool x11-utils strace
+                 xvfb xdotool x11-utils strace
                  # The window tests' window manager (fullscreen, dragging), their
                  # screenshots, and the checkers of the menu entry and the AppStream file.
                  openbox imagemagick desktop-file-utils appstream) ;;
     bench) packages+=(libbenchmark-dev) ;;
     fuzz) packages+=(clang libclang-rt-dev) ;;
-    deb) packages+=(dpkg-dev lintian xvfb xauth xdotool x11-utils) ;;
+    deb) packages+=(dpkg-dev lintian xvfb xdotool x11-utils) ;;
     # The WebAssembly compiler (its JavaScript optimiser needs node-acorn),
     # gzip for the page's files, and the browser, Node and Python that the
     # browser test and `make web-serve` use.

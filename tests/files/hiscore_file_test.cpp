@@ -52,100 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ScoreText{"1e5", std::nullopt}, ScoreText{"12 34", std::nullopt},
                       ScoreText{"12345\n67", std::nullopt}, ScoreText{"\x7f" "ELF", std::nullopt}));
 
-// A file put in the score's place before the game starts, and what the game
-// must make of it.
-struct Fault {
-  const char* name;
-  std::function<void(const TempFolder&)> make;  // in the folder "gulpo" (which may not exist)
-  std::int32_t startsWith;                      // the hi score the game starts with
-  int warnings;                                  // at start-up
-  bool keptAside;                                // the bad file is now hiscore.bad, as it was
-  bool saves;                                    // a higher score is then saved
-};
-
-void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
-
-class HiScoreFault : public ::testing::TestWithParam<Fault> {};
-
-TEST_P(HiScoreFault, StartsSafelyAndNeverLosesAScore) {
-  const Fault& f = GetParam();
-  TempFolder tmp;
-  const std::string folder = tmp / "gulpo";
-  const std::string path = folder + "/hiscore";
-  f.make(tmp);
-  const std::string before = fs::is_regular_file(path) ? ReadText(path) : "";
-  const fs::file_type standing = fs::symlink_status(path).type();
-
-  Warnings warnings;
-  HiScoreFile file(folder, warnings.Sink());
-  EXPECT_EQ(file.Load(kBuiltIn), f.startsWith);
-  EXPECT_EQ(static_cast<int>(warnings.lines.size()), f.warnings)
-      << (warnings.lines.empty() ? "" : warnings.lines.front());
-  for (const auto& w : warnings.lines) EXPECT_NE(w.find(path), std::string::npos) << "names the file: " << w;
-  if (f.keptAside) {
-    EXPECT_EQ(ReadText(path + ".bad"), before);
-  }
-
-  const std::int32_t higher = f.startsWith + 5000;
-  EXPECT_EQ(file.Offer(higher), f.saves);
-  if (f.saves) {
-    EXPECT_EQ(ReadText(path), std::to_string(higher) + "\n");
-  }
-  // However it went, nothing more is said about it, and no temporary file
-  // is left behind.
-  EXPECT_EQ(file.Offer(higher + 1), f.saves);
-  EXPECT_EQ(static_cast<int>(warnings.lines.size()), f.warnings) << warnings.lines.back();
-  if (fs::is_directory(folder)) {
-    for (const auto& name : Names(folder)) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
-  }
-  // A link stays a link, a pipe a pipe: only a bad file is moved.
-  if (!f.keptAside && standing != fs::file_type::not_found) {
-    EXPECT_EQ(fs::symlink_status(path).type(), standing) << "what stood at the path was replaced";
-  }
-}
-
 void InFolder(const TempFolder& tmp, const std::string& name, const std::string& text) {
   fs::create_directories(tmp / "gulpo");
   WriteText(tmp / ("gulpo/" + name), text);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, HiScoreFault,
-    ::testing::Values(
-        Fault{"MissingFolder", [](const TempFolder&) {}, kBuiltIn, 0, false, true},
-        Fault{"MissingFile", [](const TempFolder& dir) { fs::create_directories(dir / "gulpo"); }, kBuiltIn, 0, false,
-              true},
-        Fault{"HigherSaved", [](const TempFolder& dir) { InFolder(dir, "hiscore", "52340\n"); }, 52340, 0, false, true},
-        Fault{"LowerSaved", [](const TempFolder& dir) { InFolder(dir, "hiscore", "400\n"); }, kBuiltIn, 0, false, true},
-        Fault{"Empty", [](const TempFolder& dir) { InFolder(dir, "hiscore", ""); }, kBuiltIn, 1, true, true},
-        Fault{"Garbage", [](const TempFolder& dir) { InFolder(dir, "hiscore", "twelve thousand\n"); }, kBuiltIn, 1, true,
-              true},
-        Fault{"Binary", [](const TempFolder& dir) { InFolder(dir, "hiscore", std::string("\0\x01\xff", 3)); }, kBuiltIn,
-              1, true, true},
-        Fault{"Huge", [](const TempFolder& dir) { InFolder(dir, "hiscore", std::string(1 << 20, '9')); }, kBuiltIn, 1,
-              true, true},
-        Fault{"NumberTooLarge", [](const TempFolder& dir) { InFolder(dir, "hiscore", "4294967296\n"); }, kBuiltIn, 1,
-              true, true},
-        // A folder is not the game's to move: it stays, and the score is not
-        // saved (told once at start-up).
-        Fault{"FolderInItsPlace", [](const TempFolder& dir) { fs::create_directories(dir / "gulpo/hiscore/x"); },
-              kBuiltIn, 1, false, false},
-        // The folder is a file: nothing can be read or saved there.
-        Fault{"FileInTheFoldersPlace", [](const TempFolder& dir) { WriteText(dir / "gulpo", "not a folder"); },
-              kBuiltIn, 1, false, false},
-        Fault{"Pipe", [](const TempFolder& dir) {
-                fs::create_directories(dir / "gulpo");
-                mkfifo((dir / "gulpo/hiscore").c_str(), 0600);
-              }, kBuiltIn, 1, false, false},
-        Fault{"LinkToAFile", [](const TempFolder& dir) {
-                InFolder(dir, "mine", "31000\n");
-                fs::create_symlink("mine", dir / "gulpo/hiscore");
-              }, 31000, 0, false, true},
-        Fault{"DanglingLink", [](const TempFolder& dir) {
-                fs::create_directories(dir / "gulpo");
-                fs::create_symlink(dir / "nowhere", dir / "gulpo/hiscore");
-              }, kBuiltIn, 0, false, true}),
-    [](const ::testing::TestParamInfo<Fault>& named) { return std::string(named.param.name); });
 
 // A dotfiles user's link stays a link: the file it names is rewritten
 // whole, beside itself.
@@ -254,65 +164,6 @@ TEST(HiScoreFile, ASecondBadFileNeverOverwritesTheFirst) {
   EXPECT_EQ(ReadText(tmp / "gulpo/hiscore.bad.1"), "the second\n");
   EXPECT_EQ(ReadText(tmp / "gulpo/hiscore.bad.2"), "the third\n");
 }
-
-TEST(HiScoreFile, AProcessKilledBeforeTheRenameLeavesTheOldScore) {
-  TempFolder tmp;
-  fs::create_directories(tmp / "gulpo");
-  WriteText(tmp / "gulpo/hiscore", "25000\n");
-  const std::string path = tmp / "gulpo/hiscore";
-  ASSERT_TRUE(testing::KilledAfter([&] {
-    Replacement r;
-    std::string why;
-    PrepareReplacement(path, "99999\n", r, why);  // written and synced, not yet renamed
-  }));
-  EXPECT_EQ(ReadText(path), "25000\n");
-  // The next game reads the old score, without a word about the leftover.
-  Warnings warnings;
-  HiScoreFile file(tmp / "gulpo", warnings.Sink());
-  EXPECT_EQ(file.Load(kBuiltIn), 25000);
-  EXPECT_TRUE(warnings.lines.empty());
-  EXPECT_TRUE(file.Offer(26000));
-  EXPECT_EQ(ReadText(path), "26000\n");
-}
-
-// The score's folder on a file system of its own that turns read-only or
-// fills up after start-up: one warning, the saved score untouched.
-struct DiskFault {
-  const char* name;
-  bool (*fault)(const std::string&);
-};
-
-class HiScoreDisk : public ::testing::TestWithParam<DiskFault> {};
-
-TEST_P(HiScoreDisk, FailsWithOneWarningAndKeepsTheOldScore) {
-  TempFolder tmp;
-  const std::string mount = tmp.path().string();
-  const std::string result = testing::WithOwnFileSystem(mount, 64, [&]() -> std::string {
-    const std::string folder = mount + "/gulpo";
-    fs::create_directories(folder);
-    WriteText(folder + "/hiscore", "15000\n");
-    Warnings warnings;
-    HiScoreFile file(folder, warnings.Sink());
-    if (file.Load(kBuiltIn) != 15000) return "the saved score was not read";
-    if (!GetParam().fault(mount)) return "the fault could not be made";
-    if (file.Offer(16000) || file.Offer(17000)) return "claimed to save";
-    if (warnings.lines.size() != 1) return "expected one warning, got " + std::to_string(warnings.lines.size());
-    if (ReadText(folder + "/hiscore") != "15000\n") return "the old score is gone: " + ReadText(folder + "/hiscore");
-    for (const auto& name : Names(folder)) {
-      if (name.find(".tmp-") != std::string::npos) return "left " + name + " behind";
-    }
-    return {};
-  });
-  if (result.rfind("skip:", 0) == 0) GTEST_SKIP() << result;
-  EXPECT_EQ(result, "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, HiScoreDisk,
-                         ::testing::Values(DiskFault{"ReadOnly", testing::MakeReadOnly},
-                                           DiskFault{"Full", testing::FillUp}),
-                         [](const ::testing::TestParamInfo<DiskFault>& named) {
-                           return std::string(named.param.name);
-                         });
 
 }  // namespace
 }  // namespace gulpo

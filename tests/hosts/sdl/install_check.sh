@@ -12,16 +12,11 @@ set -u
 build=${1:?build folder}
 source=${2:?source folder}
 prefix=/opt/gulpo-install-test
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/../../lib.sh"
 # The game reads and writes its settings and hi score under the home
 # folder: this run gets one of its own.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
-mkdir -p "$HOME"
+sandbox_home
 root="$work/root$prefix"
-
-fail() { echo "FAIL: $*"; exit 1; }
-need() { command -v "$1" >/dev/null 2>&1 || { echo "SKIP: $1 is not installed"; exit 77; }; }
 
 need cmake
 DESTDIR="$work/root" cmake --install "$build" --prefix "$prefix" >"$work/log" 2>&1 ||

@@ -32,7 +32,7 @@ game: deps
 # The game, gulpo-sim and the files: what `make install` installs.
 build: deps
 	@$(call configure,OFF)
-	$(call quiet_build,gulpo gulpo-sim assets,Building the game and gulpo-sim in $(BUILD)/...)
+	$(call quiet_build,gulpo gulpo-sim assets gulpo-docs,Building the game and gulpo-sim in $(BUILD)/...)
 
 run: game
 	@$(BUILD)/bin/gulpo
@@ -128,7 +128,7 @@ memcheck: game
 # so and stops (`make` installs them).
 install:
 	@$(call configure,OFF) || { echo "make install: run \`make\` first to install what the build needs" >&2; exit 1; }
-	$(call quiet_build,gulpo gulpo-sim assets,Building the game and gulpo-sim in $(BUILD)/...)
+	$(call quiet_build,gulpo gulpo-sim assets gulpo-docs,Building the game and gulpo-sim in $(BUILD)/...)
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The Debian package gulpo_VERSION_ARCH.deb, built in its own folder with
@@ -147,7 +147,7 @@ deb: deps
 
 .PHONY: deb-package
 deb-package:
-	$(call quiet_build,gulpo gulpo-sim assets,Building the game for the package in $(BUILD)/...)
+	$(call quiet_build,gulpo gulpo-sim assets gulpo-docs,Building the game for the package in $(BUILD)/...)
 	@cd $(BUILD) && rm -f gulpo_*.deb && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
 	@bash packaging/check_deb.sh $(BUILD)/gulpo_*.deb
 

@@ -19,6 +19,8 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-mixer-dev libfreetype-dev libfontconfig-dev libx11-dev
   fonts-wine
+  # The manual pages are made from the programs' --help at build time.
+  help2man
 )
 for group in "$@"; do
   case "$group" in

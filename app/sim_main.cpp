@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "app/sim_run.h"
 #include "game/assets.h"
 #include "files/files.h"
+#include "text/baked_glyphs.h"
 #include "text/freetype_glyphs.h"
 #include "replay/script.h"
 
@@ -92,6 +94,22 @@ int Help() {
   return 0;
 }
 
+// The glyphs a shot's labels are drawn with. With no font named, those the
+// build baked from the default font: the same pixels FreeType would draw,
+// without finding and opening the font through fontconfig on every run,
+// which is most of what one shot costs. A named font, or no baked file, is
+// FreeType's to draw.
+std::unique_ptr<gulpo::GlyphSource> LabelGlyphs(const std::string& fontFile) {
+  if (fontFile.empty()) {
+    auto baked = std::make_unique<gulpo::BakedGlyphs>();
+    std::string error;
+    if (gulpo::ReadBakedGlyphs(gulpo::ProgramFolder() + "/" + gulpo::kBakedGlyphsFile, *baked, error)) return baked;
+  }
+  gulpo::FontSearch font;
+  font.requested = fontFile;
+  return std::make_unique<gulpo::FreeTypeGlyphs>(font);
+}
+
 }  // namespace
 
 namespace {
@@ -142,11 +160,7 @@ int Run(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   const gulpo::replay::RunResult result = gulpo::replay::RunScript(
       script.steps, assets, stdout,
-      [&fontFile] {
-        gulpo::FontSearch font;
-        font.requested = fontFile;
-        return std::make_unique<gulpo::FreeTypeGlyphs>(font);
-      },
+      [&fontFile] { return LabelGlyphs(fontFile); },
       options);
   if (result.exitCode != 0) return Fail(result.exitCode, result.error);
   return 0;

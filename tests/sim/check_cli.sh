@@ -133,6 +133,18 @@ if [ -f "$other" ]; then
   [ -s "$work/fontopt.err" ] && flunk "fontopt: a font that works was complained about ($(cat "$work/fontopt.err"))"
   cmp -s "$work/font.bmp" "$work/tahoma.bmp" && flunk "fontopt: the shot's labels are not in the font asked for"
 fi
+# With no font named, the labels come from the glyphs the build baked (no
+# font file is opened); without that file, from FreeType: the same pixels.
+if command -v strace >/dev/null 2>&1; then
+  strace -f -e trace=open,openat -o "$work/baked.strace" "$sim" "$work/font.script" >/dev/null 2>&1
+  grep -q 'tahoma\.glyphs' "$work/baked.strace" || flunk "baked: the baked glyphs were not read"
+  grep -qiE '\.(ttf|otf)"' "$work/baked.strace" && flunk "baked: a font file was opened: $(grep -iE '\.(ttf|otf)"' "$work/baked.strace" | head -n 1)"
+fi
+mkdir -p "$work/unbaked"
+cp "$sim" "$(dirname "$sim")"/*.bmp "$work/unbaked/"
+[ -e "$work/unbaked/tahoma.glyphs" ] && flunk "unbaked: the copy has the baked glyphs"
+run unbaked 0 "$work/unbaked/$(basename "$sim")" "$work/font.script"
+cmp -s "$work/font.bmp" "$work/tahoma.bmp" || flunk "unbaked: FreeType's shot differs from the baked glyphs' one"
 run fontnone 2 "$sim" --font
 grep -q -- "'--font' needs a value" "$work/fontnone.err" || flunk "fontnone: no message"
 

@@ -33,9 +33,10 @@ for file in "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
             share/man/man6/gulpo.6.gz share/man/man6/gulpo-sim.6.gz; do
   [ -f "$root/$file" ] || fail "$file is not installed"
 done
-# Every picture and sound the game ships, and nothing of them beside the
-# executable, where the game would not look once installed.
-expected=$(cd "$source/assets" && ls -1 -- *.bmp *.wav | sort)
+# Every picture and sound the game ships and the labels' baked glyphs, and
+# nothing of them beside the executable, where the game would not look once
+# installed.
+expected=$( (cd "$source/assets" && ls -1 -- *.bmp *.wav; echo tahoma.glyphs) | sort)
 installed=$(cd "$root/share/gulpo" && ls -1 | sort)
 [ "$expected" = "$installed" ] ||
   fail "share/gulpo holds $(echo $installed), not $(echo $expected)"

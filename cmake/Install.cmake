@@ -6,7 +6,7 @@
 # and the installed game still finds its pictures and sounds: the way from
 # the executable's folder to them is worked out here and built into it.
 
-set(GULPO_APP_ID io.example.Gulpo)
+set(GULPO_APP_ID io.github.gulpo.Gulpo)
 set(GULPO_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/gulpo" CACHE STRING
     "Where the game's pictures and sounds are installed (relative to the prefix, or absolute)")
 
@@ -92,7 +92,6 @@ window, for recordings and tests.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # gulpo_VERSION_ARCH.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.gulpo.example/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The labels' font (Tahoma's metrics), found at run time, not linked.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wine")

@@ -29,9 +29,9 @@ echo "ok: lintian finds no error"
 echo "== files"
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' | grep -v '/$' | sort >"$work/files"
 for want in /usr/games/gulpo /usr/games/gulpo-sim /usr/share/games/gulpo/level1.bmp \
-            /usr/share/games/gulpo/killed.wav /usr/share/applications/io.example.Gulpo.desktop \
-            /usr/share/metainfo/io.example.Gulpo.metainfo.xml \
-            /usr/share/icons/hicolor/64x64/apps/io.example.Gulpo.png \
+            /usr/share/games/gulpo/killed.wav /usr/share/applications/io.github.gulpo.Gulpo.desktop \
+            /usr/share/metainfo/io.github.gulpo.Gulpo.metainfo.xml \
+            /usr/share/icons/hicolor/64x64/apps/io.github.gulpo.Gulpo.png \
             /usr/share/doc/gulpo/copyright /usr/share/man/man6/gulpo.6.gz; do
   grep -qx "$want" "$work/files" || fail "$want is not in the package"
 done

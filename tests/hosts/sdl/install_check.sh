@@ -24,7 +24,7 @@ DESTDIR="$work/root" cmake --install "$build" --prefix "$prefix" >"$work/log" 2>
 # DESTDIR stages: nothing may land in the real prefix.
 [ -e "$prefix" ] && fail "$prefix was written outside DESTDIR"
 
-id=io.example.Gulpo
+id=io.github.gulpo.Gulpo
 for exe in bin/gulpo bin/gulpo-sim; do
   [ -x "$root/$exe" ] || fail "$exe is not installed (or not executable)"
 done

@@ -168,16 +168,21 @@ section_sim() {
     "$(awk -v t="${t%% *}" -v c="$startup_cpu" -v tc="$true_cpu" \
       'BEGIN {printf "CPU %.1f ms; /bin/true %.1f ms, CPU %.1f", c / 1000, t / 1000, tc / 1000}')" ""
   # The two figures with goals: medians, each over its baseline run taking
-  # turns with it.
-  local sim_ms true_ms shot_ms
+  # turns with it; beside them the same by CPU time (fifty runs in a row),
+  # which a busy machine disturbs less.
+  local sim_ms true_ms shot_ms shot_cpu
   sim_ms=$(printf '%s\n' "${start_sim[@]}" | stats | awk '{print $1 / 1000}')
   true_ms=$(printf '%s\n' "${start_true[@]}" | stats | awk '{print $1 / 1000}')
   shot_ms=$(printf '%s\n' "${start_shot[@]}" | stats | awk '{print $1 / 1000}')
+  shot_cpu=$(run_us bash -c 'for i in $(seq 50); do "$0" "$1"; done' "$sim" "$work/one-shot.script" |
+    awk '{print $2 / 50}')
   row "start-up over /bin/true" "$(awk -v a="$sim_ms" -v b="$true_ms" 'BEGIN {print a - b}')" "ms" "%.1f" \
-    "gulpo-sim $sim_ms ms, /bin/true $true_ms ms" "<= 5 ms"
+    "$(awk -v a="$sim_ms" -v b="$true_ms" -v c="$startup_cpu" -v tc="$true_cpu" \
+      'BEGIN {printf "%.1f ms - %.1f ms; CPU %.1f ms over", a, b, (c - tc) / 1000}')" "<= 5 ms"
   row "one shot (a script of one shot over one of a dump)" \
     "$(awk -v a="$shot_ms" -v b="$sim_ms" 'BEGIN {print a - b}')" "ms" "%.1f" \
-    "the whole run $shot_ms ms" "<= 10 ms"
+    "$(awk -v a="$shot_ms" -v c="$shot_cpu" -v s="$startup_cpu" \
+      'BEGIN {printf "the whole run %.1f ms; CPU %.1f ms over", a, (c - s) / 1000}')" "<= 10 ms"
 }
 
 # ---------------------------------------------------------------- game tick

@@ -46,7 +46,7 @@ test: deps
 	@$(MAKE) --no-print-directory soak-short
 
 # The inner loop: the fast tests only (no X server, no browser, no long
-# runs), in well under a minute; `make test` runs them all.
+# runs); `make test` runs them all.
 check: deps
 	@bash tools/install-deps.sh test
 	@$(call configure,ON)

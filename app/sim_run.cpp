@@ -25,7 +25,7 @@ class Session final : public ScriptPlayer::Outputs {
  public:
   Session(const Assets& assets, Pixels pixels, std::FILE* out, GlyphsMaker glyphs, const RunOptions& options)
       : program_(assets, std::move(glyphs), pixels),
-        trace_(program_.game(), program_.machine().sounds, out),
+        trace_(program_.game(), out),
         hiscore_(options.dataDir, Warn) {
     program_.driver().Watch(trace_);
     GameInfo& game = program_.game().Game;

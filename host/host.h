@@ -5,7 +5,6 @@
 // headless host of the tests and gulpo-sim, and any host to come implement
 // these; nothing above this header knows which one it runs on.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +31,46 @@ inline constexpr int kPadStart = 207;
 inline constexpr bool IsArrowKey(int vk) { return vk >= VK_LEFT && vk <= VK_DOWN; }
 
 // ---- Sounds ----------------------------------------------------------------
+
+// Every sound the game plays, each kept in one file of the program's folder.
+// The bonus fruit has its own entry only because traces have always named it
+// "Fruiteat": it plays the same file as the power pill and the coin.
+enum class Sound { EatPill, FruitEat, GhostEat, Killed, ExtraLife, StartMusic, StartMusicOld, BonusFruit };
+
+struct SoundFile {
+  Sound sound;
+  const char* file;  // "<file>.wav" in the program's folder
+  const char* trace;  // how a trace names it
+};
+
+// The files, listed once. A file name matches whatever its letter case on
+// disk or in a request: names ignore case.
+inline constexpr SoundFile kSoundFiles[] = {
+    {Sound::EatPill, "eatpill", "eatpill"},
+    {Sound::FruitEat, "fruiteat", "fruiteat"},
+    {Sound::GhostEat, "ghosteat", "ghosteat"},
+    {Sound::Killed, "killed", "killed"},
+    {Sound::ExtraLife, "extralife", "extralife"},
+    {Sound::StartMusic, "startMusic", "startMusic"},
+    {Sound::StartMusicOld, "startMusicold", "startMusicold"},
+    {Sound::BonusFruit, "fruiteat", "Fruiteat"},
+};
+// The distinct files, for the hosts that load them all.
+inline constexpr std::size_t kSoundFileCount = 7;
+
+constexpr const SoundFile& FileOf(Sound s) { return kSoundFiles[static_cast<std::size_t>(s)]; }
+static_assert(FileOf(Sound::BonusFruit).sound == Sound::BonusFruit, "kSoundFiles follows the enum's order");
+
+constexpr char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether two sound names are the same, ignoring letter case.
+constexpr bool SameSoundName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
 
 // Arguments of PlaySound's second parameter.
 inline constexpr int SND_SYNC = 0;   // return when the sound has finished
@@ -111,49 +150,29 @@ class ArrowSink {
   virtual void Release(int vk) = 0;
 };
 
-// The arrow keys as the game polls them: each key has a "down" state and a
-// "pressed since the last query" latch, so a tap between two game ticks still
-// counts once. Hosts feed it from their key events.
-class KeyLatch final : public ArrowSink {
- public:
-  void Press(int vk) override {
-    if (auto* k = Find(vk)) k->down = k->latched = true;
-  }
-  void Release(int vk) override {
-    if (auto* k = Find(vk)) k->down = false;
-  }
-  void ReleaseAll() {
-    for (auto& k : keys_) k.down = false;
-  }
-  bool Down(int vk) const {
-    return IsArrowKey(vk) && keys_[static_cast<std::size_t>(vk - VK_LEFT)].down;
-  }
-  // Reading clears the latch, as the asynchronous key query does.
-  std::int16_t Query(int vk) {
-    auto* k = Find(vk);
-    if (k == nullptr) return 0;
-    const bool pressed = k->down || k->latched;
-    k->latched = false;
-    return pressed ? static_cast<std::int16_t>(-32767) : 0;
-  }
-
- private:
-  struct Key {
-    bool down = false;
-    bool latched = false;
-  };
-  Key* Find(int vk) { return IsArrowKey(vk) ? &keys_[static_cast<std::size_t>(vk - VK_LEFT)] : nullptr; }
-  std::array<Key, 4> keys_{};
-};
-
 // ---- The host --------------------------------------------------------------
+
+// A host's sound device, as a session plays the game's sounds on it.
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  // Starts the sound (unheard while muted, silent when its file is missing
+  // or broken). With `wait` the game waits for it: returns how long that
+  // holds the game, in milliseconds, at most kLongestHoldMs: how long the
+  // call blocked (the window), how long the host will hold the game without
+  // blocking (the page), or 0 (a host without time of its own).
+  virtual std::int64_t Play(Sound sound, bool wait) = 0;
+  // All sound off (sounds playing fall silent) or back on.
+  virtual void SetMuted(bool muted) = 0;
+  virtual bool Muted() const = 0;
+};
 
 // What the running game calls while it plays.
 class Host {
  public:
   virtual ~Host() = default;
-  // Plays "<name>.wav" from the program's files; names ignore letter case.
-  virtual void PlaySound(std::string_view name, int flag) = 0;
+  // Plays the sound; with SND_SYNC the game's clock reads its end after.
+  virtual void PlaySound(Sound sound, int flag) = 0;
   // Non-zero when the key is down now or was pressed since the last query.
   virtual std::int16_t GetAsyncKeyState(int vk) = 0;
   // Milliseconds on the game's clock, 0 right after the load event.

@@ -56,7 +56,7 @@ PartFile::Opened LivePilot::Prepare(std::string& error) {
 }
 
 void LivePilot::Start(RunContext& run) {
-  if (trace_) run.driver.Watch(trace_->Attach(run.game, run.sounds));
+  if (trace_) run.driver.Watch(trace_->Attach(run.game));
   if (recording_) run.driver.Watch(*recording_);
   // The real time a waiting sound holds the game is the game's time too.
   run.clock.MeasureHolds(true);
@@ -71,9 +71,7 @@ void LivePilot::Start(RunContext& run) {
 
 void LivePilot::Advance(RunContext& run, std::int64_t wallMs) {
   // One pass is one catch-up line of the recording, which holds at most this.
-  const std::int64_t now = run.driver.Now();
-  if (wallMs >= now) run.driver.Pass(std::min(wallMs, now + kMaxWaitMs), /*coalesce=*/true);
-  if (!trace_) run.sounds.clear();
+  run.session.Advance(std::min(wallMs, run.driver.Now() + kMaxWaitMs));
   if (recording_) recording_->SaveWhenDue(wallMs);
 }
 
@@ -106,7 +104,7 @@ PartFile::Opened ReplayPilot::Prepare(std::string& error) {
 }
 
 void ReplayPilot::Start(RunContext& run) {
-  if (trace_) run.driver.Watch(trace_->Attach(run.game, run.sounds));
+  if (trace_) run.driver.Watch(trace_->Attach(run.game));
   run.driver.Watch(*this);
   // A waiting sound holds the game's clock only as long as the script says.
   run.clock.MeasureHolds(false);
@@ -132,7 +130,6 @@ void ReplayPilot::Advance(RunContext& run, std::int64_t wallMs) {
   } else if (target_ > run.driver.Now()) {
     run.driver.Pass(target_, /*coalesce=*/false);  // the attract screen goes on
   }
-  if (!trace_) run.sounds.clear();
   // A notice (the script turned the sound off) takes the caption's place a while.
   run.game.frm.lblReplay.visible = !run.game.frm.lblNotice.visible;
   plannedWake_ = WakeAfter(run);

@@ -43,8 +43,8 @@ PartFile::Opened TraceFile::Open(const std::string& path, bool replace, std::str
   return opened;
 }
 
-TraceWriter& TraceFile::Attach(const Cabinet& game, std::vector<std::string>& sounds) {
-  writer_ = std::make_unique<TraceWriter>(game, sounds, file_.stream());
+TraceWriter& TraceFile::Attach(const Cabinet& game) {
+  writer_ = std::make_unique<TraceWriter>(game, file_.stream());
   return *writer_;
 }
 

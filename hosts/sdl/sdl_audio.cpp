@@ -89,7 +89,7 @@ bool SdlAudio::OpenMixer(std::string& why) {
     return false;
   }
   Mix_QuerySpec(&freq_, &format_, &channels_);
-  const int wanted = static_cast<int>(std::size(kSoundNames));
+  const int wanted = static_cast<int>(kSoundFileCount);
   if (Mix_AllocateChannels(std::max(wanted, 8)) < wanted) {
     std::fprintf(stderr, "gulpo: warning: too few mixer channels; sounds may cut each other\n");
   }
@@ -194,7 +194,8 @@ void SdlAudio::LoadAll(const std::string& folder) {
   FreeChunks();
   sounds_.clear();
   int channel = 0;
-  for (const char* name : kSoundNames) {
+  for (std::size_t i = 0; i < kSoundFileCount; ++i) {
+    const char* name = kSoundFiles[i].file;
     Sound s;
     s.key = AsciiLower(name);
     s.channel = channel++;

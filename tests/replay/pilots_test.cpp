@@ -40,7 +40,7 @@ struct ReplayPilotTest : ::testing::Test {
   Assets assets = testing::MakeTestAssets();
   fs::path dir = fs::temp_directory_path() / ("gulpo-pilot-" + std::to_string(getpid()));
   HeadlessProgram program{assets};
-  RunContext run{program.game(), program.driver(), program.clock(), program.machine().sounds, {}};
+  RunContext run{program.session(), {}};
 
   void SetUp() override { fs::create_directories(dir); }
   void TearDown() override { fs::remove_all(dir); }
@@ -61,7 +61,7 @@ TEST_F(ReplayPilotTest, WokenWhenItAsksItWritesTheSimulatorsTraceAtAnyPace) {
   const std::string expected = Simulated();
   for (const int speed : {1, 3, 8}) {
     HeadlessProgram fresh(assets);
-    RunContext here{fresh.game(), fresh.driver(), fresh.clock(), fresh.machine().sounds, {}};
+    RunContext here{fresh.session(), {}};
     const fs::path trace = dir / ("x" + std::to_string(speed) + ".trace");
     ReplayPilot pilot({ParseScript(kScript).steps, speed, trace.string()});
     std::string error;

@@ -1,9 +1,39 @@
 #pragma once
-// Everything the game asks of the machine beneath it, in one place: play a
-// sound, query an arrow key, read the clock, load a picture, rasterise a
-// caption, and the key codes all of these speak in. The real window, the
-// headless host of the tests and gulpo-sim, and any host to come implement
-// these; nothing above this header knows which one it runs on.
+// The contract between the game and its hosts, both ways.
+//
+// What the game asks of a host: a sound device (Speaker), pictures
+// (PictureLoader), captions in its typeface (TextRenderer), and the key
+// codes all of these speak in. The game itself sees only Host, which the
+// session (frontend/session.h) answers from the host's parts: nothing above
+// this header knows which host it runs on.
+//
+// How a host drives the game: it makes one Session over the pictures and
+// its Speaker (the load event runs; the game's clock reads 0 from the
+// host's moment of start), gives it a TextRenderer before the first
+// picture, and then, on every turn of its loop:
+//   1. Advance(now), `now` being its own clock in ms since the start (never
+//      going back). Every tick due by then runs at its own due time. A host
+//      that was held up past the catch-up limit gets one tick per timer,
+//      not a burst; a host with a hidden or paused clock simply does not
+//      move `now`.
+//   2. The input that came since, each at the time just advanced to:
+//      Key(code) for a key-down (repeats too), Arrow(vk, down) (or its
+//      Arrows() sink through input/'s ArrowHolds) for the arrows, which are
+//      never keys. Away() when the player turns away (focus lost,
+//      minimised): a game in progress pauses as P pauses it. Quit() when
+//      the host closes.
+//   3. Refresh(), then show the changed regions of Picture().
+//   4. Sleep until NextDue() (or input). Stop once Ended() says so.
+// A sound the game waits for: the Speaker's Play(sound, true) returns how
+// long it holds the game; the session moves the game's clock by that much
+// (with SessionOptions::measureHolds) and tells its observers (a recording
+// writes a `hold` line). A host that can block (the window) blocks; one
+// that cannot (the page) takes no input and advances no time until its
+// own clock has passed the hold, then goes on from step 1.
+// Observers (frontend/driver.h's DriverObserver) see ticks, keys, arrows,
+// holds, sounds, pauses and the end: a trace, a recording or a test.
+// hosts/headless is the smallest host and the template; hosts/README.md
+// says how to add one.
 
 #include <cstddef>
 #include <cstdint>
@@ -167,7 +197,8 @@ class Speaker {
   virtual bool Muted() const = 0;
 };
 
-// What the running game calls while it plays.
+// What the running game calls while it plays. The session answers it; a
+// host implements Speaker instead.
 class Host {
  public:
   virtual ~Host() = default;

@@ -75,7 +75,7 @@ struct Recorded {
 Recorded PlayLive(const Assets& assets, unsigned seed, int passes, StartSettings start = {true, 1, 10000}) {
   std::int64_t wall = 0;
   RealishSpeaker speaker(wall);
-  Session session(assets, speaker, {.pixels = Pixels::NotKept, .catchUpAfterMs = 0});
+  gulpo::Session session(assets, speaker, {.pixels = Pixels::NotKept, .catchUpAfterMs = 0});
   Cabinet& game = session.game();
   Driver& driver = session.driver();
 
@@ -147,6 +147,16 @@ TEST_F(Session, ARecordingRunThroughTheSimulatorGivesTheLiveTrace) {
     ASSERT_GT(Count(live.trace, "\"ev\":\"tick\""), 1000) << "seed " << seed;
     EXPECT_EQ(Simulate(live.script, assets), live.trace) << "seed " << seed;
   }
+}
+
+// Recordings made before an arrow reached a recording once hold it twice:
+// a press and its key-down. The key-down still plays as it did then, so
+// such a recording replays to the trace it was made with.
+TEST_F(Session, AnOldRecordingsArrowKeyLinePlaysAsItDid) {
+  const std::string trace =
+      Simulate("key I\nkey 1\nwait 4600\npress LEFT\nkey CODE:37\nwait 20\nrelease LEFT\n", assets);
+  EXPECT_NE(trace.find("{\"ev\":\"key\",\"t\":4600,\"code\":37,\"snd\":[]}\n"), std::string::npos);
+  EXPECT_EQ(Count(trace, "\"ev\":\"key\""), 3);
 }
 
 TEST_F(Session, SavedSettingsAndHiScoreComeInAsTheRecordingSaysThem) {

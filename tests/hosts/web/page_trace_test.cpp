@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -44,6 +45,23 @@ std::string Simulate(const std::string& script, const Assets& assets) {
   std::free(data);
   EXPECT_EQ(result.exitCode, 0) << result.error;
   return text;
+}
+
+// Where two traces part, "" when they do not: a whole trace in a failure
+// message would bury the line that matters.
+std::string FirstDifference(const std::string& got, const std::string& want) {
+  if (got == want) return "";
+  std::size_t line = 1, at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) {
+    if (got[at] == '\n') ++line;
+    ++at;
+  }
+  const auto lineOf = [at](const std::string& text) {
+    const std::size_t start = text.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    return text.substr(from, std::min<std::size_t>(text.find('\n', from) - from, 160));
+  };
+  return "line " + std::to_string(line) + ": got " + lineOf(got) + "\n  want " + lineOf(want);
 }
 
 // A page on a clock moved by hand, its frames every `step` ms.
@@ -86,8 +104,8 @@ TEST(PageTrace, TheSameInputsGiveGulpoSimsTraceAtAnyFrameRate) {
     page.FramesUntil(6000, c.step);
     EXPECT_EQ(page.game.GameTicks(), 150) << c.what;
     EXPECT_EQ(page.game.game().frm.tmrKeyBoard.due, 6010) << c.what;
-    EXPECT_EQ(page.game.Trace(), expected) << c.what;
-    EXPECT_EQ(Simulate(page.game.Recording(), assets), expected) << c.what << ": the page's recording";
+    EXPECT_EQ(FirstDifference(page.game.Trace(), expected), "") << c.what;
+    EXPECT_EQ(FirstDifference(Simulate(page.game.Recording(), assets), expected), "") << c.what << ": the page's recording";
   }
 }
 
@@ -112,10 +130,10 @@ TEST(PageTrace, InputBetweenFramesActsAtItsOwnMoment) {
     page.real_ = Page::kOrigin + 5058;
     page.game.KeyDown(VK_DOWN);
     page.FramesUntil(6000, c.step);
-    EXPECT_EQ(page.game.Trace(), expected) << c.what;
+    EXPECT_EQ(FirstDifference(page.game.Trace(), expected), "") << c.what;
     const std::string recording = page.game.Recording();
     EXPECT_EQ(recording.find("key CODE:"), std::string::npos) << c.what << ": an arrow recorded as a key too";
-    EXPECT_EQ(Simulate(recording, assets), expected) << c.what << ": the page's recording";
+    EXPECT_EQ(FirstDifference(Simulate(recording, assets), expected), "") << c.what << ": the page's recording";
   }
 }
 
@@ -136,7 +154,7 @@ TEST(PageTrace, AStallAndAWaitingSoundReplayInGulpoSim) {
     EXPECT_NE(recording.find("\ncatchup "), std::string::npos) << c.what << ": the stall";
     EXPECT_NE(recording.find("\nhold 1500\n"), std::string::npos) << c.what << ": the waiting sound";
     EXPECT_NE(trace.find("\"snd\":[\"killed\"]"), std::string::npos) << c.what;
-    EXPECT_EQ(Simulate(recording, assets), trace) << c.what;
+    EXPECT_EQ(FirstDifference(Simulate(recording, assets), trace), "") << c.what;
   }
 }
 

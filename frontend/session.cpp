@@ -49,7 +49,11 @@ void Session::UseText(TextRenderer& text) {
   if (!frame_) frame_ = std::make_unique<Frame>();
 }
 
-const std::vector<Rect>& Session::Refresh() { return composer_->Update(game_->frm, *frame_); }
+const std::vector<Rect>& Session::Refresh() {
+  static const std::vector<Rect> kNothing;
+  if (!composer_) return kNothing;  // no typeface given: nothing is composed
+  return composer_->Update(game_->frm, *frame_);
+}
 
 void Session::PlaySound(Sound sound, int flag) {
   driver_.Sounded(sound);

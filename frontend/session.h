@@ -75,8 +75,10 @@ class Session final : private Host {
   // ---- The picture
   // The typeface the captions are drawn in; needed before the first Refresh.
   void UseText(TextRenderer& text);
-  // Brings the picture up to date; returns the regions of it that changed.
+  // Brings the picture up to date; returns the regions of it that changed
+  // (none before UseText).
   const std::vector<Rect>& Refresh();
+  // The picture as the last Refresh left it; only after UseText.
   const Frame& Picture() const { return *frame_; }
 
   // ---- Observers: ticks, keys, arrows, holds, sounds, pauses, the end

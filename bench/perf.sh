@@ -11,7 +11,8 @@
 #
 #   sim      gulpo-sim's game ticks a second on a long scripted game, with and
 #            without a `shot` in the script, net of start-up, by the clock
-#            and per CPU second; its start-up beside that of /bin/true
+#            and per CPU second; its start-up over that of /bin/true, and
+#            what one `shot` adds to a run
 #   tick     one game tick with its drawing beside the rules alone
 #   window   the real game in a virtual X display beside the floor program
 #            (an SDL window doing the least a game window must), each in an
@@ -25,9 +26,8 @@
 #
 # PERF_RUNS (5) runs of each short measurement; PERF_PLAY_SECONDS (60) and
 # PERF_IDLE_SECONDS (20) for the window. Figures are medians with the range
-# of the runs. The floor program's source is GULPO_FLOOR_SRC (default
-# ../shared/tools/sdl-floor.c beside this clone); without it the window and
-# start-up figures have no baseline and are skipped. GULPO_FIRST_FRAME_SKIP
+# of the runs. The floor program is bench/sdl_floor.c (GULPO_FLOOR_SRC names
+# another), built here with cc and sdl2-config. GULPO_FIRST_FRAME_SKIP
 # lets that many shown frames go before the first counts, for a build of the
 # game that showed a black window before its first picture.
 set -u
@@ -39,7 +39,7 @@ runs=${PERF_RUNS:-5}
 play_seconds=${PERF_PLAY_SECONDS:-60}
 idle_seconds=${PERF_IDLE_SECONDS:-20}
 only=${PERF_ONLY:-sim tick window startup replay}
-floor_src=${GULPO_FLOOR_SRC:-$here/../shared/tools/sdl-floor.c}
+floor_src=${GULPO_FLOOR_SRC:-$here/bench/sdl_floor.c}
 
 work=$(mktemp -d)
 children=()
@@ -123,6 +123,7 @@ section_sim() {
   long_script >"$work/long.script"
   { cat "$work/long.script"; echo "shot $work/end.bmp"; } >"$work/shot.script"
   echo "dump" >"$work/empty.script"
+  echo "shot $work/one.bmp" >"$work/one-shot.script"
   local ticks
   ticks=$("$sim" "$work/long.script" 2>"$work/sim.err" | grep -c '"ev":"tick"')
   if [ "$ticks" -eq 0 ]; then
@@ -130,10 +131,11 @@ section_sim() {
     return
   fi
 
-  local i start_sim=() start_true=()
+  local i start_sim=() start_true=() start_shot=()
   for ((i = 0; i < 4 * runs; i++)); do
     start_sim+=("$(time_us "$sim" "$work/empty.script")")
     start_true+=("$(time_us /bin/true)")
+    start_shot+=("$(time_us "$sim" "$work/one-shot.script")")
   done
   local startup t startup_cpu true_cpu
   startup=$(printf '%s\n' "${start_sim[@]}" | stats)
@@ -167,7 +169,23 @@ section_sim() {
   row "start-up (a script of one dump)" \
     "$(printf '%s\n' "${start_sim[@]}" | awk '{print $1 / 1000}' | stats)" "ms" "%.1f" \
     "$(awk -v t="${t%% *}" -v c="$startup_cpu" -v tc="$true_cpu" \
-      'BEGIN {printf "CPU %.1f ms; /bin/true %.1f ms, CPU %.1f", c / 1000, t / 1000, tc / 1000}')" "<= 5 ms"
+      'BEGIN {printf "CPU %.1f ms; /bin/true %.1f ms, CPU %.1f", c / 1000, t / 1000, tc / 1000}')" ""
+  # The two figures with goals: medians, each over its baseline run taking
+  # turns with it; beside them the same by CPU time (fifty runs in a row),
+  # which a busy machine disturbs less.
+  local sim_ms true_ms shot_ms shot_cpu
+  sim_ms=$(printf '%s\n' "${start_sim[@]}" | stats | awk '{print $1 / 1000}')
+  true_ms=$(printf '%s\n' "${start_true[@]}" | stats | awk '{print $1 / 1000}')
+  shot_ms=$(printf '%s\n' "${start_shot[@]}" | stats | awk '{print $1 / 1000}')
+  shot_cpu=$(run_us bash -c 'for i in $(seq 50); do "$0" "$1"; done' "$sim" "$work/one-shot.script" |
+    awk '{print $2 / 50}')
+  row "start-up over /bin/true" "$(awk -v a="$sim_ms" -v b="$true_ms" 'BEGIN {print a - b}')" "ms" "%.1f" \
+    "$(awk -v a="$sim_ms" -v b="$true_ms" -v c="$startup_cpu" -v tc="$true_cpu" \
+      'BEGIN {printf "%.1f ms - %.1f ms; CPU %.1f ms over", a, b, (c - tc) / 1000}')" "<= 5 ms"
+  row "one shot (a script of one shot over one of a dump)" \
+    "$(awk -v a="$shot_ms" -v b="$sim_ms" 'BEGIN {print a - b}')" "ms" "%.1f" \
+    "$(awk -v a="$shot_ms" -v c="$shot_cpu" -v s="$startup_cpu" \
+      'BEGIN {printf "the whole run %.1f ms; CPU %.1f ms over", a, (c - s) / 1000}')" "<= 10 ms"
 }
 
 # ---------------------------------------------------------------- game tick

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/driver.h"
+#include "frontend/session.h"
 #include "game/cabinet.h"
 
 namespace gulpo {
@@ -24,11 +25,14 @@ struct StartSettings {
 
 // The running program, as the loop hands it to its pilot.
 struct RunContext {
+  Session& session;
   Cabinet& game;
   Driver& driver;
   GameClock& clock;
-  std::vector<std::string>& sounds;  // the sounds asked for, in order, until someone takes them
   StartSettings start;
+
+  RunContext(Session& s, StartSettings settings)
+      : session(s), game(s.game()), driver(s.driver()), clock(s.clock()), start(settings) {}
 };
 
 class Pilot {

@@ -47,7 +47,7 @@ PartFile::Opened LivePilot::Prepare(std::string& error) {
   }
   if (!options_.tracePath.empty()) {
     trace_ = std::make_unique<TraceFile>();
-    const auto opened = trace_->Open(options_.tracePath, error);
+    const auto opened = trace_->Open(options_.tracePath, options_.replaceTrace, error);
     if (opened != PartFile::Opened::kYes) return opened;
   }
   return PartFile::Opened::kYes;
@@ -55,10 +55,10 @@ PartFile::Opened LivePilot::Prepare(std::string& error) {
 
 void LivePilot::Start(RunContext& run) {
   if (trace_) {
-    run.driver.Watch(trace_->Attach(run.game, run.sounds));
+    run.driver.Watch(trace_->Attach(run.game));
     trace_->writer().Tap(&recording_->stamp());
   } else {
-    digest_ = std::make_unique<TraceWriter>(run.game, run.sounds, nullptr);
+    digest_ = std::make_unique<TraceWriter>(run.game, nullptr);
     digest_->Tap(&recording_->stamp());
     run.driver.Watch(*digest_);
   }
@@ -74,9 +74,7 @@ void LivePilot::Start(RunContext& run) {
 
 void LivePilot::Advance(RunContext& run, std::int64_t wallMs) {
   // One pass is one catch-up line of the recording, which holds at most this.
-  const std::int64_t now = run.driver.Now();
-  if (wallMs >= now) run.driver.Pass(std::min(wallMs, now + kMaxWaitMs), /*coalesce=*/true);
-  if (!trace_) run.sounds.clear();
+  run.session.Advance(std::min(wallMs, run.driver.Now() + kMaxWaitMs));
   recording_->SaveWhenDue(wallMs);
 }
 
@@ -133,11 +131,11 @@ void LivePilot::KeepGames(const RunContext& run) {
 PartFile::Opened ReplayPilot::Prepare(std::string& error) {
   if (options_.tracePath.empty()) return PartFile::Opened::kYes;
   trace_ = std::make_unique<TraceFile>();
-  return trace_->Open(options_.tracePath, error);
+  return trace_->Open(options_.tracePath, options_.replaceTrace, error);
 }
 
 void ReplayPilot::Start(RunContext& run) {
-  if (trace_) run.driver.Watch(trace_->Attach(run.game, run.sounds));
+  if (trace_) run.driver.Watch(trace_->Attach(run.game));
   run.driver.Watch(*this);
   // A waiting sound holds the game's clock only as long as the script says.
   run.clock.MeasureHolds(false);
@@ -161,7 +159,6 @@ void ReplayPilot::Advance(RunContext& run, std::int64_t wallMs) {
   } else if (target_ > run.driver.Now()) {
     run.driver.Pass(target_, /*coalesce=*/false);  // the attract screen goes on
   }
-  if (!trace_) run.sounds.clear();
   ShowCaption(run, wallMs);
   plannedWake_ = WakeAfter(run);
 }
@@ -245,7 +242,6 @@ void ReplayPilot::WatcherKey(RunContext& run, int vk, bool repeat, std::int64_t 
     default: break;
   }
   lastWall_ = wallMs;
-  if (!trace_) run.sounds.clear();
   ShowCaption(run, wallMs);
   plannedWake_ = WakeAfter(run);
 }

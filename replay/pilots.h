@@ -23,6 +23,7 @@ struct LiveOptions {
   std::string recordPath;  // empty: not recorded
   bool replaceRecording = false;
   std::string tracePath;   // empty: not traced
+  bool replaceTrace = false;
   RecordingHeader header;  // version and date; graphics and speed are filled in from the cabinet
   // Where the last session and the best ones are kept without asking
   // (empty: nowhere), and when the session began (seconds since 1970).
@@ -57,6 +58,7 @@ struct ReplayOptions {
   std::vector<Step> steps;
   int speed = 1;           // how many times faster than the real clock: 1 and up
   std::string tracePath;   // empty: not traced
+  bool replaceTrace = false;
 };
 
 class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public DriverObserver {

@@ -1,4 +1,5 @@
 #include "replay/session_files.h"
+#include "host/printable.h"
 
 #include <cstdio>
 
@@ -33,7 +34,7 @@ void RecordingFile::Save() {
   if (!file_.IsOpen() || (file_.Write(text) && file_.Flush())) return;
   if (!warned_) {
     std::fprintf(stderr, "gulpo: warning: cannot write the recording %s; it stops here\n",
-                 file_.PartPath().c_str());
+                 Printable(file_.PartPath()).c_str());
     warned_ = true;
   }
 }
@@ -47,14 +48,14 @@ bool RecordingFile::Finish(const std::vector<PlayerResult>& players, std::string
   return !file_.IsOpen() || file_.Commit(error);
 }
 
-PartFile::Opened TraceFile::Open(const std::string& path, std::string& error) {
-  const PartFile::Opened opened = file_.Open(path, /*replace=*/true, error);
+PartFile::Opened TraceFile::Open(const std::string& path, bool replace, std::string& error) {
+  const PartFile::Opened opened = file_.Open(path, replace, error);
   if (opened == PartFile::Opened::kYes) std::setvbuf(file_.stream(), nullptr, _IOFBF, 1 << 16);
   return opened;
 }
 
-TraceWriter& TraceFile::Attach(const Cabinet& game, std::vector<std::string>& sounds) {
-  writer_ = std::make_unique<TraceWriter>(game, sounds, file_.stream());
+TraceWriter& TraceFile::Attach(const Cabinet& game) {
+  writer_ = std::make_unique<TraceWriter>(game, file_.stream());
   return *writer_;
 }
 

@@ -70,10 +70,10 @@ class RecordingFile final : public DriverObserver {
 
 class TraceFile {
  public:
-  // Any existing file is replaced, as a shell's redirection would.
-  PartFile::Opened Open(const std::string& path, std::string& error);
-  // The lines begin: `sounds` is where the machine lists the sounds asked for.
-  TraceWriter& Attach(const Cabinet& game, std::vector<std::string>& sounds);
+  // Refuses an existing file unless `replace`, as the recording does.
+  PartFile::Opened Open(const std::string& path, bool replace, std::string& error);
+  // The lines begin.
+  TraceWriter& Attach(const Cabinet& game);
   TraceWriter& writer() { return *writer_; }
   // The closing state lines, as gulpo-sim writes them for the session's
   // recording (its last `dump`, unless Esc ended the run before it, and the

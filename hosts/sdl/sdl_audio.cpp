@@ -1,4 +1,5 @@
 #include "hosts/sdl/sdl_audio.h"
+#include "host/printable.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -88,7 +89,7 @@ bool SdlAudio::OpenMixer(std::string& why) {
     return false;
   }
   Mix_QuerySpec(&freq_, &format_, &channels_);
-  const int wanted = static_cast<int>(std::size(kSoundNames));
+  const int wanted = static_cast<int>(kSoundFileCount);
   if (Mix_AllocateChannels(std::max(wanted, 8)) < wanted) {
     std::fprintf(stderr, "gulpo: warning: too few mixer channels; sounds may cut each other\n");
   }
@@ -147,7 +148,8 @@ bool SdlAudio::Load(const std::string& folder, Sound& s, const std::string& name
   const std::string path = FindFileNoCase(folder, file);
   const std::string shown = path.empty() ? (std::filesystem::path(folder) / file).string() : path;
   const auto warn = [&shown](const std::string& why) {
-    std::fprintf(stderr, "gulpo: warning: %s: %s; that sound stays silent\n", shown.c_str(), why.c_str());
+    std::fprintf(stderr, "gulpo: warning: %s: %s; that sound stays silent\n", Printable(shown).c_str(),
+                 Printable(why).c_str());
   };
   if (path.empty()) {
     warn("missing");
@@ -199,7 +201,8 @@ void SdlAudio::LoadAll(const std::string& folder) {
   FreeChunks();
   sounds_.clear();
   int channel = 0;
-  for (const char* name : kSoundNames) {
+  for (std::size_t i = 0; i < kSoundFileCount; ++i) {
+    const char* name = kSoundFiles[i].file;
     Sound s;
     s.key = AsciiLower(name);
     s.channel = channel++;

@@ -37,7 +37,7 @@ class SdlAudio {
   bool Open();
   bool DeviceOpen() const { return mixerOpen_; }
 
-  // Loads every sound of kSoundNames from `folder`, matching file names
+  // Loads every sound file of kSoundFiles from `folder`, matching file names
   // without regard to case. A missing or broken file is warned about once
   // and stays silent.
   void LoadAll(const std::string& folder);

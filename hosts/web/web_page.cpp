@@ -83,6 +83,8 @@ struct WebProgram {
   std::array<PolledPad, 4> pads{};  // the Gamepad API's first four
   bool focused = true;
   std::string state;  // the last answer to gulpo_web_state
+  std::string trace;  // ... to gulpo_web_trace
+  std::string recording;  // ... to gulpo_web_recording
 };
 
 void PollPads(WebProgram& p) {
@@ -170,7 +172,8 @@ void Listen(WebProgram& p) {
 // with a warning, as on the desktop.
 std::map<std::string, std::int64_t> SoundLengths() {
   std::map<std::string, std::int64_t> lengths;
-  for (const char* name : kSoundNames) {
+  for (std::size_t i = 0; i < kSoundFileCount; ++i) {
+    const char* name = kSoundFiles[i].file;
     const std::string path = std::string(kPageFolder) + "/" + name + ".wav";
     std::vector<char> bytes;
     std::string why;
@@ -180,7 +183,7 @@ std::map<std::string, std::int64_t> SoundLengths() {
       continue;
     }
     std::string key(name);
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : key) c = LowerAscii(c);
     lengths[key] = info.durationMs;
   }
   return lengths;
@@ -223,6 +226,23 @@ using gulpo::WebProgram;
 
 extern "C" {
 
+// The session so far as gulpo-sim's trace, and as a recording (a script)
+// that gulpo-sim plays to that very trace: a recording made in the page
+// replays on the desktop. Both are empty once the session outgrew what the
+// page keeps (gulpo_web_kept_whole says 0 then). The text stays valid until
+// the next call of the same function.
+EMSCRIPTEN_KEEPALIVE const char* gulpo_web_trace(WebProgram* p) {
+  p->trace = p->game.Trace();
+  return p->trace.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* gulpo_web_recording(WebProgram* p) {
+  p->recording = p->game.Recording();
+  return p->recording.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int gulpo_web_kept_whole(WebProgram* p) { return p->game.KeptWhole() ? 1 : 0; }
+
 EMSCRIPTEN_KEEPALIVE double gulpo_web_game_ticks(WebProgram* p) {
   return static_cast<double>(p->game.GameTicks());
 }
@@ -237,7 +257,7 @@ EMSCRIPTEN_KEEPALIVE const char* gulpo_web_state(WebProgram* p) {
              ",\"x\":" + std::to_string(g.Player.X) + ",\"y\":" + std::to_string(g.Player.Y) + ",\"arrows\":[";
   const char* separator = "";
   for (int vk = gulpo::VK_LEFT; vk <= gulpo::VK_DOWN; ++vk) {
-    if (!p->game.machine().keys.Down(vk)) continue;
+    if (!p->game.session().keys().Down(vk)) continue;
     p->state += separator + std::to_string(vk);
     separator = ",";
   }

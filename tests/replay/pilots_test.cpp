@@ -41,7 +41,7 @@ struct ReplayPilotTest : ::testing::Test {
   Assets assets = testing::MakeTestAssets();
   fs::path dir = fs::temp_directory_path() / ("gulpo-pilot-" + std::to_string(getpid()));
   HeadlessProgram program{assets};
-  RunContext run{program.game(), program.driver(), program.clock(), program.machine().sounds, {}};
+  RunContext run{program.session(), {}};
 
   void SetUp() override { fs::create_directories(dir); }
   void TearDown() override { fs::remove_all(dir); }
@@ -62,7 +62,7 @@ TEST_F(ReplayPilotTest, WokenWhenItAsksItWritesTheSimulatorsTraceAtAnyPace) {
   const std::string expected = Simulated();
   for (const int speed : {1, 3, 8}) {
     HeadlessProgram fresh(assets);
-    RunContext here{fresh.game(), fresh.driver(), fresh.clock(), fresh.machine().sounds, {}};
+    RunContext here{fresh.session(), {}};
     const fs::path trace = dir / ("x" + std::to_string(speed) + ".trace");
     ReplayPilot pilot({ParseScript(kScript).steps, speed, trace.string()});
     std::string error;
@@ -125,7 +125,7 @@ TEST_F(ReplayPilotTest, TheWatchersControlsLeaveTheTraceAsRecorded) {
   const std::string expected = Simulated();
   for (const unsigned seed : {1u, 2u, 3u}) {
     HeadlessProgram fresh(assets);
-    RunContext here{fresh.game(), fresh.driver(), fresh.clock(), fresh.machine().sounds, {}};
+    RunContext here{fresh.session(), {}};
     const fs::path trace = dir / ("c" + std::to_string(seed) + ".trace");
     ReplayPilot pilot({ParseScript(kScript).steps, 2, trace.string()});
     std::string error;

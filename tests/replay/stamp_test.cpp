@@ -60,8 +60,7 @@ class Stamped : public ::testing::Test {
     LivePilot pilot(options);
     std::string error;
     EXPECT_EQ(pilot.Prepare(error), PartFile::Opened::kYes) << error;
-    RunContext run{program.game(), program.driver(), program.clock(), program.machine().sounds,
-                   {true, 1, savedHiScore}};
+    RunContext run{program.session(), {true, 1, savedHiScore}};
     pilot.Start(run);
     std::mt19937 dice(seed);
     constexpr int kArrows[] = {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN};

@@ -19,23 +19,17 @@ set -u
 mode=${1:?mode}
 gulpo=${2:?path to gulpo}
 sim=${3:-}
+. "$(dirname "$0")/../lib.sh"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1
-work=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && { kill -CONT "$pid"; kill "$pid"; wait "$pid"; } 2>/dev/null; rm -rf "$work"' EXIT
 # The kept hi score and settings live in a home folder of this run's own.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
+sandbox_home
+fail_log="$work/err"
+pid=
+on_exit '[ -n "$pid" ] && { kill -CONT "$pid"; kill "$pid"; wait "$pid"; }'
 settings="$XDG_CONFIG_HOME/gulpo/settings.ini"
 hiscore="$XDG_DATA_HOME/gulpo/hiscore"
 mkdir -p "$(dirname "$settings")" "$(dirname "$hiscore")"
-
-fail() {
-  echo "FAIL: $*"
-  [ -s "$work/err" ] && { echo "--- gulpo's stderr:"; cat "$work/err"; }
-  exit 1
-}
-need() { command -v "$1" >/dev/null 2>&1 || { echo "SKIP: $1 is not installed"; exit 77; }; }
 
 # Waits up to $2 tenths of a second for the file $1 to hold $4 (1 unless
 # given) lines that match $3.
@@ -45,6 +39,11 @@ wait_for_text() {
     sleep 0.1
   done
   return 1
+}
+
+# Whether the game's clock in the recording $1 has run $2 ms since the start.
+clock_after_start() {
+  [ -f "$1" ] && awk -v ms="$2" '/^key 1$/ {on = 1} on && /^(wait|catchup|hold) / {t += $2} END {exit !(t >= ms)}' "$1"
 }
 
 window_of() {
@@ -75,13 +74,8 @@ ends_with_status() {  # STATUS WHAT
 }
 
 session() {
-  if [ -z "${GULPO_IN_XVFB:-}" ]; then
-    need xvfb-run
-    need xauth
-    GULPO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 800x700x24 -nolisten tcp" bash "$0" "$@"
-  fi
-  need xdotool
-  need xmessage
+  need xdotool xmessage
+  start_xvfb
   [ -x "$sim" ] || fail "gulpo-sim is not built"
   local rec="$work/game.script" trace="$work/game.trace"
   echo 23456 >"$hiscore"
@@ -93,7 +87,8 @@ session() {
   [ -n "$wid" ] || fail "no window within 15 s"
   keys i 1
   wait_for_text "$rec.part" 80 '^key 1$' || fail "the start is not in the recording after 8 s"
-  sleep 5  # the intro
+  # The intro: about 4.6 s of the game's clock after the start.
+  wait_for 150 clock_after_start "$rec.part" 5000 || fail "the intro did not end within 15 s"
   hold_arrow Left 0.4
   hold_arrow Up 0.3
   # Another window takes the focus: the game pauses as P would pause it.
@@ -238,6 +233,24 @@ cli() {
   [ "$(cat "$work/taken.script")" = "keep me" ] || fail "taken: the file was touched"
   [ -e "$work/taken.script.part" ] && fail "taken: a .part was left"
   echo "ok: an existing file is not replaced: $(cat "$work/taken.err")"
+
+  # What stands at a file or its .part decides; nothing waits, nothing is lost.
+  echo "old trace" >"$work/old.trace"
+  run tracetaken 2 --trace "$work/old.trace"
+  grep -q "already there; give --force" "$work/tracetaken.err" || fail "tracetaken: $(cat "$work/tracetaken.err")"
+  [ "$(cat "$work/old.trace")" = "old trace" ] || fail "tracetaken: the trace was touched"
+  mkfifo "$work/fifo.trace.part"
+  run fifopart 2 --trace "$work/fifo.trace"
+  grep -q "fifo.trace.part is already there" "$work/fifopart.err" || fail "fifopart: $(cat "$work/fifopart.err")"
+  echo "mine" >"$work/victim"
+  ln -s "$work/victim" "$work/linked.trace.part"
+  run linkpart 2 --trace "$work/linked.trace" --force
+  [ "$(cat "$work/victim")" = mine ] || fail "linkpart: the link's target was written"
+  cp "$work/good.script" "$work/mine.script"
+  run alias 2 --replay "$work/mine.script" --trace "$work/./mine.script"
+  grep -q "the same file" "$work/alias.err" || fail "alias: $(cat "$work/alias.err")"
+  cmp -s "$work/good.script" "$work/mine.script" || fail "alias: the script was written over"
+  echo "ok: a trace over a file, a pipe or link at its .part, and the script as the trace are refused"
 
   for speed in 0 9 x 1.5; do
     run "speed$speed" 2 --replay "$work/good.script" --replay-speed "$speed"

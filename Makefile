@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 CMAKE_ARGS ?=
 
-.PHONY: all deps game build run test bench soak fuzz install deb clean web web-serve
+.PHONY: all deps game build run test check bench soak fuzz install deb clean web web-serve
 
 # Configures $(BUILD) with the tests on or off; the game's own files are
 # built the same either way, so switching costs no rebuild.
@@ -32,7 +32,7 @@ game: deps
 # The game, gulpo-sim and the files: what `make install` installs.
 build: deps
 	@$(call configure,OFF)
-	$(call quiet_build,gulpo gulpo-sim assets,Building the game and gulpo-sim in $(BUILD)/...)
+	$(call quiet_build,gulpo gulpo-sim assets gulpo-docs,Building the game and gulpo-sim in $(BUILD)/...)
 
 run: game
 	@$(BUILD)/bin/gulpo
@@ -44,6 +44,14 @@ test: deps
 	@$(MAKE) --no-print-directory web
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory soak-short
+
+# The inner loop: the fast tests only (no X server, no browser, no long
+# runs); `make test` runs them all.
+check: deps
+	@bash tools/install-deps.sh test
+	@$(call configure,ON)
+	$(call quiet_build,all,Building the game and its tests in $(BUILD)/...)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'window|web|slow'
 
 # The game as a web page: build-web/ holds everything a static web server
 # needs (index.html, gulpo.js, gulpo.wasm and the game's files, packed).
@@ -125,7 +133,7 @@ memcheck: game
 # so and stops (`make` installs them).
 install:
 	@$(call configure,OFF) || { echo "make install: run \`make\` first to install what the build needs" >&2; exit 1; }
-	$(call quiet_build,gulpo gulpo-sim assets,Building the game and gulpo-sim in $(BUILD)/...)
+	$(call quiet_build,gulpo gulpo-sim assets gulpo-docs,Building the game and gulpo-sim in $(BUILD)/...)
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The Debian package gulpo_VERSION_ARCH.deb, built in its own folder with
@@ -144,7 +152,7 @@ deb: deps
 
 .PHONY: deb-package
 deb-package:
-	$(call quiet_build,gulpo gulpo-sim assets,Building the game for the package in $(BUILD)/...)
+	$(call quiet_build,gulpo gulpo-sim assets gulpo-docs,Building the game for the package in $(BUILD)/...)
 	@cd $(BUILD) && rm -f gulpo_*.deb && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
 	@bash packaging/check_deb.sh $(BUILD)/gulpo_*.deb
 

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "files/writer.h"
+
 namespace gulpo {
 namespace {
 
@@ -18,10 +20,11 @@ std::optional<int> ReplaySpeedFromText(const std::string& text) {
 // Options that make sense only together, or only apart.
 std::string SessionProblem(const GameCommand& c, bool speedGiven) {
   if (!c.record.empty() && !c.replay.empty()) return "--record and --replay do not go together";
-  if (c.force && c.record.empty()) return "--force goes with --record";
+  if (c.force && c.record.empty() && c.trace.empty()) return "--force goes with --record or --trace";
   if (speedGiven && c.replay.empty()) return "--replay-speed goes with --replay";
-  if (!c.trace.empty() && (c.trace == c.record || c.trace == c.replay)) return "--trace needs a file of its own";
-  return {};
+  // Another spelling of one file (./x, a link, x.part) must not turn an
+  // output over an input or another output.
+  return SameFileClash({{"the recording", c.record}, {"the trace", c.trace}, {"the script", c.replay, false}});
 }
 
 // Finds `name` in the table: the exact name, or the only one it begins.
@@ -126,6 +129,9 @@ GameCommand ReadGameCommand(const std::vector<std::string>& args) {
     } else if (o.name == "graphics") {
       s.enhanced = GraphicsFromName(o.value);
       if (!s.enhanced) bad("enhanced or original");
+    } else if ((o.name == "record" || o.name == "replay" || o.name == "trace" || o.name == "font") &&
+               o.value.empty()) {
+      out.error = "option '--" + std::string(o.name) + "' needs a file name, not an empty one";
     } else if (o.name == "record") {
       out.record = o.value;
     } else if (o.name == "force") {
@@ -168,11 +174,16 @@ Options (each wins over the saved setting for this run and is not saved):
 Recording and replaying (a recording is a gulpo-sim script):
   --record FILE        write the session to FILE as it is played (FILE.part
                        until the game ends)
-  --force              with --record: replace FILE if it is already there
+  --force              with --record or --trace: replace FILE if it is
+                       already there
   --replay FILE        play the script FILE back in the window, from the
                        game's defaults, leaving the saved hi score and
-                       settings alone; Esc quits, P pauses, other keys do
-                       nothing
+                       settings alone; P pauses, the right arrow steps one
+                       tick, up and down go faster and slower (1x to 8x),
+                       J jumps 10 seconds on, R at the end watches again,
+                       Esc quits. FILE "last" or "best": the last game or
+                       the best one, kept by the game in
+                       $XDG_DATA_HOME/gulpo/replays
   --replay-speed N     with --replay: N times as fast, 1 to 8
   --trace FILE         write what happened as gulpo-sim's JSON lines to FILE
 
@@ -182,6 +193,7 @@ Keys:
   arrow keys           steer Gulpo
   P                    pause and resume a game (losing the focus pauses too)
   M                    sound off and on
+  9, 0                 sound quieter, louder
   E                    enhanced or original graphics (between games)
   S                    normal, turbo or expert speed (between games)
   Ctrl and +, Ctrl and -   a bigger or smaller window
@@ -193,6 +205,8 @@ between games and pauses during one, a shoulder button is 2.
 Files:
   $XDG_DATA_HOME/gulpo/hiscore         the hi score (~/.local/share/gulpo/)
   $XDG_CONFIG_HOME/gulpo/settings.ini  the settings (~/.config/gulpo/)
+  $XDG_DATA_HOME/gulpo/replays/        the last game and the ten best, as
+                                       stamped recordings
 )";
 
 }  // namespace gulpo

@@ -41,7 +41,7 @@ struct GameCommand {
   std::string font;   // --font: the labels' font file; empty: none named
   // Recording, tracing and replaying a session; empty paths: not asked for.
   std::string record;
-  bool force = false;  // the recording may replace a file already there
+  bool force = false;  // the recording and the trace may replace a file already there
   std::string replay;
   int replaySpeed = 1;  // 1 to kMaxReplaySpeed times the real clock's pace
   std::string trace;

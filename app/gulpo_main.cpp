@@ -4,14 +4,19 @@
 // the session as a gulpo-sim script, write its trace, or replay a script.
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "files/files.h"
+#include "files/kept_replays.h"
+#include "host/printable.h"
 #include "hosts/sdl/sdl_app.h"
 #include "replay/pilots.h"
 #include "replay/script.h"
@@ -29,27 +34,51 @@ std::string LocalDate() {
 // A file to write could not be opened: one already there is the command
 // line's fault (status 2), anything else the system's (1).
 int OpenFailure(gulpo::replay::PartFile::Opened opened, const std::string& error) {
-  std::fprintf(stderr, "gulpo: %s\n", error.c_str());
+  std::fprintf(stderr, "gulpo: %s\n", gulpo::Printable(error).c_str());
   return opened == gulpo::replay::PartFile::Opened::kRefused ? 2 : 1;
 }
 
 // A script that cannot be read gets gulpo-sim's message, and no window opens.
+std::string KeptFolder() {
+  const std::string data = gulpo::DataFolder();
+  return data.empty() ? "" : data + "/replays";
+}
+
+// "best" and "last" are the games kept without asking (a file of that name
+// is ./best); empty with `error` when none is kept yet.
+std::string ReplayPath(const std::string& asked, std::string& error) {
+  if (asked != "best" && asked != "last") return asked;
+  const gulpo::KeptReplays kept(KeptFolder());
+  const std::string path = asked == "best" ? kept.BestPath() : kept.LastPath();
+  if (path.empty()) error = "no " + asked + " game is kept yet (in " + KeptFolder() + ")";
+  return path;
+}
+
 int Replay(const gulpo::GameCommand& command, const std::string& font) {
   std::string text, error;
-  if (!gulpo::replay::ReadScript(command.replay, text, error)) {
-    std::fprintf(stderr, "gulpo: %s\n", error.c_str());
+  const std::string path = ReplayPath(command.replay, error);
+  if (path.empty()) {
+    std::fprintf(stderr, "gulpo: %s\n", gulpo::Printable(error).c_str());
+    return 2;
+  }
+  if (!gulpo::replay::ReadScript(path, text, error)) {
+    std::fprintf(stderr, "gulpo: %s\n", gulpo::Printable(error).c_str());
     return 2;
   }
   gulpo::replay::ParsedScript script = gulpo::replay::ParseScript(text);
   if (!script.Ok()) {
-    std::fprintf(stderr, "gulpo: %s, %s\n", gulpo::replay::QuotePath(command.replay).c_str(), script.error.c_str());
+    std::fprintf(stderr, "gulpo: %s, %s\n", gulpo::replay::QuotePath(path).c_str(), gulpo::Printable(script.error).c_str());
     return 2;
   }
-  gulpo::replay::ReplayPilot pilot({std::move(script.steps), command.replaySpeed, command.trace});
-  if (const auto opened = pilot.Prepare(error); opened != gulpo::replay::PartFile::Opened::kYes) {
-    return OpenFailure(opened, error);
+  // R at the end watches it again: a new window, from the start.
+  for (;;) {
+    gulpo::replay::ReplayPilot pilot({script.steps, command.replaySpeed, command.trace, command.force});
+    if (const auto opened = pilot.Prepare(error); opened != gulpo::replay::PartFile::Opened::kYes) {
+      return OpenFailure(opened, error);
+    }
+    const int status = gulpo::RunGame(command.settings, pilot, font);
+    if (status != 0 || !pilot.WatchAgain()) return status;
   }
-  return gulpo::RunGame(command.settings, pilot, font);
 }
 
 int Play(const gulpo::GameCommand& command, const std::string& font) {
@@ -57,8 +86,11 @@ int Play(const gulpo::GameCommand& command, const std::string& font) {
   live.recordPath = command.record;
   live.replaceRecording = command.force;
   live.tracePath = command.trace;
+  live.replaceTrace = command.force;
   live.header.version = GULPO_VERSION;
   live.header.date = LocalDate();
+  live.keptFolder = KeptFolder();
+  live.startedAt = static_cast<std::int64_t>(std::time(nullptr));
   gulpo::replay::LivePilot pilot(std::move(live));
   std::string error;
   if (const auto opened = pilot.Prepare(error); opened != gulpo::replay::PartFile::Opened::kYes) {
@@ -69,12 +101,20 @@ int Play(const gulpo::GameCommand& command, const std::string& font) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
+  // Past a file-size limit (ulimit -f) a write fails with "File too large",
+  // which is reported and leaves the old file; the signal would end the
+  // program with no word and a temporary file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const gulpo::GameCommand command = gulpo::ReadGameCommand(args);
   if (!command.error.empty()) {
-    // Nothing has opened yet: no window, no sound, no file touched.
-    std::fprintf(stderr, "gulpo: %s\n%s", command.error.c_str(), gulpo::kGameUsage);
+    // Nothing has opened yet: no window, no sound, no file touched. One
+    // line says what is wrong, in the GNU manner; --help has the rest.
+    std::fprintf(stderr, "gulpo: %s\nTry 'gulpo --help' for more information.\n",
+                 gulpo::Printable(command.error).c_str());
     return 2;
   }
   if (command.help) {
@@ -93,4 +133,17 @@ int main(int argc, char** argv) {
   const char* fontFromEnv = std::getenv("GULPO_FONT");
   const std::string font = !command.font.empty() ? command.font : fontFromEnv != nullptr ? fontFromEnv : "";
   return command.replay.empty() ? Play(command, font) : Replay(command, font);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Out of memory (a huge script under a memory limit) is said in one line
+  // with a status, never an abort; what is on disk stays as it was.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("gulpo: out of memory\n", stderr);
+    return 1;
+  }
 }

@@ -3,24 +3,31 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
+#include "host/printable.h"
 #include "app/sim_run.h"
 #include "game/assets.h"
 #include "files/files.h"
+#include "text/baked_glyphs.h"
 #include "text/freetype_glyphs.h"
 #include "replay/script.h"
+#include "replay/stamp.h"
 
 namespace {
 
 constexpr const char* kUsage = R"(Usage: gulpo-sim [--data-dir DIR] [--font FILE] [--] [SCRIPT]
-       gulpo-sim --help
+       gulpo-sim --verify RECORDING
+       gulpo-sim --help | --version
 
 Runs Gulpo without a window, sound or real clock, driven by SCRIPT (a file;
 without it, or with "-", standard input), and writes what happened to
@@ -35,6 +42,12 @@ Options:
   --font FILE     draw the labels of shots with the TrueType font in FILE
                   (also GULPO_FONT=FILE); without it the game's typeface,
                   Tahoma, is found through fontconfig or fonts-wine
+  --verify FILE   replay the stamped recording FILE (gulpo keeps its games
+                  as such, and --record writes them) and say in one line
+                  what it holds ("player 1 scored 12,340 at level 3 in
+                  41,200 ticks", status 0) or where it departs from its
+                  stamp (the first tick whose trace differs, or the result
+                  that differs; status 1); nothing is written but the line
   --              ends the options: a script whose name starts with "-"
                   follows it
 
@@ -66,18 +79,20 @@ with; run through gulpo-sim they write the very trace the game wrote
 
 The pictures are read from the program's folder.
 
-Exit status: 0 the script ran to its end or to "key ESC"; 1 a picture could
-not be loaded, a shot could not be written or the trace could not be
-written; 2 the script could not be read or a line of it is wrong (nothing
+Exit status: 0 the script ran to its end or to "key ESC" (with --verify:
+the recording holds); 1 a picture could not be loaded, a shot could not be
+written or the trace could not be written (with --verify: the recording
+does not hold, or carries no stamp); 2 the script could not be read or a line of it is wrong (nothing
 is run then, and nothing is written to standard output).
 )";
 
 int Fail(int code, const std::string& message) {
-  std::fprintf(stderr, "gulpo-sim: %s\n", message.c_str());
+  std::fprintf(stderr, "gulpo-sim: %s\n", gulpo::Printable(message).c_str());
   return code;
 }
 
-constexpr gulpo::KnownOption kOptions[] = {{"help", false}, {"data-dir", true}, {"font", true}};
+constexpr gulpo::KnownOption kOptions[] = {
+    {"help", false}, {"version", false}, {"data-dir", true}, {"font", true}, {"verify", true}};
 
 // The usage on standard output; a help that cannot be written is a failure.
 int Help() {
@@ -88,9 +103,31 @@ int Help() {
   return 0;
 }
 
+// The glyphs a shot's labels are drawn with. With no font named, those the
+// build baked from the default font: the same pixels FreeType would draw,
+// without finding and opening the font through fontconfig on every run,
+// which is most of what one shot costs. A named font, or no baked file, is
+// FreeType's to draw.
+std::unique_ptr<gulpo::GlyphSource> LabelGlyphs(const std::string& fontFile) {
+  if (fontFile.empty()) {
+    auto baked = std::make_unique<gulpo::BakedGlyphs>();
+    std::string error;
+    if (gulpo::ReadBakedGlyphs(gulpo::ProgramFolder() + "/" + gulpo::kBakedGlyphsFile, *baked, error)) return baked;
+  }
+  gulpo::FontSearch font;
+  font.requested = fontFile;
+  return std::make_unique<gulpo::FreeTypeGlyphs>(font);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
+  // Past a file-size limit (ulimit -f) a write fails with "File too large",
+  // which is reported and leaves the old file; the signal would end the
+  // program with no word and a temporary file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc == 2 && std::string_view(argv[1]) == "-h") return Help();  // as ever, besides --help
   const gulpo::CommandLine line = gulpo::ParseCommandLine({argv + 1, argv + argc}, kOptions);
   if (!line.Ok()) return Fail(2, line.error + "; see gulpo-sim --help");
@@ -100,23 +137,43 @@ int main(int argc, char** argv) {
   std::string fontFile = fontFromEnv != nullptr ? fontFromEnv : "";
   for (const gulpo::GivenOption& o : line.options) {
     if (o.name == "help") return Help();
+    if (o.name == "version") {
+      std::printf("gulpo-sim %s\n", GULPO_VERSION);
+      return 0;
+    }
     if (o.name == "font") fontFile = o.value;
     if (o.name == "data-dir") {
       if (o.value.empty()) return Fail(2, "--data-dir needs a folder; see gulpo-sim --help");
       options.dataDir = o.value;
     }
   }
-  const std::string scriptPath = line.operands.empty() ? "-" : line.operands.front();
+  std::string verifyPath;
+  for (const gulpo::GivenOption& o : line.options) {
+    if (o.name == "verify") verifyPath = o.value;
+  }
+  if (!verifyPath.empty() && (!line.operands.empty() || !options.dataDir.empty())) {
+    return Fail(2, "--verify takes the recording alone; see gulpo-sim --help");
+  }
+  const std::string scriptPath = !verifyPath.empty() ? verifyPath : line.operands.empty() ? "-" : line.operands.front();
 
   std::string text, error;
   if (!gulpo::replay::ReadScript(scriptPath, text, error)) return Fail(2, error);
-  const gulpo::replay::ParsedScript script = gulpo::replay::ParseScript(text);
+  gulpo::replay::ParsedScript script = gulpo::replay::ParseScript(text);
   const std::string shownName = scriptPath == "-" ? std::string("standard input") : gulpo::replay::QuotePath(scriptPath);
   if (!script.Ok()) return Fail(2, shownName + ", " + script.error);
 
   // A script without a shot never needs a pixel: its pictures are checked
   // as thoroughly, but keep only their sizes.
-  const bool shots = std::any_of(script.steps.begin(), script.steps.end(),
+  gulpo::replay::Stamp stamp;
+  if (!verifyPath.empty() && !gulpo::replay::ReadStamp(text, stamp, error)) return Fail(2, shownName + ", " + error);
+  // The text is done with: a large script keeps only its parsed steps.
+  std::string().swap(text);
+  std::vector<gulpo::replay::Step> steps = std::move(script.steps);
+  // A verification draws nothing and writes nothing: the shots go.
+  if (!verifyPath.empty()) {
+    std::erase_if(steps, [](const gulpo::replay::Step& s) { return s.command == gulpo::replay::Command::Shot; });
+  }
+  const bool shots = std::any_of(steps.begin(), steps.end(),
                                  [](const gulpo::replay::Step& s) { return s.command == gulpo::replay::Command::Shot; });
   gulpo::Assets assets;
   gulpo::FolderPictures pictures(gulpo::ProgramFolder(), shots ? gulpo::Pixels::Kept : gulpo::Pixels::NotKept);
@@ -124,16 +181,35 @@ int main(int argc, char** argv) {
     return Fail(1, "cannot load the pictures: " + error);
   }
 
+  gulpo::replay::StampVerifier verifier(stamp);
+  std::string verdict;
+  bool holds = false;
+  if (!verifyPath.empty()) {
+    options.tap = &verifier;
+    options.onEnd = [&](const gulpo::Cabinet& game) { holds = verifier.Verdict(game, verdict); };
+  }
   // The trace is written in large blocks; each line is whole before it goes.
   std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   const gulpo::replay::RunResult result = gulpo::replay::RunScript(
-      script.steps, assets, stdout,
-      [&fontFile] {
-        gulpo::FontSearch font;
-        font.requested = fontFile;
-        return std::make_unique<gulpo::FreeTypeGlyphs>(font);
-      },
+      steps, assets, verifyPath.empty() ? stdout : nullptr,
+      [&fontFile] { return LabelGlyphs(fontFile); },
       options);
   if (result.exitCode != 0) return Fail(result.exitCode, result.error);
-  return 0;
+  if (verifyPath.empty()) return 0;
+  if (!holds) return Fail(1, shownName + " " + verdict);
+  std::printf("%s\n", verdict.c_str());
+  return std::fflush(stdout) == 0 ? 0 : Fail(1, std::string("cannot write the verdict: ") + std::strerror(errno));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Out of memory (a huge script under a memory limit) is said in one line
+  // with a status, never an abort; what is on disk stays as it was.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("gulpo-sim: out of memory\n", stderr);
+    return 1;
+  }
 }

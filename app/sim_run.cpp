@@ -1,4 +1,5 @@
 #include "app/sim_run.h"
+#include "host/printable.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +15,9 @@
 namespace gulpo::replay {
 namespace {
 
-void Warn(const std::string& message) { std::fprintf(stderr, "gulpo-sim: warning: %s\n", message.c_str()); }
+void Warn(const std::string& message) {
+  std::fprintf(stderr, "gulpo-sim: warning: %s\n", Printable(message).c_str());
+}
 
 // The simulator's dump and shot (a state line, a picture file), and its hi
 // score kept as the game keeps it.
@@ -22,8 +25,9 @@ class Session final : public ScriptPlayer::Outputs {
  public:
   Session(const Assets& assets, Pixels pixels, std::FILE* out, GlyphsMaker glyphs, const RunOptions& options)
       : program_(assets, std::move(glyphs), pixels),
-        trace_(program_.game(), program_.machine().sounds, out),
+        trace_(program_.game(), out),
         hiscore_(options.dataDir, Warn) {
+    trace_.Tap(options.tap);
     program_.driver().Watch(trace_);
     GameInfo& game = program_.game().Game;
     game.HiScore = hiscore_.Load(game.HiScore);
@@ -49,7 +53,7 @@ class Session final : public ScriptPlayer::Outputs {
   // and when the program ends.
   void KeepHiScore(bool ending) {
     const GameInfo& game = program_.game().Game;
-    if (ending || !game.Playing) hiscore_.Offer(game.HiScore);
+    if (ending || !game.Playing) hiscore_.Offer(game.HiScore, ending);
   }
 
   void WriteState() { trace_.State(program_.Now()); }
@@ -84,7 +88,8 @@ RunResult RunScript(const std::vector<Step>& steps, const Assets& assets, std::F
   // The final state closes every run that was not cut short by a failure.
   if (result.exitCode == 0) session.WriteState();
   session.Flush();
-  if ((std::fflush(out) != 0 || std::ferror(out) != 0) && result.exitCode == 0) {
+  if (options.onEnd) options.onEnd(program.game());
+  if (out != nullptr && (std::fflush(out) != 0 || std::ferror(out) != 0) && result.exitCode == 0) {
     result.exitCode = 1;
     result.error = std::string("cannot write the trace: ") + std::strerror(errno);
   }

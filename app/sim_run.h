@@ -3,12 +3,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "game/assets.h"
 #include "hosts/headless/headless.h"
 #include "replay/script.h"
+#include "replay/trace_writer.h"
 
 namespace gulpo::replay {
 
@@ -22,9 +24,13 @@ struct RunOptions {
   // Where the hi score is read and written as the game does in its data
   // folder; empty: no file is touched.
   std::string dataDir;
+  // Sees every trace line too (a verifier's digest); null: nothing does.
+  TraceTap* tap = nullptr;
+  // Called with the game as the run leaves it, after its last line.
+  std::function<void(const Cabinet&)> onEnd;
 };
 
-// `assets` must outlive the call. Lines go to `out` as they happen; a shot's
+// `assets` must outlive the call. Lines go to `out` (null: nowhere) as they happen; a shot's
 // captions are drawn with the glyphs `glyphs` makes; warnings about the hi
 // score file go to stderr.
 RunResult RunScript(const std::vector<Step>& steps, const Assets& assets, std::FILE* out, GlyphsMaker glyphs,

@@ -57,7 +57,7 @@ GameInProgress::GameInProgress()
 
 void GameInProgress::Rewind() {
   Restore(game(), start_);
-  program_->machine().sounds.clear();
+  program_->TakeSounds();
   TakeDamage();
 }
 

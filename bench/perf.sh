@@ -11,7 +11,8 @@
 #
 #   sim      gulpo-sim's game ticks a second on a long scripted game, with and
 #            without a `shot` in the script, net of start-up, by the clock
-#            and per CPU second; its start-up beside that of /bin/true
+#            and per CPU second; its start-up over that of /bin/true, and
+#            what one `shot` adds to a run
 #   tick     one game tick with its drawing beside the rules alone
 #   window   the real game in a virtual X display beside the floor program
 #            (an SDL window doing the least a game window must), each in an
@@ -19,12 +20,14 @@
 #            ways of presenting), CPU on the attract screen, wake-ups, and
 #            how punctually the game tick ran
 #   startup  launch to the first frame, beside the floor program's
+#   replay   the pace a replay in the window reaches at --replay-speed 8,
+#            catches (whose waiting sound holds the game) included, beside
+#            the pace asked for
 #
 # PERF_RUNS (5) runs of each short measurement; PERF_PLAY_SECONDS (60) and
 # PERF_IDLE_SECONDS (20) for the window. Figures are medians with the range
-# of the runs. The floor program's source is GULPO_FLOOR_SRC (default
-# ../shared/tools/sdl-floor.c beside this clone); without it the window and
-# start-up figures have no baseline and are skipped. GULPO_FIRST_FRAME_SKIP
+# of the runs. The floor program is bench/sdl_floor.c (GULPO_FLOOR_SRC names
+# another), built here with cc and sdl2-config. GULPO_FIRST_FRAME_SKIP
 # lets that many shown frames go before the first counts, for a build of the
 # game that showed a black window before its first picture.
 set -u
@@ -35,8 +38,8 @@ bin=$build/bin
 runs=${PERF_RUNS:-5}
 play_seconds=${PERF_PLAY_SECONDS:-60}
 idle_seconds=${PERF_IDLE_SECONDS:-20}
-only=${PERF_ONLY:-sim tick window startup}
-floor_src=${GULPO_FLOOR_SRC:-$here/../shared/tools/sdl-floor.c}
+only=${PERF_ONLY:-sim tick window startup replay}
+floor_src=${GULPO_FLOOR_SRC:-$here/bench/sdl_floor.c}
 
 work=$(mktemp -d)
 children=()
@@ -120,6 +123,7 @@ section_sim() {
   long_script >"$work/long.script"
   { cat "$work/long.script"; echo "shot $work/end.bmp"; } >"$work/shot.script"
   echo "dump" >"$work/empty.script"
+  echo "shot $work/one.bmp" >"$work/one-shot.script"
   local ticks
   ticks=$("$sim" "$work/long.script" 2>"$work/sim.err" | grep -c '"ev":"tick"')
   if [ "$ticks" -eq 0 ]; then
@@ -127,10 +131,11 @@ section_sim() {
     return
   fi
 
-  local i start_sim=() start_true=()
+  local i start_sim=() start_true=() start_shot=()
   for ((i = 0; i < 4 * runs; i++)); do
     start_sim+=("$(time_us "$sim" "$work/empty.script")")
     start_true+=("$(time_us /bin/true)")
+    start_shot+=("$(time_us "$sim" "$work/one-shot.script")")
   done
   local startup t startup_cpu true_cpu
   startup=$(printf '%s\n' "${start_sim[@]}" | stats)
@@ -164,7 +169,23 @@ section_sim() {
   row "start-up (a script of one dump)" \
     "$(printf '%s\n' "${start_sim[@]}" | awk '{print $1 / 1000}' | stats)" "ms" "%.1f" \
     "$(awk -v t="${t%% *}" -v c="$startup_cpu" -v tc="$true_cpu" \
-      'BEGIN {printf "CPU %.1f ms; /bin/true %.1f ms, CPU %.1f", c / 1000, t / 1000, tc / 1000}')" "<= 5 ms"
+      'BEGIN {printf "CPU %.1f ms; /bin/true %.1f ms, CPU %.1f", c / 1000, t / 1000, tc / 1000}')" ""
+  # The two figures with goals: medians, each over its baseline run taking
+  # turns with it; beside them the same by CPU time (fifty runs in a row),
+  # which a busy machine disturbs less.
+  local sim_ms true_ms shot_ms shot_cpu
+  sim_ms=$(printf '%s\n' "${start_sim[@]}" | stats | awk '{print $1 / 1000}')
+  true_ms=$(printf '%s\n' "${start_true[@]}" | stats | awk '{print $1 / 1000}')
+  shot_ms=$(printf '%s\n' "${start_shot[@]}" | stats | awk '{print $1 / 1000}')
+  shot_cpu=$(run_us bash -c 'for i in $(seq 50); do "$0" "$1"; done' "$sim" "$work/one-shot.script" |
+    awk '{print $2 / 50}')
+  row "start-up over /bin/true" "$(awk -v a="$sim_ms" -v b="$true_ms" 'BEGIN {print a - b}')" "ms" "%.1f" \
+    "$(awk -v a="$sim_ms" -v b="$true_ms" -v c="$startup_cpu" -v tc="$true_cpu" \
+      'BEGIN {printf "%.1f ms - %.1f ms; CPU %.1f ms over", a, b, (c - tc) / 1000}')" "<= 5 ms"
+  row "one shot (a script of one shot over one of a dump)" \
+    "$(awk -v a="$shot_ms" -v b="$sim_ms" 'BEGIN {print a - b}')" "ms" "%.1f" \
+    "$(awk -v a="$shot_ms" -v c="$shot_cpu" -v s="$startup_cpu" \
+      'BEGIN {printf "the whole run %.1f ms; CPU %.1f ms over", a, (c - s) / 1000}')" "<= 10 ms"
 }
 
 # ---------------------------------------------------------------- game tick
@@ -385,8 +406,56 @@ section_startup() {
     "$(awk -v g="${g%% *}" -v f="${f%% *}" 'BEGIN {printf "floor %.0f ms (%.2f x)", f, g / f}')" "<= 1.1 x the floor"
 }
 
+# ------------------------------------------------------------------- replay
+
+# Four games of 30 s, each left alone: Gulpo is caught again and again, and
+# each catch's waiting sound holds the game its whole 1.49 s.
+replay_script() {
+  awk 'BEGIN { for (i = 0; i < 1200; i++) { if (i % 300 == 0) { print "key I"; print "key 1" } print "hold 1490"; print "wait 100" } print "dump" }'
+}
+
+# Launch to the end of a replay (its trace put in place), in microseconds:
+# DISPLAY SCRIPT.
+replay_us() {
+  rm -f "$work/replay.trace"
+  local t0 t1 pid
+  t0=$(now_us)
+  env DISPLAY="$1" SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1 \
+    "$bin/gulpo" --replay "$2" --replay-speed 8 --trace "$work/replay.trace" >/dev/null 2>&1 &
+  pid=$!
+  while [ ! -e "$work/replay.trace" ] && kill -0 "$pid" 2>/dev/null; do sleep 0.005; done
+  t1=$(now_us)
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  echo $((t1 - t0))
+}
+
+section_replay() {
+  command -v Xvfb >/dev/null 2>&1 || { echo "perf.sh: Xvfb is not installed"; return; }
+  [ -x "$bin/gulpo" ] && [ -x "$bin/gulpo-sim" ] || { echo "perf.sh: gulpo or gulpo-sim is not built"; return; }
+  replay_script >"$work/replay.script"
+  echo dump >"$work/empty.script"
+  # The game's time the script covers: its last line's clock.
+  local game_ms
+  game_ms=$("$bin/gulpo-sim" "$work/replay.script" | tail -n 1 | sed 's/^{"ev":"state","t":\([0-9]*\),.*/\1/')
+  local x_pid x_display
+  read -r x_pid x_display <<<"$(start_x)"
+  children+=("$x_pid")
+  # Each replay beside one of a script that ends at once: the start-up, left out.
+  local i paces=() whole empty
+  for ((i = 0; i < runs; i++)); do
+    empty=$(replay_us "$x_display" "$work/empty.script")
+    whole=$(replay_us "$x_display" "$work/replay.script")
+    paces+=("$(awk -v g="$game_ms" -v us=$((whole - empty)) 'BEGIN {printf "%.2f", g * 1000 / us}')")
+  done
+  kill "$x_pid" 2>/dev/null
+  wait "$x_pid" 2>/dev/null
+  header "a replay in the window at --replay-speed 8 ($runs runs of a ${game_ms} ms recording, $("$bin/gulpo-sim" "$work/replay.script" | grep -c '"killed"') catches)"
+  row "pace reached, times the real clock" "$(printf '%s\n' "${paces[@]}" | stats)" "x" "%.2f" "asked 8 x" "8 x within 10 %"
+}
+
 echo "Gulpo speed figures, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-for s in sim tick window startup; do
+for s in sim tick window startup replay; do
   wanted "$s" && "section_$s"
 done
 echo

@@ -6,7 +6,7 @@
 # and the installed game still finds its pictures and sounds: the way from
 # the executable's folder to them is worked out here and built into it.
 
-set(GULPO_APP_ID io.example.Gulpo)
+set(GULPO_APP_ID io.github.gulpo.Gulpo)
 set(GULPO_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/gulpo" CACHE STRING
     "Where the game's pictures and sounds are installed (relative to the prefix, or absolute)")
 
@@ -24,30 +24,54 @@ target_compile_definitions(gulpo_files PRIVATE GULPO_DATA_FROM_BIN="${GULPO_DATA
 
 install(TARGETS gulpo gulpo-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 file(GLOB GULPO_DATA_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*.bmp ${PROJECT_SOURCE_DIR}/assets/*.wav)
-install(FILES ${GULPO_DATA_FILES} DESTINATION ${GULPO_INSTALL_DATADIR})
+install(FILES ${GULPO_DATA_FILES} ${CMAKE_BINARY_DIR}/bin/tahoma.glyphs DESTINATION ${GULPO_INSTALL_DATADIR})
 install(FILES packaging/${GULPO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/${GULPO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES assets/gulpo.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps
         RENAME ${GULPO_APP_ID}.png)
 
 # The licence and the history beside the documentation, the manual pages in
-# section 6 (games); the compressed ones are made at build time.
+# section 6 (games). The pages are made at build time from the programs' own
+# --help (help2man) and a hand-written part for the keys and files
+# (packaging/man/*.h2m), so an option cannot be missing from its page.
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-set(GULPO_GZIPPED)
-foreach(file changelog gulpo.6 gulpo-sim.6)
-  set(gz ${CMAKE_BINARY_DIR}/packaging/${file}.gz)
+find_program(GULPO_HELP2MAN help2man)
+if(NOT GULPO_HELP2MAN)
+  message(FATAL_ERROR "help2man is missing: tools/install-deps.sh installs it (make, make run and make test run it).")
+endif()
+set(GULPO_PAGES ${CMAKE_BINARY_DIR}/packaging)
+add_custom_command(
+  OUTPUT ${GULPO_PAGES}/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GULPO_PAGES}
+  COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog > ${GULPO_PAGES}/changelog.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+  VERBATIM)
+set(GULPO_DOCS ${GULPO_PAGES}/changelog.gz)
+set(GULPO_MAN_NAME_gulpo "a maze-chase arcade game")
+set(GULPO_MAN_NAME_gulpo-sim "play Gulpo from a script, without a window")
+foreach(program gulpo gulpo-sim)
+  set(page ${GULPO_PAGES}/${program}.6)
+  set(part ${PROJECT_SOURCE_DIR}/packaging/man/${program}.h2m)
+  # help2man runs the program under its own name through a small wrapper
+  # that hands a second usage line on in the form help2man reads.
+  set(wrapper ${GULPO_PAGES}/help/${program})
   add_custom_command(
-    OUTPUT ${gz}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/${file} > ${gz}
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${file}
+    OUTPUT ${page} ${page}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GULPO_PAGES}/help
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/man/help_for_man.sh ${wrapper}
+    COMMAND ${CMAKE_COMMAND} -E env GULPO_MAN_PROGRAM=$<TARGET_FILE:${program}>
+            SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+            ${GULPO_HELP2MAN} --no-info --section=6 --manual=Games --source=Gulpo
+            --version-string=${PROJECT_VERSION} --name=${GULPO_MAN_NAME_${program}}
+            --include=${part} --output=${page} ${wrapper}
+    COMMAND gzip -9nc ${page} > ${page}.gz
+    DEPENDS ${program} ${part} ${PROJECT_SOURCE_DIR}/packaging/man/help_for_man.sh
     VERBATIM)
-  list(APPEND GULPO_GZIPPED ${gz})
+  list(APPEND GULPO_DOCS ${page}.gz)
 endforeach()
-add_custom_target(gulpo-docs ALL DEPENDS ${GULPO_GZIPPED})
-add_dependencies(gulpo gulpo-docs)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${CMAKE_BINARY_DIR}/packaging/gulpo.6.gz ${CMAKE_BINARY_DIR}/packaging/gulpo-sim.6.gz
+add_custom_target(gulpo-docs ALL DEPENDS ${GULPO_DOCS})
+install(FILES ${GULPO_PAGES}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${GULPO_PAGES}/gulpo.6.gz ${GULPO_PAGES}/gulpo-sim.6.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 # The Debian package: `cpack -G DEB` in a build configured for /usr (make deb).
@@ -68,7 +92,6 @@ window, for recordings and tests.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # gulpo_VERSION_ARCH.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.gulpo.example/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The labels' font (Tahoma's metrics), found at run time, not linked.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wine")

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "codec/bmp_decode.h"
+#include "files/writer.h"
 
 namespace gulpo {
 namespace fs = std::filesystem;
@@ -142,19 +143,6 @@ FileContents::Status ReadOpenFile(int fd, std::size_t size, std::size_t maxBytes
   return FileContents::Status::kRead;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // mkstemp makes a file for its owner alone; a file the game writes gets the
 // permissions any newly created file gets.
 void GiveNewFilePermissions(int fd) {
@@ -219,14 +207,16 @@ bool PrepareReplacement(const std::string& path, std::string_view bytes, Replace
     why = S_ISDIR(st.st_mode) ? "a folder is in its place" : "something other than a file is in its place";
     return false;
   }
-  std::string name = path + ".tmp-XXXXXX";
+  // The writer's process id in the name tells a later run whether the
+  // temporary file is still being written or was left by a crash.
+  std::string name = path + ".tmp-" + std::to_string(getpid()) + "-XXXXXX";
   const int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
     why = "cannot create a file in " + FolderOf(path) + ": " + Errno(errno);
     return false;
   }
   GiveNewFilePermissions(fd);
-  bool ok = WriteAll(fd, bytes);
+  bool ok = WriteAllTo(fd, bytes);
   int e = errno;
   if (ok && fsync(fd) != 0) {
     ok = false;
@@ -263,8 +253,23 @@ bool CommitReplacement(const Replacement& r, std::string& why) {
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& why) {
+  const WriteTarget target = ResolveWriteTarget(path);
+  switch (target.kind) {
+    case WriteTarget::Kind::kRefused: why = target.why; return false;
+    case WriteTarget::Kind::kStream: {
+      const int fd = OpenStreamTarget(target, why);
+      if (fd < 0) return false;
+      const bool ok = WriteAllTo(fd, bytes);
+      const int e = errno;
+      close(fd);
+      if (!ok) why = "cannot write " + target.path + ": " + Errno(e);
+      return ok;
+    }
+    case WriteTarget::Kind::kFile: break;
+  }
+  RemoveStaleTemporaries(target.path);
   Replacement r;
-  return PrepareReplacement(path, bytes, r, why) && CommitReplacement(r, why);
+  return PrepareReplacement(target.path, bytes, r, why) && CommitReplacement(r, why);
 }
 
 bool MakeFolders(const std::string& path, std::string& why) {
@@ -290,12 +295,36 @@ bool MakeFolders(const std::string& path, std::string& why) {
 }
 
 std::string MoveAside(const std::string& path, std::string& why) {
-  const std::string aside = path + ".bad";
-  if (rename(path.c_str(), aside.c_str()) != 0) {
+  // An earlier bad file is kept too: the next free name of .bad, .bad.1, ...
+  constexpr int kMaxKept = 100;
+  for (int n = 0; n < kMaxKept; ++n) {
+    const std::string aside = path + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n));
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) {
+      why = Errno(errno);
+      return {};
+    }
+#endif
+    // A file system that cannot rename that way: a hard link never replaces.
+    if (link(path.c_str(), aside.c_str()) == 0) {
+      unlink(path.c_str());
+      return aside;
+    }
+    if (errno == EEXIST) continue;
+    if (errno == EPERM || errno == EMLINK || errno == ENOSYS || errno == EOPNOTSUPP) {
+      // Nor hard links (the web page's in-memory files, which no other
+      // program shares): a free name is taken by a plain rename.
+      struct stat st;
+      if (lstat(aside.c_str(), &st) == 0) continue;
+      if (rename(path.c_str(), aside.c_str()) == 0) return aside;
+    }
     why = Errno(errno);
     return {};
   }
-  return aside;
+  why = "too many bad files kept already (" + path + ".bad.*)";
+  return {};
 }
 
 FileLock::~FileLock() {
@@ -315,6 +344,7 @@ bool FileLock::Acquire(const std::string& lockPath, int timeoutMs, std::string& 
       return false;
     }
     if (std::chrono::steady_clock::now() >= until) {
+      heldByAnother_ = true;
       why = "another program holds " + lockPath;
       return false;
     }

@@ -71,7 +71,7 @@ bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::strin
 // A replacement written beside the file it will replace, flushed to the
 // disk, not yet in the file's place.
 struct Replacement {
-  std::string tempPath;  // <path>.tmp-XXXXXX
+  std::string tempPath;  // <path>.tmp-PID-XXXXXX
   std::string path;
 };
 
@@ -85,16 +85,17 @@ bool PrepareReplacement(const std::string& path, std::string_view bytes, Replace
 // removed and the old file stays as it was.
 bool CommitReplacement(const Replacement& r, std::string& why);
 
-// Both: `bytes` become the whole of the file at `path`, or whatever was there
-// stays untouched; a crash or a power cut at any moment leaves the old file
-// or the new one, never a part of either.
+// Writes `bytes` by the one rule of files/writer.h: the whole of a file (or
+// of the file a link names) or nothing, a crash or a power cut at any moment
+// leaving the old file or the new one; straight through to a pipe or a
+// device; refused for anything else.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& why);
 inline bool WriteWholeFile(const std::string& path, const void* bytes, std::size_t size, std::string& why) {
   return WriteWholeFile(path, std::string_view(static_cast<const char*>(bytes), size), why);
 }
 
-// Renames a bad file to `<path>.bad` (replacing an older one) so that it is
-// kept rather than overwritten. Returns the new name, or empty with `why`.
+// Renames a bad file to `<path>.bad` (or `.bad.1`, `.bad.2`, ... when an
+// older one is kept there) so that it is kept rather than overwritten. Returns the new name, or empty with `why`.
 std::string MoveAside(const std::string& path, std::string& why);
 
 // An exclusive lock held while it lives, on a lock file that stays behind
@@ -105,11 +106,14 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();
-  // Waits up to `timeoutMs` for the lock.
+  // Waits up to `timeoutMs` for the lock (0: tries once).
   bool Acquire(const std::string& lockPath, int timeoutMs, std::string& why);
+  // The last Acquire failed because another holds the lock (not an error).
+  bool HeldByAnother() const { return heldByAnother_; }
 
  private:
   int fd_ = -1;
+  bool heldByAnother_ = false;
 };
 
 // ---- Pictures --------------------------------------------------------------

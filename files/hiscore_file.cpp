@@ -54,9 +54,18 @@ std::int32_t HiScoreFile::Load(std::int32_t builtIn) {
     case FileContents::Status::kMissing: return builtIn;
     case FileContents::Status::kRead: saved = ParseHiScore(file.bytes, why); break;
     case FileContents::Status::kFolder:
-      // A folder is not ours to move: the score is just not saved.
+    case FileContents::Status::kNotAFile:
+      // A folder, a pipe or a device is not ours to move: the score is just
+      // not saved.
       blocked_ = true;
       if (warn_) warn_(path + ": " + why + "; the hi score will not be saved");
+      return builtIn;
+    case FileContents::Status::kUnreadable:
+      // The system failed to read it (too many open files, a disk error):
+      // the file may well be good, so it stays where it is; a save reads it
+      // again first.
+      if (warn_) warn_(path + ": " + why + "; starting from " + std::to_string(builtIn) + ", the file is kept");
+      warnedWrite_ = true;  // a save that meets the same failure says no more
       return builtIn;
     default: break;
   }
@@ -78,19 +87,25 @@ std::int32_t HiScoreFile::Load(std::int32_t builtIn) {
   return builtIn;
 }
 
-bool HiScoreFile::Offer(std::int32_t score) {
+bool HiScoreFile::Offer(std::int32_t score, bool last) {
   if (folder_.empty() || blocked_ || score <= best_) return false;
+  // The lock was busy for this score: not again before another game beats
+  // it, or the program ends.
+  if (busyFor_ && score <= *busyFor_ && !last) return false;
   const std::string path = Path();
   std::string why;
   if (!MakeFolders(folder_, why)) {
     WarnOnce(warnedWrite_, "cannot save the hi score: " + why);
     return false;
   }
+  // Tried once, never waited for: the game loop and the simulator go on.
   FileLock lock;
-  if (!lock.Acquire(path + ".lock", kLockWaitMs, why)) {
-    WarnOnce(warnedWrite_, "cannot save the hi score: " + why);
+  if (!lock.Acquire(path + ".lock", /*timeoutMs=*/0, why)) {
+    if (lock.HeldByAnother()) busyFor_ = score;
+    if (!lock.HeldByAnother() || last) WarnOnce(warnedWrite_, "cannot save the hi score: " + why);
     return false;
   }
+  busyFor_.reset();
   // Another game may have saved a higher score since this one started.
   const FileContents now = ReadFileUpTo(path, kMaxBytes);
   std::optional<std::int32_t> theirs;
@@ -99,15 +114,21 @@ bool HiScoreFile::Offer(std::int32_t score) {
     best_ = *theirs;
     return false;
   }
+  if (now.status == FileContents::Status::kUnreadable || now.status == FileContents::Status::kNotAFile) {
+    // Not read whole, so not known to be bad: never written over.
+    WarnOnce(warnedWrite_, "cannot save the hi score: " + path + ": " + now.why);
+    return false;
+  }
   if (!theirs && now.status != FileContents::Status::kMissing) {
     // Something bad appeared there since start-up: keep it aside too.
     if (now.status != FileContents::Status::kRead) why = now.why;
     std::string moveWhy;
-    if (now.status == FileContents::Status::kFolder || MoveAside(path, moveWhy).empty()) {
+    const std::string aside = now.status == FileContents::Status::kFolder ? "" : MoveAside(path, moveWhy);
+    if (aside.empty()) {
       WarnOnce(warnedWrite_, "cannot save the hi score: " + path + ": " + why);
       return false;
     }
-    if (warn_) warn_(path + ": " + why + "; the file is kept as " + path + ".bad");
+    if (warn_) warn_(path + ": " + why + "; the file is kept as " + aside);
   }
   if (!WriteWholeFile(path, std::to_string(score) + "\n", why)) {
     WarnOnce(warnedWrite_, "cannot save the hi score: " + why);

@@ -1,8 +1,9 @@
 #pragma once
 // The saved hi score: one line, a decimal number, in the data folder
 // ($XDG_DATA_HOME/gulpo/hiscore). A missing file is the normal first run.
-// A bad one (unreadable, not a number, too large, oversized) is warned
-// about once and kept aside as hiscore.bad; a score is never written over a
+// A bad one (read whole and not a number, too large, oversized) is warned
+// about once and kept aside as hiscore.bad (or .bad.1, ... beside an older
+// one); one the system failed to read stays where it is, with a warning; a score is never written over a
 // file that could not be kept aside. A failed write (read-only folder, full
 // disk) is warned about once a run; the game plays on.
 
@@ -22,7 +23,6 @@ class HiScoreFile {
  public:
   using Warn = std::function<void(const std::string&)>;
   static constexpr std::size_t kMaxBytes = 64;
-  static constexpr int kLockWaitMs = 2000;
 
   // `folder` holds the file; empty: nothing is read or written.
   HiScoreFile(std::string folder, Warn warn);
@@ -33,7 +33,10 @@ class HiScoreFile {
   // A game reached `score`: when it beats the best known, the file is read
   // again under the lock (another game may have saved a higher one) and
   // rewritten if `score` is still the higher. Returns whether it wrote.
-  bool Offer(std::int32_t score);
+  // The lock is tried, never waited for: when another program holds it,
+  // the score is offered again only once a higher one comes or at the
+  // `last` offer (the program ends), which warns if it is still held.
+  bool Offer(std::int32_t score, bool last = false);
 
   std::string Path() const;
 
@@ -45,6 +48,7 @@ class HiScoreFile {
   std::int32_t best_ = 0;   // the best score the file is known to hold (or not worth writing)
   bool blocked_ = false;    // a bad file could not be kept aside: never write over it
   bool warnedWrite_ = false;
+  std::optional<std::int32_t> busyFor_;  // the score the lock was busy for
 };
 
 }  // namespace gulpo

@@ -1,5 +1,6 @@
 #include "files/settings_file.h"
 
+#include <algorithm>
 #include <array>
 
 #include "codec/bytes.h"
@@ -55,6 +56,15 @@ std::string Apply(std::string_view key, std::string_view value, Settings& s) {
     const auto v = YesNo(value);
     if (!v) return bad("yes or no");
     (k == "mute" ? s.mute : s.fullscreen) = *v;
+  } else if (k == "volume") {
+    int volume = 0;
+    bool digits = !value.empty() && value.size() <= 3;
+    for (const char c : value) digits = digits && c >= '0' && c <= '9';
+    if (digits) volume = std::stoi(std::string(value));
+    if (!digits || volume > Settings::kMaxVolume) {
+      return bad(("a whole number from 0 to " + std::to_string(Settings::kMaxVolume)).c_str());
+    }
+    s.volume = volume;
   } else if (k == "scaling") {
     const std::string v = AsciiLower(value);
     if (v != "smooth" && v != "integer") return bad("smooth or integer");
@@ -146,6 +156,7 @@ std::string FormatSettings(const Settings& s) {
       ", the window's size in whole steps (left out: chosen for the screen)\n"
       "#   fullscreen = yes | no\n"
       "#   mute       = yes | no\n"
+      "#   volume     = 0 to " + std::to_string(Settings::kMaxVolume) + ", the sounds' loudness when not muted\n"
       "#   scaling    = smooth (fullscreen fills the screen's height) | integer (whole steps only)\n";
   out += "graphics = ";
   out += s.enhanced ? "enhanced" : "original";
@@ -156,9 +167,58 @@ std::string FormatSettings(const Settings& s) {
   out += s.fullscreen ? "yes" : "no";
   out += "\nmute = ";
   out += s.mute ? "yes" : "no";
+  out += "\nvolume = " + std::to_string(s.volume);
   out += "\nscaling = ";
   out += s.scaling == Scaling::kSmooth ? "smooth" : "integer";
   out += "\n";
+  return out;
+}
+
+std::string MergeSettings(std::string_view text, const Settings& s) {
+  // Each of the game's keys with its value in the new settings; none: the
+  // key is left out (a scale chosen for the screen).
+  const std::string fresh = FormatSettings(s);
+  std::vector<std::pair<std::string, std::string>> mine;  // key, its whole line
+  for (std::size_t at = 0; at < fresh.size();) {
+    const std::size_t end = fresh.find('\n', at);
+    const std::string_view line(fresh.data() + at, end - at);
+    at = end + 1;
+    if (line.empty() || line.front() == '#') continue;
+    mine.emplace_back(AsciiLower(Trim(line.substr(0, line.find('=')))), std::string(line));
+  }
+  const auto ownKey = [](const std::string& key) {
+    static constexpr std::array<std::string_view, 6> kKeys = {"graphics", "speed", "scale",
+                                                              "fullscreen", "mute", "scaling"};
+    return std::find(kKeys.begin(), kKeys.end(), key) != kKeys.end();
+  };
+  std::string out;
+  std::vector<std::string> written;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view raw = text.substr(at, end - at);
+    at = end + 1;
+    const std::string_view line = Trim(raw);
+    const std::size_t eq = line.find('=');
+    const std::string key = eq == std::string_view::npos || line.empty() || line.front() == '#' || line.front() == ';'
+                                ? std::string()
+                                : AsciiLower(Trim(line.substr(0, eq)));
+    if (key.empty() || !ownKey(key)) {
+      out.append(raw);
+      out += '\n';
+      continue;
+    }
+    // The first line of one of the game's keys takes its new value; a
+    // repeat of it, which would win when read, goes.
+    if (std::find(written.begin(), written.end(), key) != written.end()) continue;
+    written.push_back(key);
+    for (const auto& [k, whole] : mine) {
+      if (k == key) out += whole + '\n';
+    }
+  }
+  for (const auto& [k, whole] : mine) {
+    if (std::find(written.begin(), written.end(), k) == written.end()) out += whole + '\n';
+  }
   return out;
 }
 
@@ -184,7 +244,10 @@ Settings SettingsFile::Load() {
     return s;
   }
   const std::string why = file.status == FileContents::Status::kRead ? "not a text file" : file.why;
-  if (file.status == FileContents::Status::kFolder) {
+  // A folder, a pipe or a device is not ours to move; a file that could not
+  // be read (too many open files, a disk error) may be good: each stays.
+  if (file.status == FileContents::Status::kFolder || file.status == FileContents::Status::kNotAFile ||
+      file.status == FileContents::Status::kUnreadable) {
     blocked_ = true;
     if (warn_) warn_(path + ": " + why + "; using the default settings, which will not be saved");
     return defaults;
@@ -203,7 +266,18 @@ Settings SettingsFile::Load() {
 bool SettingsFile::Save(const Settings& s) {
   if (folder_.empty() || blocked_) return false;
   std::string why;
-  if (MakeFolders(folder_, why) && WriteWholeFile(Path(), FormatSettings(s), why)) return true;
+  if (!MakeFolders(folder_, why)) {
+    if (!warnedWrite_ && warn_) warn_("cannot save the settings: " + why);
+    warnedWrite_ = true;
+    return false;
+  }
+  // The player's own lines (comments, keys of another version, even bad
+  // ones) stay as they are; only the game's keys change.
+  const FileContents now = ReadFileUpTo(Path(), kMaxBytes);
+  const std::string text = now.status == FileContents::Status::kRead && LooksLikeText(now.bytes)
+                               ? MergeSettings(now.bytes, s)
+                               : FormatSettings(s);
+  if (WriteWholeFile(Path(), text, why)) return true;
   if (!warnedWrite_ && warn_) warn_("cannot save the settings: " + why);
   warnedWrite_ = true;
   return false;
@@ -221,6 +295,7 @@ Settings SettingsKeeper::Wanted(const Settings& now) {
   follow(touched_.fullscreen, now.fullscreen != atStart_.fullscreen, want.fullscreen, now.fullscreen);
   follow(touched_.mute, now.mute != atStart_.mute, want.mute, now.mute);
   follow(touched_.scaling, now.scaling != atStart_.scaling, want.scaling, now.scaling);
+  follow(touched_.volume, now.volume != atStart_.volume, want.volume, now.volume);
   return want;
 }
 

@@ -2,7 +2,8 @@
 // The remembered settings: graphics set, speed, window scale, fullscreen,
 // mute and how fullscreen scales, in $XDG_CONFIG_HOME/gulpo/settings.ini as
 // plain `key = value` lines under a comment header. Unknown keys and bad
-// values are skipped with one warning each; a file that is no text at all
+// values are skipped with one warning each, and kept as they are when the
+// game writes its own; a file that is no text at all
 // (unreadable, oversized, binary) is warned about once and kept aside as
 // settings.ini.bad. The file is written whole or not at all, only when
 // something the player changed differs from it, at most once a second, and
@@ -24,12 +25,14 @@ enum class Scaling { kSmooth, kInteger };
 
 struct Settings {
   static constexpr int kMaxScale = 16;
+  static constexpr int kMaxVolume = 100;
 
   bool enhanced = true;
   int speed = 1;             // 1 normal, 2 turbo, 4 expert
   std::optional<int> scale;  // the window's whole step; none: chosen for the screen
   bool fullscreen = false;
   bool mute = false;
+  int volume = kMaxVolume;   // 0 to kMaxVolume, the sounds' loudness when not muted
   Scaling scaling = Scaling::kSmooth;
 
   friend bool operator==(const Settings&, const Settings&) = default;
@@ -56,6 +59,10 @@ std::optional<int> ScaleFromText(std::string_view);  // 1 to kMaxScale
 // naming its line number.
 Settings ParseSettings(std::string_view text, const Settings& base, std::vector<std::string>& warnings);
 std::string FormatSettings(const Settings& s);
+// `text` (a settings file) with the game's keys set to `s`: every other
+// line, comment or key the game does not know stays as it was, missing keys
+// are added at the end.
+std::string MergeSettings(std::string_view text, const Settings& s);
 
 class SettingsFile {
  public:
@@ -106,7 +113,8 @@ class SettingsKeeper {
 
  private:
   struct Touched {
-    bool enhanced = false, speed = false, scale = false, fullscreen = false, mute = false, scaling = false;
+    bool enhanced = false, speed = false, scale = false, fullscreen = false, mute = false, scaling = false,
+         volume = false;
   };
   Settings saved_;
   Settings atStart_;

@@ -77,7 +77,7 @@ void KeyDown(Cabinet& g, int keyCode) {
   if (keyCode == kKeyS && !game.Playing) CycleSpeed(g);
   if (keyCode == kKeyI && game.Credits < 99) {
     ++game.Credits;
-    g.host->PlaySound("fruiteat", SND_ASYNC);
+    g.host->PlaySound(Sound::FruitEat, SND_ASYNC);
     ShowCredits(g);
   }
   if (keyCode == kKey1 && game.Credits > 0 && !game.Playing) {

@@ -1,12 +1,9 @@
 #include "frontend/driver.h"
 
 #include "frontend/attract.h"
+#include "frontend/pause.h"
 
 namespace gulpo {
-namespace {
-bool IsArrow(int vk) { return vk >= VK_LEFT && vk <= VK_DOWN; }
-}  // namespace
-
 void GameClock::SoundHeld(std::int64_t measuredMs) {
   std::int64_t ms = 0;
   if (scriptedHold_ >= 0) {
@@ -58,6 +55,22 @@ void Driver::Key(int code) {
   KeyDown(*game_, code);
   if (Ended()) endedByKey_ = true;
   for (DriverObserver* o : observers_) o->OnKey(t, code);
+  if (const bool paused = GamePaused(*game_); paused != paused_) {
+    paused_ = paused;
+    for (DriverObserver* o : observers_) o->OnPause(t, paused);
+  }
+  TellEnd();
+}
+
+void Driver::Quit() {
+  QuitGame(*game_);
+  TellEnd();
+}
+
+void Driver::TellEnd() {
+  if (!Ended() || toldEnd_) return;
+  toldEnd_ = true;
+  for (DriverObserver* o : observers_) o->OnEnd(Now());
 }
 
 void Driver::SetHiScore(std::int32_t score) {
@@ -65,14 +78,18 @@ void Driver::SetHiScore(std::int32_t score) {
   for (DriverObserver* o : observers_) o->OnHiScore(Now(), score);
 }
 
+void Driver::Sounded(Sound sound) {
+  for (DriverObserver* o : observers_) o->OnSound(Now(), sound);
+}
+
 void Driver::Press(int vk) {
-  if (!IsArrow(vk)) return;
+  if (!IsArrowKey(vk)) return;
   keys_->Press(vk);
   for (DriverObserver* o : observers_) o->OnArrow(Now(), vk, true);
 }
 
 void Driver::Release(int vk) {
-  if (!IsArrow(vk)) return;
+  if (!IsArrowKey(vk)) return;
   keys_->Release(vk);
   for (DriverObserver* o : observers_) o->OnArrow(Now(), vk, false);
 }

@@ -12,6 +12,7 @@
 
 #include "frontend/program.h"
 #include "game/cabinet.h"
+#include "frontend/keys.h"
 #include "host/host.h"
 
 namespace gulpo {
@@ -38,8 +39,14 @@ class GameClock {
   // How long waiting sounds really held the program since the last call
   // (what a replay's pace must leave out).
   std::int64_t TakeMeasured();
+  // A replay played N times as fast holds the real program 1/N of a
+  // waiting sound's length (0: not at all, as while it jumps on); the
+  // script says how far that moves the game's clock. 1 for a live game.
+  void PaceHolds(int times) { holdPace_ = times; }
+  int HoldPace() const { return holdPace_; }
 
  private:
+  int holdPace_ = 1;
   std::int64_t now_ = 0;
   std::int64_t scriptedHold_ = -1;  // -1: none given
   std::int64_t held_ = 0;
@@ -62,6 +69,13 @@ class DriverObserver {
   virtual void OnArrow(std::int64_t /*t*/, int /*vk*/, bool /*down*/) {}
   // The hi score was set from outside the game (the one saved).
   virtual void OnHiScore(std::int64_t /*t*/, std::int32_t /*score*/) {}
+  // The game asked for a sound at `t`, in the handler running now (before
+  // that handler's OnTick or OnKey).
+  virtual void OnSound(std::int64_t /*t*/, Sound /*sound*/) {}
+  // The key-down at `t` paused (or resumed) the game; told after its OnKey.
+  virtual void OnPause(std::int64_t /*t*/, bool /*paused*/) {}
+  // The program ended at `t` (Esc, or the host closed it).
+  virtual void OnEnd(std::int64_t /*t*/) {}
 };
 
 class Driver final : public ArrowSink, private TickObserver {
@@ -90,6 +104,11 @@ class Driver final : public ArrowSink, private TickObserver {
   void Release(int vk) override;
   // The hi score as the saved one gives it, at the start of a run.
   void SetHiScore(std::int32_t score);
+  // The game asked for a sound: the observers hear of it.
+  void Sounded(Sound sound);
+  // Ends the program from outside (the window closed, a signal), as Esc
+  // ends it from inside.
+  void Quit();
 
  private:
   void AfterTick(TimerId id, std::int64_t due) override;
@@ -100,6 +119,9 @@ class Driver final : public ArrowSink, private TickObserver {
   TickObserver* extra_ = nullptr;
   std::vector<DriverObserver*> observers_;
   bool endedByKey_ = false;
+  bool paused_ = false;  // as the last key left the game
+  bool toldEnd_ = false;
+  void TellEnd();
 };
 
 }  // namespace gulpo

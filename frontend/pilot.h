@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/driver.h"
+#include "frontend/session.h"
 #include "game/cabinet.h"
 
 namespace gulpo {
@@ -24,11 +25,14 @@ struct StartSettings {
 
 // The running program, as the loop hands it to its pilot.
 struct RunContext {
+  Session& session;
   Cabinet& game;
   Driver& driver;
   GameClock& clock;
-  std::vector<std::string>& sounds;  // the sounds asked for, in order, until someone takes them
   StartSettings start;
+
+  RunContext(Session& s, StartSettings settings)
+      : session(s), game(s.game()), driver(s.driver()), clock(s.clock()), start(settings) {}
 };
 
 class Pilot {
@@ -48,6 +52,11 @@ class Pilot {
   // the settings); a replay leaves them alone.
   virtual bool KeepsFiles() const = 0;
   virtual void TogglePause(RunContext& /*run*/, std::int64_t /*wallMs*/) {}
+  // A key of someone watching (all but Esc) when the player's keys do not
+  // play; `repeat` when it is the key held down.
+  virtual void WatcherKey(RunContext& run, int vk, bool repeat, std::int64_t wallMs) {
+    if (vk == kKeyP && !repeat) TogglePause(run, wallMs);
+  }
   // The window closes: finishes what the run wrote. Returns false with
   // `error` when a file could not be written whole.
   virtual bool Finish(RunContext& run, std::string& error) = 0;

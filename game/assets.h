@@ -47,7 +47,4 @@ inline constexpr PictureSize kIconSize{1, 1, 256, 256};
 // problem, and `out` is left as it was.
 bool LoadAssets(PictureLoader& pictures, Assets& out, std::string& error);
 
-inline constexpr const char* kSoundNames[] = {"eatpill", "fruiteat",   "ghosteat",     "killed",
-                                              "extralife", "startMusic", "startMusicold"};
-
 }  // namespace gulpo

@@ -20,7 +20,7 @@ Integer AlignMask(Integer gameSpeed) {
 
 void EatGhost(Cabinet& g, GhostInfo& ghost) {
   PlayerInfo& p = g.Player;
-  g.host->PlaySound("ghosteat", SND_ASYNC);
+  g.host->PlaySound(Sound::GhostEat, SND_ASYNC);
   ++p.GhostChain;
   AddScore(g, kGhostPoints[static_cast<std::size_t>(p.GhostChain)]);
   ghost.Eaten = kTrue;
@@ -44,7 +44,7 @@ void CheckCollisions(Cabinet& g) {
       } else if (!ghost.Eaten && !p.Dying) {
         p.Dying = kTrue;
         // The whole game stands still while the catch plays.
-        g.host->PlaySound("killed", SND_SYNC);
+        g.host->PlaySound(Sound::Killed, SND_SYNC);
       }
     }
     if (ghost.Eaten) g.Sprites[i].SrcX = kEyesX;
@@ -53,7 +53,7 @@ void CheckCollisions(Cabinet& g) {
   if (p.FruitShown == kTrue && !p.FruitGone && std::abs(p.X - kFruitX) < 16 && p.Y == kFruitY) {
     p.FruitShown = kFalse;
     AddScore(g, p.Level * 500);
-    g.host->PlaySound("Fruiteat", SND_ASYNC);
+    g.host->PlaySound(Sound::BonusFruit, SND_ASYNC);
   }
 }
 

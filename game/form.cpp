@@ -7,8 +7,10 @@ constexpr float kLarge = 18.0f;
 constexpr float kScoreSize = 14.25f;
 constexpr float kSmall = 8.25f;
 constexpr float kNoticeSize = 9.75f;
-// READY! and PAUSED share one place in the corridor below the ghost house.
+// READY! shows in the corridor below the ghost house.
 constexpr Rect kReadyBox{140, 264, 169, 33};
+// PAUSED takes its place, wide enough to say how to go on.
+constexpr Rect kPausedBox{24, 264, 401, 33};
 }  // namespace
 
 Window::Window(Pixels pixels)
@@ -20,7 +22,7 @@ Window::Window(Pixels pixels)
       lblPlayer({140, 312, 169, 33}, "", kYellowBGR, false, Align::Center, kLarge, &pctScreen),
       lblReady(kReadyBox, "", kYellowBGR, false, Align::Center, kLarge, &pctScreen),
       lblKeys({0, 16, 441, 13}, kKeyHelp, kGreyBGR, true, Align::Center, kSmall, &pctStats),
-      lblPaused(kReadyBox, "PAUSED", kYellowBGR, false, Align::Center, kLarge, &pctScreen),
+      lblPaused(kPausedBox, "PAUSED - P RESUMES", kYellowBGR, false, Align::Center, kLarge, &pctScreen),
       Image1{{152, -32, 139, 120}, nullptr},
       lblSpeed({4, 152, 441, 29}, "NORMAL SPEED", kBlueBGR, true, Align::Center, kLarge),
       lblPlayers({4, 328, 441, 29}, "", kWhiteBGR, true, Align::Center, kLarge),

@@ -186,7 +186,7 @@ void PlayIntro(Cabinet& g) {
 }
 
 void PlayStartMusic(Cabinet& g) {
-  g.host->PlaySound(g.Game.Enhanced ? "startMusic" : "startMusicold", SND_ASYNC);
+  g.host->PlaySound(g.Game.Enhanced ? Sound::StartMusic : Sound::StartMusicOld, SND_ASYNC);
 }
 
 void ReadyTick(Cabinet& g) {

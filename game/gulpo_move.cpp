@@ -50,7 +50,7 @@ bool EatAhead(Cabinet& g) {
     case kPill:
       --p.PillsLeft;
       cell.Content = kEmpty;
-      g.host->PlaySound("eatpill", SND_ASYNC);
+      g.host->PlaySound(Sound::EatPill, SND_ASYNC);
       p.AtePill = kTrue;
       AddScore(g, 10);
       break;
@@ -58,7 +58,7 @@ bool EatAhead(Cabinet& g) {
       p.GhostChain = 0;
       --p.PillsLeft;
       cell.Content = kEmpty;
-      g.host->PlaySound("fruiteat", SND_ASYNC);
+      g.host->PlaySound(Sound::FruitEat, SND_ASYNC);
       p.AtePill = kTrue;
       AddScore(g, 10);
       FrightenGhosts(g);

@@ -20,7 +20,7 @@ void AddScore(Cabinet& g, Long points) {
 
 void AwardExtraLife(Cabinet& g) {
   ++g.Player.Lives;
-  g.host->PlaySound("extralife", SND_ASYNC);
+  g.host->PlaySound(Sound::ExtraLife, SND_ASYNC);
   ShowStatus(g);
 }
 

@@ -1,11 +1,40 @@
 #pragma once
-// Everything the game asks of the machine beneath it, in one place: play a
-// sound, query an arrow key, read the clock, load a picture, rasterise a
-// caption, and the key codes all of these speak in. The real window, the
-// headless host of the tests and gulpo-sim, and any host to come implement
-// these; nothing above this header knows which one it runs on.
+// The contract between the game and its hosts, both ways.
+//
+// What the game asks of a host: a sound device (Speaker), pictures
+// (PictureLoader), captions in its typeface (TextRenderer), and the key
+// codes all of these speak in. The game itself sees only Host, which the
+// session (frontend/session.h) answers from the host's parts: nothing above
+// this header knows which host it runs on.
+//
+// How a host drives the game: it makes one Session over the pictures and
+// its Speaker (the load event runs; the game's clock reads 0 from the
+// host's moment of start), gives it a TextRenderer before the first
+// picture, and then, on every turn of its loop:
+//   1. Advance(now), `now` being its own clock in ms since the start (never
+//      going back). Every tick due by then runs at its own due time. A host
+//      that was held up past the catch-up limit gets one tick per timer,
+//      not a burst; a host with a hidden or paused clock simply does not
+//      move `now`.
+//   2. The input that came since, each at the time just advanced to:
+//      Key(code) for a key-down (repeats too), Arrow(vk, down) (or its
+//      Arrows() sink through input/'s ArrowHolds) for the arrows, which are
+//      never keys. Away() when the player turns away (focus lost,
+//      minimised): a game in progress pauses as P pauses it. Quit() when
+//      the host closes.
+//   3. Refresh(), then show the changed regions of Picture().
+//   4. Sleep until NextDue() (or input). Stop once Ended() says so.
+// A sound the game waits for: the Speaker's Play(sound, true) returns how
+// long it holds the game; the session moves the game's clock by that much
+// (with SessionOptions::measureHolds) and tells its observers (a recording
+// writes a `hold` line). A host that can block (the window) blocks; one
+// that cannot (the page) takes no input and advances no time until its
+// own clock has passed the hold, then goes on from step 1.
+// Observers (frontend/driver.h's DriverObserver) see ticks, keys, arrows,
+// holds, sounds, pauses and the end: a trace, a recording or a test.
+// hosts/headless is the smallest host and the template; hosts/README.md
+// says how to add one.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +61,46 @@ inline constexpr int kPadStart = 207;
 inline constexpr bool IsArrowKey(int vk) { return vk >= VK_LEFT && vk <= VK_DOWN; }
 
 // ---- Sounds ----------------------------------------------------------------
+
+// Every sound the game plays, each kept in one file of the program's folder.
+// The bonus fruit has its own entry only because traces have always named it
+// "Fruiteat": it plays the same file as the power pill and the coin.
+enum class Sound { EatPill, FruitEat, GhostEat, Killed, ExtraLife, StartMusic, StartMusicOld, BonusFruit };
+
+struct SoundFile {
+  Sound sound;
+  const char* file;  // "<file>.wav" in the program's folder
+  const char* trace;  // how a trace names it
+};
+
+// The files, listed once. A file name matches whatever its letter case on
+// disk or in a request: names ignore case.
+inline constexpr SoundFile kSoundFiles[] = {
+    {Sound::EatPill, "eatpill", "eatpill"},
+    {Sound::FruitEat, "fruiteat", "fruiteat"},
+    {Sound::GhostEat, "ghosteat", "ghosteat"},
+    {Sound::Killed, "killed", "killed"},
+    {Sound::ExtraLife, "extralife", "extralife"},
+    {Sound::StartMusic, "startMusic", "startMusic"},
+    {Sound::StartMusicOld, "startMusicold", "startMusicold"},
+    {Sound::BonusFruit, "fruiteat", "Fruiteat"},
+};
+// The distinct files, for the hosts that load them all.
+inline constexpr std::size_t kSoundFileCount = 7;
+
+constexpr const SoundFile& FileOf(Sound s) { return kSoundFiles[static_cast<std::size_t>(s)]; }
+static_assert(FileOf(Sound::BonusFruit).sound == Sound::BonusFruit, "kSoundFiles follows the enum's order");
+
+constexpr char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether two sound names are the same, ignoring letter case.
+constexpr bool SameSoundName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
 
 // Arguments of PlaySound's second parameter.
 inline constexpr int SND_SYNC = 0;   // return when the sound has finished
@@ -111,49 +180,30 @@ class ArrowSink {
   virtual void Release(int vk) = 0;
 };
 
-// The arrow keys as the game polls them: each key has a "down" state and a
-// "pressed since the last query" latch, so a tap between two game ticks still
-// counts once. Hosts feed it from their key events.
-class KeyLatch final : public ArrowSink {
- public:
-  void Press(int vk) override {
-    if (auto* k = Find(vk)) k->down = k->latched = true;
-  }
-  void Release(int vk) override {
-    if (auto* k = Find(vk)) k->down = false;
-  }
-  void ReleaseAll() {
-    for (auto& k : keys_) k.down = false;
-  }
-  bool Down(int vk) const {
-    return IsArrowKey(vk) && keys_[static_cast<std::size_t>(vk - VK_LEFT)].down;
-  }
-  // Reading clears the latch, as the asynchronous key query does.
-  std::int16_t Query(int vk) {
-    auto* k = Find(vk);
-    if (k == nullptr) return 0;
-    const bool pressed = k->down || k->latched;
-    k->latched = false;
-    return pressed ? static_cast<std::int16_t>(-32767) : 0;
-  }
-
- private:
-  struct Key {
-    bool down = false;
-    bool latched = false;
-  };
-  Key* Find(int vk) { return IsArrowKey(vk) ? &keys_[static_cast<std::size_t>(vk - VK_LEFT)] : nullptr; }
-  std::array<Key, 4> keys_{};
-};
-
 // ---- The host --------------------------------------------------------------
 
-// What the running game calls while it plays.
+// A host's sound device, as a session plays the game's sounds on it.
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  // Starts the sound (unheard while muted, silent when its file is missing
+  // or broken). With `wait` the game waits for it: returns how long that
+  // holds the game, in milliseconds, at most kLongestHoldMs: how long the
+  // call blocked (the window), how long the host will hold the game without
+  // blocking (the page), or 0 (a host without time of its own).
+  virtual std::int64_t Play(Sound sound, bool wait) = 0;
+  // All sound off (sounds playing fall silent) or back on.
+  virtual void SetMuted(bool muted) = 0;
+  virtual bool Muted() const = 0;
+};
+
+// What the running game calls while it plays. The session answers it; a
+// host implements Speaker instead.
 class Host {
  public:
   virtual ~Host() = default;
-  // Plays "<name>.wav" from the program's files; names ignore letter case.
-  virtual void PlaySound(std::string_view name, int flag) = 0;
+  // Plays the sound; with SND_SYNC the game's clock reads its end after.
+  virtual void PlaySound(Sound sound, int flag) = 0;
   // Non-zero when the key is down now or was pressed since the last query.
   virtual std::int16_t GetAsyncKeyState(int vk) = 0;
   // Milliseconds on the game's clock, 0 right after the load event.

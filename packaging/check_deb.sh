@@ -8,10 +8,9 @@
 set -u
 
 deb=${1:?the .deb to check}
-[ -f "$deb" ] || { echo "FAIL: no package $deb"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/../tests/lib.sh"
+[ -f "$deb" ] || fail "no package $deb"
+make_work
 
 name=$(basename "$deb")
 version=$(dpkg-deb -f "$deb" Version)
@@ -30,9 +29,9 @@ echo "ok: lintian finds no error"
 echo "== files"
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' | grep -v '/$' | sort >"$work/files"
 for want in /usr/games/gulpo /usr/games/gulpo-sim /usr/share/games/gulpo/level1.bmp \
-            /usr/share/games/gulpo/killed.wav /usr/share/applications/io.example.Gulpo.desktop \
-            /usr/share/metainfo/io.example.Gulpo.metainfo.xml \
-            /usr/share/icons/hicolor/64x64/apps/io.example.Gulpo.png \
+            /usr/share/games/gulpo/killed.wav /usr/share/applications/io.github.gulpo.Gulpo.desktop \
+            /usr/share/metainfo/io.github.gulpo.Gulpo.metainfo.xml \
+            /usr/share/icons/hicolor/64x64/apps/io.github.gulpo.Gulpo.png \
             /usr/share/doc/gulpo/copyright /usr/share/man/man6/gulpo.6.gz; do
   grep -qx "$want" "$work/files" || fail "$want is not in the package"
 done

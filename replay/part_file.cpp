@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/writer.h"
+
 namespace gulpo::replay {
 namespace {
 
@@ -46,28 +48,39 @@ PartFile::~PartFile() {
 }
 
 PartFile::Opened PartFile::Open(const std::string& path, bool replace, std::string& error) {
-  path_ = path;
   replace_ = replace;
-  const std::string part = PartPath();
-  if (!replace) {
-    if (Exists(path)) {
-      error = path + " is already there; give --force to replace it";
-      return Opened::kRefused;
-    }
-    if (Exists(part)) {
-      error = part + " is already there (a recording cut short?); move it away or give --force";
-      return Opened::kRefused;
-    }
+  const WriteTarget target = ResolveWriteTarget(path);
+  path_ = target.path;
+  if (target.kind == WriteTarget::Kind::kRefused) {
+    error = target.why;
+    return Opened::kRefused;
   }
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL);
-  const int fd = open(part.c_str(), flags, 0644);
-  if (fd < 0) {
-    error = "cannot write " + part + ": " + std::strerror(errno);
-    return errno == EEXIST ? Opened::kRefused : Opened::kFailed;
+  int fd = -1;
+  if (target.kind == WriteTarget::Kind::kStream) {
+    streaming_ = true;
+    fd = OpenStreamTarget(target, error);
+    if (fd < 0) return Opened::kRefused;
+  } else {
+    const std::string part = PartPath();
+    if (!replace && Exists(path_)) {
+      error = path_ + " is already there; give --force to replace it";
+      return Opened::kRefused;
+    }
+    // Whatever stands at PATH.part is someone's: a run cut short, or a link
+    // or a pipe planted there. It is never opened, followed or replaced.
+    fd = CreateNewFile(part);
+    if (fd < 0 && errno == EEXIST) {
+      error = part + " is already there (a run cut short?); move it away first";
+      return Opened::kRefused;
+    }
+    if (fd < 0) {
+      error = "cannot write " + part + ": " + std::strerror(errno);
+      return Opened::kFailed;
+    }
   }
   file_ = fdopen(fd, "w");
   if (file_ == nullptr) {
-    error = "cannot write " + part + ": " + std::strerror(errno);
+    error = "cannot write " + PartPath() + ": " + std::strerror(errno);
     close(fd);
     return Opened::kFailed;
   }
@@ -102,7 +115,7 @@ bool PartFile::Commit(std::string& error) {
     failed_ = true;
     errno_ = EIO;
   }
-  if (!failed_ && fsync(fileno(file_)) != 0) {
+  if (!failed_ && !streaming_ && fsync(fileno(file_)) != 0) {
     failed_ = true;
     errno_ = errno;
   }
@@ -115,6 +128,7 @@ bool PartFile::Commit(std::string& error) {
     error = Failure("cannot write " + PartPath());
     return false;
   }
+  if (streaming_) return true;
   const std::string part = PartPath();
   const int why = replace_ ? (std::rename(part.c_str(), path_.c_str()) == 0 ? 0 : errno)
                            : RenameNoReplace(part, path_);

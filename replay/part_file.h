@@ -1,8 +1,10 @@
 #pragma once
-// A file written as a run goes, put in place only when it is whole: the text
-// goes to PATH.part beside it, flushed as the writer asks; at the end it is
-// synced to the disk and renamed to PATH. A run cut short (a crash, a kill)
-// leaves PATH as it was and the text so far in PATH.part.
+// A file written as a run goes, by the one rule of files/writer.h. For a
+// file (or the file a link names) the text goes to a new PATH.part beside
+// it, flushed as the writer asks; at the end it is synced to the disk and
+// renamed to PATH. A run cut short (a crash, a kill) leaves PATH as it was
+// and the text so far in PATH.part, which no later run writes over. A pipe
+// or a device at PATH is written straight through.
 
 #include <cstdio>
 #include <string>
@@ -19,11 +21,15 @@ class PartFile {
   ~PartFile();
 
   enum class Opened { kYes, kRefused, kFailed };
-  // Starts writing PATH.part. Without `replace`, refuses when PATH or
-  // PATH.part is already there. `error` says why it did not open.
+  // Starts writing PATH.part (or the pipe or device at PATH). Refuses when
+  // PATH.part is already there, and without `replace` when PATH is. `error`
+  // says why it did not open.
   Opened Open(const std::string& path, bool replace, std::string& error);
+  bool IsOpen() const { return file_ != nullptr; }
+  // Where the text ends up: the file a link at PATH names.
   const std::string& path() const { return path_; }
-  std::string PartPath() const { return path_ + ".part"; }
+  // Where the text goes meanwhile (PATH itself for a pipe or a device).
+  std::string PartPath() const { return streaming_ ? path_ : path_ + ".part"; }
   // The stream to write to, buffered.
   std::FILE* stream() { return file_; }
 
@@ -40,6 +46,7 @@ class PartFile {
   std::FILE* file_ = nullptr;
   std::string path_;
   bool replace_ = false;
+  bool streaming_ = false;  // a pipe or a device: nothing to sync or rename
   bool failed_ = false;
   int errno_ = 0;
 };

@@ -1,7 +1,9 @@
 #include "replay/pilots.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "files/kept_replays.h"
 #include "frontend/attract.h"
 #include "game/form.h"
 
@@ -12,9 +14,6 @@ namespace {
 // machine) does not hurry the replay on: it goes on where it stood.
 constexpr std::int64_t kLongestLatenessMs = 100;
 
-constexpr const char* kReplaying = "REPLAY";
-constexpr const char* kReplayPaused = "REPLAY PAUSED";
-constexpr const char* kReplayEnded = "REPLAY ENDED";
 
 std::string SpeedName(Integer speed) {
   switch (speed) {
@@ -43,44 +42,48 @@ void AddError(std::string& error, const std::string& more) {
 
 PartFile::Opened LivePilot::Prepare(std::string& error) {
   if (!options_.recordPath.empty()) {
-    recording_ = std::make_unique<RecordingFile>();
     const auto opened = recording_->Open(options_.recordPath, options_.replaceRecording, error);
     if (opened != PartFile::Opened::kYes) return opened;
   }
   if (!options_.tracePath.empty()) {
     trace_ = std::make_unique<TraceFile>();
-    const auto opened = trace_->Open(options_.tracePath, error);
+    const auto opened = trace_->Open(options_.tracePath, options_.replaceTrace, error);
     if (opened != PartFile::Opened::kYes) return opened;
   }
   return PartFile::Opened::kYes;
 }
 
 void LivePilot::Start(RunContext& run) {
-  if (trace_) run.driver.Watch(trace_->Attach(run.game, run.sounds));
-  if (recording_) run.driver.Watch(*recording_);
+  if (trace_) {
+    run.driver.Watch(trace_->Attach(run.game));
+    trace_->writer().Tap(&recording_->stamp());
+  } else {
+    digest_ = std::make_unique<TraceWriter>(run.game, nullptr);
+    digest_->Tap(&recording_->stamp());
+    run.driver.Watch(*digest_);
+  }
+  run.driver.Watch(*recording_);
   // The real time a waiting sound holds the game is the game's time too.
   run.clock.MeasureHolds(true);
   StartAsSaved(run);
-  if (recording_) {
-    RecordingHeader header = options_.header;
-    header.graphics = run.game.Game.Enhanced == kTrue ? "enhanced" : "original";
-    header.speed = SpeedName(run.game.Game.Speed);
-    recording_->Begin(header);
-  }
+  RecordingHeader header = options_.header;
+  header.graphics = run.game.Game.Enhanced == kTrue ? "enhanced" : "original";
+  header.speed = SpeedName(run.game.Game.Speed);
+  recording_->Begin(header);
 }
 
 void LivePilot::Advance(RunContext& run, std::int64_t wallMs) {
   // One pass is one catch-up line of the recording, which holds at most this.
-  const std::int64_t now = run.driver.Now();
-  if (wallMs >= now) run.driver.Pass(std::min(wallMs, now + kMaxWaitMs), /*coalesce=*/true);
-  if (!trace_) run.sounds.clear();
-  if (recording_) recording_->SaveWhenDue(wallMs);
+  run.session.Advance(std::min(wallMs, run.driver.Now() + kMaxWaitMs));
+  recording_->SaveWhenDue(wallMs);
 }
 
 std::optional<std::int64_t> LivePilot::NextWake(const RunContext& run, std::int64_t /*wallMs*/) const {
   std::optional<std::int64_t> wake = EarliestDue(run.game.frm);  // the game's clock runs on the real one
   // A paused game waits for the player, the recording not: it is saved each second.
-  if (recording_) wake = std::min(wake.value_or(recording_->NextSaveAt()), recording_->NextSaveAt());
+  if (!options_.recordPath.empty()) {
+    wake = std::min(wake.value_or(recording_->NextSaveAt()), recording_->NextSaveAt());
+  }
   return wake;
 }
 
@@ -91,28 +94,55 @@ bool LivePilot::Finish(RunContext& run, std::string& error) {
     ok = false;
     AddError(error, why);
   }
+  if (digest_) {
+    // The closing state lines, as the trace file ends: the stamp digests the whole trace.
+    if (!run.driver.EndedByKey()) digest_->State(run.driver.Now());
+    digest_->State(run.driver.Now());
+    run.driver.Unwatch(*digest_);
+  }
   why.clear();
-  if (recording_ && !recording_->Finish(why)) {
+  if (!recording_->Finish(PlayersOf(run.game), why)) {
     ok = false;
     AddError(error, why);
   }
+  KeepGames(run);
   return ok;
+}
+
+// The last session, and one that set a new hi score among the best: only
+// when a game was played, so that a glance at the attract screen keeps the
+// last real game.
+void LivePilot::KeepGames(const RunContext& run) {
+  if (options_.keptFolder.empty() || recording_->stamp().Result().ticks == 0) return;
+  const KeptReplays kept(options_.keptFolder);
+  std::string why;
+  if (!kept.KeepLast(recording_->Text(), why)) {
+    std::fprintf(stderr, "gulpo: warning: cannot keep the last game in %s: %s\n", options_.keptFolder.c_str(),
+                 why.c_str());
+  }
+  const std::int64_t hiScore = run.game.Game.HiScore;
+  if (hiScore <= run.start.hiScore) return;
+  if (!kept.KeepBest(recording_->Text(), hiScore, KeptReplays::When(options_.startedAt), why)) {
+    std::fprintf(stderr, "gulpo: warning: cannot keep the hi score's game in %s: %s\n",
+                 options_.keptFolder.c_str(), why.c_str());
+  }
 }
 
 PartFile::Opened ReplayPilot::Prepare(std::string& error) {
   if (options_.tracePath.empty()) return PartFile::Opened::kYes;
   trace_ = std::make_unique<TraceFile>();
-  return trace_->Open(options_.tracePath, error);
+  return trace_->Open(options_.tracePath, options_.replaceTrace, error);
 }
 
 void ReplayPilot::Start(RunContext& run) {
-  if (trace_) run.driver.Watch(trace_->Attach(run.game, run.sounds));
+  if (trace_) run.driver.Watch(trace_->Attach(run.game));
   run.driver.Watch(*this);
   // A waiting sound holds the game's clock only as long as the script says.
   run.clock.MeasureHolds(false);
+  run.clock.PaceHolds(controls_.speed());
   driver_ = &run.driver;
   player_ = std::make_unique<ScriptPlayer>(options_.steps, run.driver, run.clock, *this);
-  run.game.frm.lblReplay.caption = kReplaying;
+  ShowCaption(run, 0);
   plannedWake_ = WakeAfter(run);
 }
 
@@ -123,19 +153,35 @@ void ReplayPilot::Advance(RunContext& run, std::int64_t wallMs) {
   const std::int64_t planned = plannedWake_ ? std::max<std::int64_t>(*plannedWake_ - lastWall_, 0) : 0;
   const std::int64_t real = wallMs - lastWall_ - run.clock.TakeMeasured();
   lastWall_ = wallMs;
-  if (!paused_) target_ += std::clamp<std::int64_t>(real, 0, planned + kLongestLatenessMs) * Speed();
+  if (!controls_.paused()) target_ += std::clamp<std::int64_t>(real, 0, planned + kLongestLatenessMs) * Speed();
   if (!ended_) {
-    player_->PlayUntil(target_);
-    target_ += heldByScript_;
-    heldByScript_ = 0;
-    if (player_->Finished()) EndReplay(run);
+    PlayTo(run, target_);
   } else if (target_ > run.driver.Now()) {
     run.driver.Pass(target_, /*coalesce=*/false);  // the attract screen goes on
   }
-  if (!trace_) run.sounds.clear();
-  // A notice (the script turned the sound off) takes the caption's place a while.
-  run.game.frm.lblReplay.visible = !run.game.frm.lblNotice.visible;
+  ShowCaption(run, wallMs);
   plannedWake_ = WakeAfter(run);
+}
+
+void ReplayPilot::PlayTo(RunContext& run, std::int64_t until) {
+  target_ = std::max(target_, until);
+  player_->PlayUntil(target_);
+  target_ += heldByScript_;
+  heldByScript_ = 0;
+  if (player_->Finished()) EndReplay(run);
+}
+
+void ReplayPilot::ShowCaption(RunContext& run, std::int64_t wallMs) {
+  Window& w = run.game.frm;
+  w.lblReplay.caption = controls_.Caption(ended_, wallMs);
+  // A notice (the script turned the sound off) takes the caption's place a while.
+  w.lblReplay.visible = !w.lblNotice.visible;
+  if (!ended_) return;
+  // The attract screen invites no coins: the keys that work say what they do.
+  w.lblKeys.caption = kReplayAgainHelp;
+  w.lblInsert.caption = kReplayAgainInvite;
+  w.lblCoins.caption.clear();
+  w.lblPlayers.caption.clear();
 }
 
 std::optional<std::int64_t> ReplayPilot::NextWake(const RunContext& /*run*/, std::int64_t /*wallMs*/) const {
@@ -143,7 +189,7 @@ std::optional<std::int64_t> ReplayPilot::NextWake(const RunContext& /*run*/, std
 }
 
 std::optional<std::int64_t> ReplayPilot::WakeAfter(const RunContext& run) const {
-  if (paused_) return std::nullopt;
+  if (controls_.paused()) return std::nullopt;
   std::optional<std::int64_t> next;
   if (const auto due = EarliestDue(run.game.frm); due && *due > target_) next = due;
   if (!ended_) {
@@ -155,15 +201,69 @@ std::optional<std::int64_t> ReplayPilot::WakeAfter(const RunContext& run) const 
   return lastWall_ + (*next - target_ + Speed() - 1) / Speed();
 }
 
-int ReplayPilot::Speed() const { return ended_ ? 1 : options_.speed; }
+int ReplayPilot::Speed() const { return ended_ ? 1 : controls_.speed(); }
 
 void ReplayPilot::TogglePause(RunContext& run, std::int64_t wallMs) {
   if (ended_) return;  // nothing left to hold up
-  paused_ = !paused_;
-  run.game.frm.lblReplay.caption = paused_ ? kReplayPaused : kReplaying;
+  if (!controls_.paused()) Advance(run, wallMs);  // up to now at the pace so far
+  controls_.SetPaused(!controls_.paused());
   // The replay goes on from here, the time it stood still not counted.
   lastWall_ = wallMs;
+  ShowCaption(run, wallMs);
   plannedWake_ = WakeAfter(run);
+}
+
+void ReplayPilot::WatcherKey(RunContext& run, int vk, bool repeat, std::int64_t wallMs) {
+  const WatchAction action = WatchActionFor(vk);
+  if (action == WatchAction::kAgain && ended_) {
+    again_ = true;
+    QuitGame(run.game);  // the window closes, and the replay begins anew
+    return;
+  }
+  if (ended_ || action == WatchAction::kNone || action == WatchAction::kAgain) return;
+  switch (action) {
+    case WatchAction::kTogglePause:
+      if (!repeat) TogglePause(run, wallMs);
+      return;
+    case WatchAction::kStep:  // held down, it steps on tick by tick
+      if (!controls_.paused()) TogglePause(run, wallMs);
+      StepOneTick(run);
+      break;
+    case WatchAction::kFaster:
+    case WatchAction::kSlower:
+      if (repeat) return;
+      if (!controls_.paused()) Advance(run, wallMs);  // up to now at the old pace
+      action == WatchAction::kFaster ? controls_.Faster() : controls_.Slower();
+      run.clock.PaceHolds(controls_.speed());
+      break;
+    case WatchAction::kJump:
+      if (!repeat) Jump(run, wallMs);
+      break;
+    default: break;
+  }
+  lastWall_ = wallMs;
+  ShowCaption(run, wallMs);
+  plannedWake_ = WakeAfter(run);
+}
+
+void ReplayPilot::StepOneTick(RunContext& run) {
+  if (ended_) return;
+  // A line ready now runs first; else the clock goes to the next tick
+  // that falls due, or to where the script goes on, whichever comes first.
+  std::int64_t to = target_;
+  if (player_->NextStop() > target_) {
+    to = player_->NextStop();
+    if (const auto due = EarliestDue(run.game.frm); due && *due > target_) to = std::min(to, *due);
+  }
+  PlayTo(run, to);
+}
+
+void ReplayPilot::Jump(RunContext& run, std::int64_t wallMs) {
+  if (!controls_.paused()) Advance(run, wallMs);
+  run.clock.PaceHolds(0);
+  PlayTo(run, target_ + ReplayControls::kJumpMs);
+  run.clock.PaceHolds(controls_.speed());
+  controls_.Jumped(wallMs);
 }
 
 bool ReplayPilot::Dump(const Step& /*step*/) {
@@ -183,7 +283,9 @@ void ReplayPilot::EndReplay(RunContext& run) {
   // A recorded Esc ended the session it came from, not this window.
   run.game.frm.unloaded = false;
   ShowAttract(run.game);
-  run.game.frm.lblReplay.caption = kReplayEnded;
+  run.clock.PaceHolds(1);
+  controls_.SetPaused(false);
+  ShowCaption(run, lastWall_);
 }
 
 bool ReplayPilot::Finish(RunContext& run, std::string& error) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frontend/pilot.h"
+#include "replay/controls.h"
 #include "replay/player.h"
 #include "replay/script.h"
 #include "replay/session_files.h"
@@ -22,12 +23,18 @@ struct LiveOptions {
   std::string recordPath;  // empty: not recorded
   bool replaceRecording = false;
   std::string tracePath;   // empty: not traced
+  bool replaceTrace = false;
   RecordingHeader header;  // version and date; graphics and speed are filled in from the cabinet
+  // Where the last session and the best ones are kept without asking
+  // (empty: nowhere), and when the session began (seconds since 1970).
+  std::string keptFolder;
+  std::int64_t startedAt = 0;
 };
 
 class LivePilot final : public Pilot {
  public:
-  explicit LivePilot(LiveOptions options) : options_(std::move(options)) {}
+  explicit LivePilot(LiveOptions options)
+      : options_(std::move(options)), recording_(std::make_unique<RecordingFile>()) {}
 
   // Opens the files to write, before any window shows.
   PartFile::Opened Prepare(std::string& error);
@@ -39,20 +46,24 @@ class LivePilot final : public Pilot {
   bool Finish(RunContext& run, std::string& error) override;
 
  private:
+  void KeepGames(const RunContext& run);
+
   LiveOptions options_;
-  std::unique_ptr<RecordingFile> recording_;
+  std::unique_ptr<RecordingFile> recording_;  // always: the kept games need it
   std::unique_ptr<TraceFile> trace_;
+  std::unique_ptr<TraceWriter> digest_;  // the trace for the stamp alone, without --trace
 };
 
 struct ReplayOptions {
   std::vector<Step> steps;
   int speed = 1;           // how many times faster than the real clock: 1 and up
   std::string tracePath;   // empty: not traced
+  bool replaceTrace = false;
 };
 
 class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public DriverObserver {
  public:
-  explicit ReplayPilot(ReplayOptions options) : options_(std::move(options)) {}
+  explicit ReplayPilot(ReplayOptions options) : options_(std::move(options)), controls_(options_.speed) {}
 
   // Opens the trace, if one is asked for, before any window shows.
   PartFile::Opened Prepare(std::string& error);
@@ -62,7 +73,10 @@ class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public Dri
   bool PlayerPlays() const override { return false; }
   bool KeepsFiles() const override { return false; }
   void TogglePause(RunContext& run, std::int64_t wallMs) override;
+  void WatcherKey(RunContext& run, int vk, bool repeat, std::int64_t wallMs) override;
   bool Finish(RunContext& run, std::string& error) override;
+  // The watcher asked, at the end, to see it again (the window closed for it).
+  bool WatchAgain() const { return again_; }
 
   // A replay shows the game; its dumps go to the trace and its shots nowhere.
   bool Dump(const Step& step) override;
@@ -71,6 +85,14 @@ class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public Dri
 
  private:
   void EndReplay(RunContext& run);
+  // One timer tick on (the next line of the script first, when one is ready).
+  void StepOneTick(RunContext& run);
+  // kJumpMs on, the script's clock at once; its waiting sounds wait not.
+  void Jump(RunContext& run, std::int64_t wallMs);
+  // Plays the script up to `until` (and past it to the end of a catch-up
+  // that must move in one piece); ends the replay at the script's end.
+  void PlayTo(RunContext& run, std::int64_t until);
+  void ShowCaption(RunContext& run, std::int64_t wallMs);
   // When, on the real clock, the replay next has something to do.
   std::optional<std::int64_t> WakeAfter(const RunContext& run) const;
   int Speed() const;
@@ -83,8 +105,9 @@ class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public Dri
   std::int64_t lastWall_ = 0;
   std::optional<std::int64_t> plannedWake_;
   std::int64_t heldByScript_ = 0;
-  bool paused_ = false;
+  ReplayControls controls_;
   bool ended_ = false;
+  bool again_ = false;
   bool traceOk_ = true;
   std::string traceError_;
 };

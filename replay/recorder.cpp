@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include "replay/script.h"
+#include "replay/stamp.h"
 
 namespace gulpo::replay {
 
 std::string HeaderText(const RecordingHeader& h) {
-  return "# Gulpo " + h.version + ", a recorded session. Play it again with\n" +
-          "# gulpo --replay FILE, or check it with gulpo-sim FILE.\n" +
+  return "# gulpo-recording: " + std::to_string(kRecordingFormat) + "\n" +
+          "# Gulpo " + h.version + ", a recorded session. Play it again with\n" +
+          "# gulpo --replay FILE, or check it with gulpo-sim --verify FILE.\n" +
+          "# version: " + h.version + "\n" +
           "# date: " + h.date + "\n" +
           "# graphics: " + h.graphics + "\n" +
           "# speed: " + h.speed + "\n";

@@ -1,6 +1,8 @@
 #include "replay/script.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <new>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -70,8 +72,9 @@ Problem ReadMilliseconds(const std::vector<std::string_view>& w, Step& step) {
   std::string verb = Upper(w[0]);
   for (char& c : verb) c = static_cast<char>(c - 'A' + 'a');  // a known verb: letters only
   if (w.size() < 2) return verb + " needs a time in milliseconds, as in \"" + verb + " 500\"";
-  switch (ReadWhole(w[1], kMaxWaitMs, step.value)) {
-    case NumberProblem::None: return std::nullopt;
+  std::int64_t value = 0;
+  switch (ReadWhole(w[1], kMaxWaitMs, value)) {
+    case NumberProblem::None: step.value = static_cast<std::int32_t>(value); return std::nullopt;
     case NumberProblem::NotWhole: return verb + " takes whole milliseconds, not " + Quote(w[1]);
     case NumberProblem::Negative: return verb + " cannot go back in time: " + Quote(w[1]);
     case NumberProblem::TooLarge: break;
@@ -91,11 +94,12 @@ Problem ReadKey(const std::vector<std::string_view>& w, Step& step) {
   if (name.rfind(kCodePrefix, 0) != 0) {
     return "unknown key " + Quote(w[1]) + "; use ESC, E, S, I, 1, 2, P, M or CODE:N";
   }
-  if (ReadWhole(std::string_view(name).substr(kCodePrefix.size()), kMaxKeyCode, step.value) !=
-      NumberProblem::None) {
+  std::int64_t code = 0;
+  if (ReadWhole(std::string_view(name).substr(kCodePrefix.size()), kMaxKeyCode, code) != NumberProblem::None) {
     return "bad key code " + Quote(w[1]) + "; CODE:N takes N from 0 to " +
            std::to_string(kMaxKeyCode);
   }
+  step.value = static_cast<std::int32_t>(code);
   return std::nullopt;
 }
 
@@ -114,7 +118,11 @@ Problem ReadArrow(const std::vector<std::string_view>& w, Step& step) {
 
 Problem ReadHiScore(const std::vector<std::string_view>& w, Step& step) {
   if (w.size() < 2) return "hiscore needs a score, as in \"hiscore 25000\"";
-  if (ReadWhole(w[1], kMaxHiScore, step.value) == NumberProblem::None) return std::nullopt;
+  std::int64_t score = 0;
+  if (ReadWhole(w[1], kMaxHiScore, score) == NumberProblem::None) {
+    step.value = static_cast<std::int32_t>(score);
+    return std::nullopt;
+  }
   return "hiscore takes a whole score from 0 to " + std::to_string(kMaxHiScore) + ", not " + Quote(w[1]);
 }
 
@@ -213,8 +221,18 @@ std::string ArrowName(int vk) {
 
 ParsedScript ParseScript(std::string_view text) {
   ParsedScript out;
-  std::int64_t lineNumber = 0;
+  std::int32_t lineNumber = 0;
   std::size_t at = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
+  // At most a step a line: room for all of them at once, rather than
+  // doubling as they come (which would hold two copies at its peak).
+  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  try {
+    out.steps.reserve(lines);
+  } catch (const std::bad_alloc&) {
+    out.errorLine = 1;
+    out.error = "line 1: not enough memory for a script of " + std::to_string(lines) + " lines";
+    return out;
+  }
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
@@ -235,6 +253,8 @@ ParsedScript ParseScript(std::string_view text) {
     }
     out.steps.push_back(std::move(step));
   }
+  // Blank lines and comments took room too: give it back when it is much.
+  if (out.steps.size() < out.steps.capacity() / 2) out.steps.shrink_to_fit();
   return out;
 }
 

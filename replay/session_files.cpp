@@ -1,4 +1,5 @@
 #include "replay/session_files.h"
+#include "host/printable.h"
 
 #include <cstdio>
 
@@ -10,8 +11,13 @@ PartFile::Opened RecordingFile::Open(const std::string& path, bool replace, std:
 
 void RecordingFile::Begin(const RecordingHeader& header) {
   begun_ = true;
-  file_.Write(HeaderText(header));
+  Write(HeaderText(header));
   Save();
+}
+
+void RecordingFile::Write(const std::string& text) {
+  whole_ += text;
+  if (file_.IsOpen()) file_.Write(text);
 }
 
 void RecordingFile::SaveWhenDue(std::int64_t nowMs) {
@@ -22,28 +28,34 @@ void RecordingFile::SaveWhenDue(std::int64_t nowMs) {
 }
 
 void RecordingFile::Save() {
-  if (file_.Write(recorder_.Take()) && file_.Flush()) return;
+  // The checks are comments: where they stand among the lines is no matter.
+  const std::string text = recorder_.Take() + stamp_.TakeCheckLines();
+  whole_ += text;
+  if (!file_.IsOpen() || (file_.Write(text) && file_.Flush())) return;
   if (!warned_) {
     std::fprintf(stderr, "gulpo: warning: cannot write the recording %s; it stops here\n",
-                 file_.PartPath().c_str());
+                 Printable(file_.PartPath()).c_str());
     warned_ = true;
   }
 }
 
-bool RecordingFile::Finish(std::string& error) {
+bool RecordingFile::Finish(const std::vector<PlayerResult>& players, std::string& error) {
   recorder_.Finish();
-  file_.Write(recorder_.Take());
-  return file_.Commit(error);
+  stamp_.Close();
+  StampResult result = stamp_.Result();
+  result.players = players;
+  Write(recorder_.Take() + stamp_.TakeCheckLines() + ResultLine(result));
+  return !file_.IsOpen() || file_.Commit(error);
 }
 
-PartFile::Opened TraceFile::Open(const std::string& path, std::string& error) {
-  const PartFile::Opened opened = file_.Open(path, /*replace=*/true, error);
+PartFile::Opened TraceFile::Open(const std::string& path, bool replace, std::string& error) {
+  const PartFile::Opened opened = file_.Open(path, replace, error);
   if (opened == PartFile::Opened::kYes) std::setvbuf(file_.stream(), nullptr, _IOFBF, 1 << 16);
   return opened;
 }
 
-TraceWriter& TraceFile::Attach(const Cabinet& game, std::vector<std::string>& sounds) {
-  writer_ = std::make_unique<TraceWriter>(game, sounds, file_.stream());
+TraceWriter& TraceFile::Attach(const Cabinet& game) {
+  writer_ = std::make_unique<TraceWriter>(game, file_.stream());
   return *writer_;
 }
 

@@ -12,12 +12,16 @@
 #include "game/cabinet.h"
 #include "replay/part_file.h"
 #include "replay/recorder.h"
+#include "replay/stamp.h"
 #include "replay/trace_writer.h"
 
 namespace gulpo::replay {
 
 // Watches the driver and saves the recording when asked, at least once a
-// second, so a run cut short loses at most its last second.
+// second, so a run cut short loses at most its last second. The whole text
+// stays in memory too (a few bytes a second of play), for the games kept
+// without asking; without Open it is kept there only. Its stamp digests the
+// session's trace: a trace writer of the session must tap it.
 class RecordingFile final : public DriverObserver {
  public:
   static constexpr std::int64_t kSaveEveryMs = 1000;
@@ -25,6 +29,7 @@ class RecordingFile final : public DriverObserver {
   // Refuses an existing file unless `replace`. What happens from here is
   // kept until Begin writes the header.
   PartFile::Opened Open(const std::string& path, bool replace, std::string& error);
+  TraceStamp& stamp() { return stamp_; }
   // The header, then every line so far: called once the settings the
   // session begins with are in place.
   void Begin(const RecordingHeader& header);
@@ -43,14 +48,21 @@ class RecordingFile final : public DriverObserver {
   void SaveWhenDue(std::int64_t nowMs);
   std::int64_t NextSaveAt() const { return savedAt_ + kSaveEveryMs; }
 
-  // The last lines, then the file in place.
-  bool Finish(std::string& error);
+  // The last lines and the stamp's result, with the players' scores and
+  // levels as the session ends (the trace must be whole by now: its closing
+  // state lines written), then the file in place.
+  bool Finish(const std::vector<PlayerResult>& players, std::string& error);
+  // Everything written so far.
+  const std::string& Text() const { return whole_; }
 
  private:
   void Save();
+  void Write(const std::string& text);
 
   PartFile file_;
   ScriptRecorder recorder_;
+  TraceStamp stamp_;
+  std::string whole_;
   bool begun_ = false;
   std::int64_t savedAt_ = 0;
   bool warned_ = false;
@@ -58,10 +70,10 @@ class RecordingFile final : public DriverObserver {
 
 class TraceFile {
  public:
-  // Any existing file is replaced, as a shell's redirection would.
-  PartFile::Opened Open(const std::string& path, std::string& error);
-  // The lines begin: `sounds` is where the machine lists the sounds asked for.
-  TraceWriter& Attach(const Cabinet& game, std::vector<std::string>& sounds);
+  // Refuses an existing file unless `replace`, as the recording does.
+  PartFile::Opened Open(const std::string& path, bool replace, std::string& error);
+  // The lines begin.
+  TraceWriter& Attach(const Cabinet& game);
   TraceWriter& writer() { return *writer_; }
   // The closing state lines, as gulpo-sim writes them for the session's
   // recording (its last `dump`, unless Esc ended the run before it, and the

@@ -5,23 +5,23 @@
 
 namespace gulpo::replay {
 
-TraceWriter::TraceWriter(const Cabinet& game, std::vector<std::string>& sounds, std::FILE* out)
-    : game_(&game), sounds_(&sounds), out_(out), paused_(GamePaused(game)) {
-  sounds_->clear();  // the load event's, if it ever asks for any: no line carries them
-}
+TraceWriter::TraceWriter(const Cabinet& game, std::FILE* out)
+    : game_(&game), out_(out), paused_(GamePaused(game)) {}
+
+void TraceWriter::OnSound(std::int64_t /*t*/, Sound sound) { sounds_.emplace_back(FileOf(sound).trace); }
 
 void TraceWriter::OnTick(TimerId id, std::int64_t due) {
   if (id == TimerId::tmrKeyBoard) {
-    AppendTickLine(text_, *game_, due, *sounds_);
+    AppendTickLine(text_, *game_, due, sounds_);
     ++gameTicks_;
   } else if (id == TimerId::tmrReady) {
-    AppendReadyLine(text_, *game_, due, *sounds_);
+    AppendReadyLine(text_, *game_, due, sounds_);
   }
   Emit();
 }
 
 void TraceWriter::OnKey(std::int64_t t, int code) {
-  AppendKeyLine(text_, t, code, *sounds_);
+  AppendKeyLine(text_, t, code, sounds_);
   Emit();
   // Only a key pauses or resumes a game.
   if (const bool paused = GamePaused(*game_); paused != paused_) {
@@ -44,13 +44,17 @@ TraceWriter::~TraceWriter() { Flush(); }
 // blocks, so a long run streams without a write per line.
 void TraceWriter::Emit() {
   constexpr std::size_t kBlock = 1 << 16;
-  sounds_->clear();
+  sounds_.clear();
+  // The attract screen's ticks write no line, and hand on none.
+  if (tap_ != nullptr && text_.Size() > lineStart_) tap_->OnLine(text_.View().substr(lineStart_));
+  lineStart_ = text_.Size();
   if (text_.Size() >= kBlock) Flush();
 }
 
 void TraceWriter::Flush() {
-  std::fwrite(text_.View().data(), 1, text_.Size(), out_);
+  if (out_ != nullptr) std::fwrite(text_.View().data(), 1, text_.Size(), out_);
   text_.Clear();
+  lineStart_ = 0;
 }
 
 }  // namespace gulpo::replay

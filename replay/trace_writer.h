@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/driver.h"
@@ -16,31 +17,45 @@
 
 namespace gulpo::replay {
 
+// Sees each line as it is written (a stamp's digest of the trace).
+class TraceTap {
+ public:
+  virtual ~TraceTap() = default;
+  // `line` is one whole line, its newline included.
+  virtual void OnLine(std::string_view line) = 0;
+};
+
 class TraceWriter final : public DriverObserver {
  public:
-  // `sounds` is where the machine lists the sounds asked for; each line takes
-  // those of its own handler and clears the list. All three must outlive this.
-  TraceWriter(const Cabinet& game, std::vector<std::string>& sounds, std::FILE* out);
+  // Each line carries the sounds its own handler asked for. Both must
+  // outlive this; `out` may be null when only a tap wants the lines.
+  TraceWriter(const Cabinet& game, std::FILE* out);
   ~TraceWriter() override;
   TraceWriter(const TraceWriter&) = delete;
   TraceWriter& operator=(const TraceWriter&) = delete;
 
   void OnTick(TimerId id, std::int64_t due) override;
   void OnKey(std::int64_t t, int code) override;
+  void OnSound(std::int64_t t, Sound sound) override;
   // The whole state at `t`: for `dump` and at the end of a run.
   void State(std::int64_t t);
   // Hands on the lines gathered so far (they go out in 64 KB blocks).
   void Flush();
 
   std::int64_t gameTicks() const { return gameTicks_; }
+  // Hands every line from here on to `tap` too (null: none); it must
+  // outlive the writer or be taken away first.
+  void Tap(TraceTap* tap) { tap_ = tap; }
 
  private:
   void Emit();
 
   const Cabinet* game_;
-  std::vector<std::string>* sounds_;
+  Sounds sounds_;  // since the last line
   std::FILE* out_;
   TraceText text_;
+  std::size_t lineStart_ = 0;  // where the line being built begins in text_
+  TraceTap* tap_ = nullptr;
   std::int64_t gameTicks_ = 0;
   bool paused_ = false;  // as the last key left the game
 };

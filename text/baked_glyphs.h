@@ -16,6 +16,10 @@
 
 namespace gulpo {
 
+// The glyph file of the labels' default font, as the build bakes it and the
+// programs find it among their pictures and sounds.
+inline constexpr const char* kBakedGlyphsFile = "tahoma.glyphs";
+
 class BakedGlyphs final : public GlyphSource {
  public:
   // Reads a glyph file held in memory. On failure `error` says why and the

@@ -7,9 +7,13 @@
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+
+#include "host/printable.h"
 
 namespace gulpo {
 namespace {
@@ -41,6 +45,29 @@ int Scale(long units, int pixels, int unitsPerEm) {
   return static_cast<int>((units * pixels * 2 + unitsPerEm) / (2L * unitsPerEm));
 }
 
+// A label is as tall as the font's ascent and descent (its Windows ones
+// where it has them): a font whose lines are many ems tall (a tiny units-per-em
+// against huge metrics) would make each label a picture of gigabytes.
+// Real fonts stay under about two ems; eight is beyond any of them.
+constexpr long kMaxLineEms = 8;
+
+std::string OutOfProportion(FT_Face face) {
+  if (!FT_IS_SCALABLE(face)) return {};  // bitmap sizes only: no em to scale by
+  const long em = face->units_per_EM;
+  if (em <= 0) return "its size in font units is zero";
+  long tall = static_cast<long>(face->ascender) - face->descender;
+  if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+      os2 != nullptr && os2->version != 0xFFFF) {
+    tall = std::max(tall, static_cast<long>(os2->usWinAscent) + os2->usWinDescent);
+  }
+  const long box = static_cast<long>(face->bbox.yMax) - face->bbox.yMin;
+  if (tall > kMaxLineEms * em || box > kMaxLineEms * em) {
+    return "its metrics are out of all proportion: a line " + std::to_string(std::max(tall, box) / em) +
+           " ems tall";
+  }
+  return {};
+}
+
 // Why FreeType cannot use a font file, or an empty string when it can.
 std::string Unusable(const std::string& path) {
   std::error_code ec;
@@ -48,7 +75,8 @@ std::string Unusable(const std::string& path) {
   if (!std::filesystem::is_regular_file(path, ec)) return "not a file";
   const FreeTypeLibrary lib = StartFreeType();
   if (!lib) return "FreeType did not start";
-  return OpenFace(lib, path) ? std::string() : "not a font FreeType can read";
+  const FreeTypeFace face = OpenFace(lib, path);
+  return face ? OutOfProportion(face.get()) : "not a font FreeType can read";
 }
 
 // Fontconfig's answer for `family`: the matching file and its family name.
@@ -128,9 +156,18 @@ FontChoice ChooseFont(const FontSearch& search) {
   return choice;
 }
 
+namespace {
+
+// Both programs draw labels: the warning names the one that runs.
+void Warn(const std::string& message) {
+  std::fprintf(stderr, "%s: warning: %s\n", program_invocation_short_name, Printable(message).c_str());
+}
+
+}  // namespace
+
 FreeTypeGlyphs::FreeTypeGlyphs(const FontSearch& search) {
   const FontChoice choice = ChooseFont(search);
-  if (!choice.warning.empty()) std::fprintf(stderr, "gulpo: warning: %s\n", choice.warning.c_str());
+  if (!choice.warning.empty()) Warn(choice.warning);
   if (!choice.path.empty()) Open(choice.path);
 }
 
@@ -140,12 +177,17 @@ void FreeTypeFaceFree::operator()(FT_FaceRec_* face) const { FT_Done_Face(face);
 void FreeTypeGlyphs::Open(const std::string& fontPath) {
   library_ = StartFreeType();
   if (!library_) {
-    std::fprintf(stderr, "gulpo: warning: text rendering unavailable: FreeType did not start\n");
+    Warn("text rendering unavailable: FreeType did not start");
     return;
   }
   face_ = OpenFace(library_, fontPath);
   if (!face_) {
-    std::fprintf(stderr, "gulpo: warning: cannot open %s; labels stay blank\n", fontPath.c_str());
+    Warn("cannot open " + fontPath + "; labels stay blank");
+    return;
+  }
+  if (const std::string why = OutOfProportion(face_.get()); !why.empty()) {
+    Warn(fontPath + ": " + why + "; labels stay blank");
+    face_.reset();
     return;
   }
   fontPath_ = fontPath;

@@ -19,18 +19,20 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-mixer-dev libfreetype-dev libfontconfig-dev libx11-dev
   fonts-wine
+  # The manual pages are made from the programs' --help at build time.
+  help2man
 )
 for group in "$@"; do
   case "$group" in
     test)
       packages+=(libgtest-dev libgmock-dev
-                 xvfb xauth xdotool x11-utils strace
+                 xvfb xdotool x11-utils strace
                  # The window tests' window manager (fullscreen, dragging), their
                  # screenshots, and the checkers of the menu entry and the AppStream file.
                  openbox imagemagick desktop-file-utils appstream) ;;
     bench) packages+=(libbenchmark-dev) ;;
     fuzz) packages+=(clang libclang-rt-dev) ;;
-    deb) packages+=(dpkg-dev lintian xvfb xauth xdotool x11-utils) ;;
+    deb) packages+=(dpkg-dev lintian xvfb xdotool x11-utils) ;;
     # The WebAssembly compiler (its JavaScript optimiser needs node-acorn),
     # gzip for the page's files, and the browser, Node and Python that the
     # browser test and `make web-serve` use.

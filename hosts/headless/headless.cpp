@@ -1,7 +1,5 @@
 #include "hosts/headless/headless.h"
 
-#include "frontend/attract.h"
-
 namespace gulpo {
 namespace {
 
@@ -16,17 +14,15 @@ class NoGlyphs final : public GlyphSource {
 }  // namespace
 
 HeadlessProgram::HeadlessProgram(const Assets& assets, GlyphsMaker glyphs, Pixels pixels)
-    : game_(std::make_unique<Cabinet>(machine_, assets, pixels)),
-      driver_(std::make_unique<Driver>(*game_, clock_, machine_.keys)),
+    : session_(std::make_unique<Session>(assets, speaker_, SessionOptions{.pixels = pixels})),
       makeGlyphs_(std::move(glyphs)) {
-  Load(*game_);
-  clock_.Set(0);
+  session_->Watch(sounds_);
 }
 
 HeadlessProgram::~HeadlessProgram() = default;
 
 void HeadlessProgram::Wait(std::int64_t ms, TickObserver* observer) {
-  driver_->Pass(Now() + ms, /*coalesce=*/false, observer);
+  driver().Pass(Now() + ms, /*coalesce=*/false, observer);
 }
 
 const Frame& HeadlessProgram::Shot() {
@@ -34,16 +30,15 @@ const Frame& HeadlessProgram::Shot() {
     if (makeGlyphs_) glyphs_ = makeGlyphs_();
     if (!glyphs_) glyphs_ = std::make_unique<NoGlyphs>();
     text_ = std::make_unique<LabelText>(*glyphs_);
-    composer_ = std::make_unique<Composer>(*text_);
-    frame_ = std::make_unique<Frame>();
+    session_->UseText(*text_);
   }
-  composer_->Update(game_->frm, *frame_);
-  return *frame_;
+  session_->Refresh();
+  return session_->Picture();
 }
 
 std::vector<std::string> HeadlessProgram::TakeSounds() {
   std::vector<std::string> out;
-  out.swap(machine_.sounds);
+  out.swap(sounds_.names);
   return out;
 }
 

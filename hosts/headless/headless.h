@@ -1,8 +1,10 @@
 #pragma once
-// The program without a window, a sound device or a real clock: a virtual
-// clock that moves only when told, arrow keys set by hand, sounds recorded by
-// name, surfaces in memory. Tests and gulpo-sim run the very same handlers
-// over it as the game does over the real window.
+// The host with no devices, and the template for a new host: a session
+// driven by hand, with a virtual clock that moves only when told, arrows set
+// by hand, sounds only noted, and the picture composed in memory when asked
+// for. Tests and gulpo-sim run the very same handlers over it as the game
+// does in its window. A host with devices adds to this what its devices
+// need (see hosts/README.md); it drives the session the same way.
 
 #include <cstdint>
 #include <functional>
@@ -10,34 +12,23 @@
 #include <string>
 #include <vector>
 
-#include "frontend/driver.h"
-#include "frontend/program.h"
-#include "game/cabinet.h"
+#include "frontend/session.h"
 #include "host/host.h"
 #include "text/text_layout.h"
 #include "game/form.h"
 
 namespace gulpo {
 
-class HeadlessMachine final : public Host {
+// No sound device: a waiting sound takes no time here, unless a script says
+// how long it held (GameClock::HoldNext).
+class SilentSpeaker final : public Speaker {
  public:
-  explicit HeadlessMachine(GameClock& clock) : clock_(&clock) {}
-  std::int64_t NowMs() const override { return clock_->NowMs(); }
-  // A sound the game waits for takes no time here, unless a script says how long it held.
-  void PlaySound(std::string_view name, int flag) override {
-    sounds.emplace_back(name);
-    if (flag == SND_SYNC) clock_->SoundHeld(0);
-  }
-  std::int16_t GetAsyncKeyState(int vk) override { return keys.Query(vk); }
-  void SetMuted(bool m) override { muted = m; }
-  bool Muted() const override { return muted; }
-
-  bool muted = false;
-  KeyLatch keys;
-  std::vector<std::string> sounds;  // names in the order they were asked for
+  std::int64_t Play(Sound, bool) override { return 0; }
+  void SetMuted(bool m) override { muted_ = m; }
+  bool Muted() const override { return muted_; }
 
  private:
-  GameClock* clock_;
+  bool muted_ = false;
 };
 
 // Makes the glyphs a shot's captions are drawn with: FreeType's for
@@ -51,38 +42,44 @@ class HeadlessProgram {
   explicit HeadlessProgram(const Assets& assets, GlyphsMaker glyphs = {}, Pixels pixels = Pixels::Kept);
   ~HeadlessProgram();
 
-  Cabinet& game() { return *game_; }
-  HeadlessMachine& machine() { return machine_; }
-  GameClock& clock() { return clock_; }
-  Driver& driver() { return *driver_; }
-  std::int64_t Now() const { return clock_.NowMs(); }
+  Session& session() { return *session_; }
+  Cabinet& game() { return session_->game(); }
+  GameClock& clock() { return session_->clock(); }
+  Driver& driver() { return session_->driver(); }
+  const KeyLatch& keys() const { return session_->keys(); }
+  bool Muted() const { return speaker_.Muted(); }
+  std::int64_t Now() const { return session_->Now(); }
 
   // Advances the clock by `ms`, firing every tick that falls due on the way.
   void Wait(std::int64_t ms, TickObserver* observer = nullptr);
-  // One key-down event of the window at the current time.
-  void Key(int code) { driver_->Key(code); }
-  void KeyDown(int code) { driver_->Key(code); }
-  void Press(int vk) { driver_->Press(vk); }
-  void Release(int vk) { driver_->Release(vk); }
-  bool Ended() const { return game_->frm.unloaded; }
+  // One key-down event of the window at the current time. Unlike a host's
+  // Session::Key, an arrow's code goes through as a key too, as an old
+  // recording's "key CODE:37" line does.
+  void Key(int code) { driver().Key(code); }
+  void Press(int vk) { session_->Arrow(vk, true); }
+  void Release(int vk) { session_->Arrow(vk, false); }
+  bool Ended() const { return session_->Ended(); }
 
   // The window as it would show now, composed by the game's own composer.
   // Only for a program that keeps its pixels.
   const Frame& Shot();
 
-  // The sounds asked for since the last call.
+  // The sounds asked for since the last call, as a trace names them.
   std::vector<std::string> TakeSounds();
 
  private:
-  GameClock clock_;
-  HeadlessMachine machine_{clock_};
-  std::unique_ptr<Cabinet> game_;
-  std::unique_ptr<Driver> driver_;
+  class SoundLog final : public DriverObserver {
+   public:
+    void OnSound(std::int64_t, Sound sound) override { names.emplace_back(FileOf(sound).trace); }
+    std::vector<std::string> names;
+  };
+
+  SilentSpeaker speaker_;
+  std::unique_ptr<Session> session_;
+  SoundLog sounds_;
   GlyphsMaker makeGlyphs_;
   std::unique_ptr<GlyphSource> glyphs_;  // made at the first shot: a run without one opens no font
   std::unique_ptr<LabelText> text_;
-  std::unique_ptr<Composer> composer_;
-  std::unique_ptr<Frame> frame_;  // made by the first shot
 };
 
 }  // namespace gulpo

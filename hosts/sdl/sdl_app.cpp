@@ -1,4 +1,5 @@
 #include "hosts/sdl/sdl_app.h"
+#include "host/printable.h"
 
 #include <SDL.h>
 
@@ -23,10 +24,12 @@
 #include "files/files.h"
 #include "text/freetype_glyphs.h"
 #include "files/hiscore_file.h"
+#include "files/saver.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_gamepad.h"
 #include "hosts/sdl/sdl_keys.h"
 #include "hosts/sdl/sdl_message_box.h"
+#include "frontend/mute.h"
 #include "hosts/sdl/sdl_screen.h"
 #include "hosts/sdl/tick_timing.h"
 #include "hosts/sdl/sdl_x11.h"
@@ -35,15 +38,22 @@
 namespace gulpo {
 
 // The catch's sound holds the whole game, but never the player's wish to
-// quit: Esc, the window's close or a signal lets go of it at once. The
-// game's clock moves on by what it held.
-void SdlMachine::PlaySound(std::string_view name, int flag) {
-  sounds.emplace_back(name);
-  const std::int64_t held = audio_->Play(name, flag, QuitPending);
-  if (flag == SND_SYNC) clock_->SoundHeld(held);
+// quit: Esc, the window's close or a signal lets go of it at once. A replay
+// at N times the pace waits 1/N of the sound, which plays on.
+std::int64_t SdlSpeaker::Play(Sound sound, bool wait) {
+  const std::string_view name = FileOf(sound).file;
+  const int pace = clock_ != nullptr ? clock_->HoldPace() : 1;
+  const std::int64_t longest = pace > 0 ? audio_->DurationMs(name) / pace : 0;
+  const Uint64 start = SDL_GetTicks64();
+  const auto stopWaiting = [&] {
+    return QuitPending() || (pace != 1 && static_cast<std::int64_t>(SDL_GetTicks64() - start) >= longest);
+  };
+  return audio_->Play(name, wait ? SND_SYNC : SND_ASYNC, stopWaiting);
 }
-void SdlMachine::SetMuted(bool muted) { audio_->SetMuted(muted); }
-bool SdlMachine::Muted() const { return audio_->Muted(); }
+void SdlSpeaker::SetMuted(bool muted) { audio_->SetMuted(muted); }
+bool SdlSpeaker::Muted() const { return audio_->Muted(); }
+int SdlSpeaker::Volume() const { return audio_->Volume(); }
+void SdlSpeaker::SetVolume(int percent) { audio_->SetVolume(percent); }
 
 bool QuitPending() {
   SDL_PumpEvents();
@@ -56,13 +66,13 @@ bool QuitPending() {
   return false;
 }
 
-std::int64_t SdlMachine::MonotonicUs() {
+std::int64_t SdlClock::MonotonicUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
-void SdlMachine::StartClock() {
+void SdlClock::Start() {
   startUs_ = MonotonicUs();
   started_ = true;
 }
@@ -81,7 +91,7 @@ class TimingRecord final : public DriverObserver {
   // handler's own couple of microseconds.
   void OnTick(TimerId id, std::int64_t due) override {
     if (id == TimerId::tmrKeyBoard) {
-      timing_.GameTick(zeroUs_ + due * 1000, SdlMachine::MonotonicUs(), game_->frm.tmrKeyBoard.enabled);
+      timing_.GameTick(zeroUs_ + due * 1000, SdlClock::MonotonicUs(), game_->frm.tmrKeyBoard.enabled);
     }
   }
   void Write() const {
@@ -118,7 +128,7 @@ void ChooseVideoDriver() {
 // A start-up failure: stderr always, and a box of the game's own where one
 // can show, so that it ends with the game.
 int Fail(const std::string& message, const FontSearch& font) {
-  std::fprintf(stderr, "gulpo: %s\n", message.c_str());
+  std::fprintf(stderr, "gulpo: %s\n", Printable(message).c_str());
   if (MessageBoxAllowed()) {
     ChooseVideoDriver();
     if (SDL_Init(SDL_INIT_VIDEO) == 0) {
@@ -131,7 +141,7 @@ int Fail(const std::string& message, const FontSearch& font) {
   return 1;
 }
 
-void Warn(const std::string& message) { std::fprintf(stderr, "gulpo: warning: %s\n", message.c_str()); }
+void Warn(const std::string& message) { std::fprintf(stderr, "gulpo: warning: %s\n", Printable(message).c_str()); }
 
 // What the game keeps between runs, and what this run was asked for.
 struct Keeping {
@@ -142,13 +152,14 @@ struct Keeping {
   std::optional<int> askedScale;  // --scale
 };
 
-Settings CurrentSettings(const Cabinet& game, const Screen& screen, const SdlMachine& machine) {
+Settings CurrentSettings(const Cabinet& game, const Screen& screen, const SdlSpeaker& speaker) {
   Settings s;
   s.enhanced = game.Game.Enhanced == kTrue;
   s.speed = game.Game.Speed;
   s.scale = screen.Scale();
   s.fullscreen = screen.Fullscreen();
-  s.mute = machine.Muted();
+  s.mute = speaker.Muted();
+  s.volume = speaker.Volume();
   s.scaling = screen.FullscreenScaling();
   return s;
 }
@@ -162,7 +173,7 @@ std::string DisplayNamed() {
 }
 
 int NoWindow(const std::string& why) {
-  std::fprintf(stderr, "gulpo: cannot open a window: %s\n", why.empty() ? "unknown reason" : why.c_str());
+  std::fprintf(stderr, "gulpo: cannot open a window: %s\n", why.empty() ? "unknown reason" : Printable(why).c_str());
   return 1;
 }
 
@@ -183,22 +194,25 @@ class NoArrows final : public ArrowSink {
   void Release(int) override {}
 };
 
-// One window event for the game.
+// The window's events for the session.
 struct Loop {
   RunContext& run;
   Pilot& pilot;
-  SdlMachine& machine;
+  const SdlClock& clock;
+  SdlSpeaker& speaker;
   Screen& screen;
-  Frame& frame;
+  const Frame& frame;
   ArrowHolds& holds;
   Gamepads& pads;
   bool present = false;
   bool failed = false;
 
+  Session& session() { return run.session; }
+
   void Handle(const SDL_Event& ev) {
     switch (ev.type) {
       case SDL_QUIT:
-        QuitGame(run.game);  // the window closed from outside (or SIGINT/SIGTERM)
+        session().Quit();  // the window closed from outside (or SIGINT/SIGTERM)
         break;
       case SDL_KEYDOWN: {
         const bool repeat = ev.key.repeat != 0;
@@ -206,12 +220,14 @@ struct Loop {
             ActionForKeyDown(ev.key.keysym.sym, ev.key.keysym.scancode, ev.key.keysym.mod, repeat);
         screen.Apply(action.command);
         if (action.vk == 0) break;
+        if (ChangeVolume(action.vk)) break;  // the window's, as the size keys: no game key
         if (!pilot.PlayerPlays()) {
           WatcherKey(action.vk, repeat);
-          break;
+        } else if (IsArrowKey(action.vk)) {
+          holds.Press(ArrowHolds::kKeyboard, action.vk);
+        } else {
+          session().Key(action.vk);  // repeats too: holding I keeps adding credits
         }
-        if (IsArrowKey(action.vk)) holds.Press(ArrowHolds::kKeyboard, action.vk);
-        run.driver.Key(action.vk);  // repeats too: holding I keeps adding credits
         break;
       }
       case SDL_KEYUP: {
@@ -221,13 +237,12 @@ struct Loop {
       }
       case SDL_WINDOWEVENT:
         switch (ev.window.event) {
-          // The keyboard's releases go to the window that has the focus now;
-          // a game the player turned away from waits for them (P resumes it).
+          // The keyboard's releases go to the window that has the focus now.
           case SDL_WINDOWEVENT_FOCUS_LOST:
             holds.ReleaseHolder(ArrowHolds::kKeyboard);
-            PauseWhenAway();
+            Away();
             break;
-          case SDL_WINDOWEVENT_MINIMIZED: PauseWhenAway(); break;
+          case SDL_WINDOWEVENT_MINIMIZED: Away(); break;
           case SDL_WINDOWEVENT_MOVED: screen.Moved(); break;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SHOWN:
@@ -249,23 +264,32 @@ struct Loop {
         break;
       default:
         pads.Handle(ev, holds, [this](int vk) {
-          if (pilot.PlayerPlays()) run.driver.Key(vk);
+          if (pilot.PlayerPlays()) session().Key(vk);
         });
         break;
     }
   }
 
-  // Someone watching a replay: Esc ends it, P pauses it, nothing else plays.
-  void WatcherKey(int vk, bool repeat) {
-    if (vk == VK_ESCAPE) QuitGame(run.game);
-    if (vk == kKeyP && !repeat) pilot.TogglePause(run, machine.WallMs());
+  // 9 and 0 turn the sound down and up in tenths, a caption saying how loud.
+  bool ChangeVolume(int vk) {
+    constexpr int kVolumeStep = 10;
+    if (vk != '9' && vk != '0') return false;
+    const int volume = std::clamp(speaker.Volume() + (vk == '0' ? kVolumeStep : -kVolumeStep), 0, 100);
+    speaker.SetVolume(volume);
+    ShowNotice(run.game, "VOLUME " + std::to_string(volume) + "%");
+    return true;
   }
 
-  // A game the player turned away from waits for them. It pauses as the P
-  // key pauses it, so a recording and a trace hold the pause as a key; a
-  // replay goes on.
-  void PauseWhenAway() {
-    if (pilot.PlayerPlays() && run.game.Game.Playing && !GamePaused(run.game)) run.driver.Key(kKeyP);
+  // Someone watching a replay: Esc ends it, the replay's own keys (pause,
+  // step, pace, jump) go to its pilot, nothing else plays.
+  void WatcherKey(int vk, bool repeat) {
+    if (vk == VK_ESCAPE) session().Quit();
+    else pilot.WatcherKey(run, vk, repeat, clock.WallMs());
+  }
+
+  // A game the player turned away from waits for them; a replay goes on.
+  void Away() {
+    if (pilot.PlayerPlays()) session().Away();
   }
 };
 
@@ -284,20 +308,58 @@ void WakeUpOnTime() {
 // may end a little early, so it stops short of the tick and the last
 // stretch is slept on the microsecond clock: a tick starts within a few tens
 // of microseconds of its moment, never a millisecond late.
-void WaitForTickOrInput(const SdlMachine& machine, std::optional<std::int64_t> dueMs) {
+void WaitForTickOrInput(const SdlClock& clock, std::optional<std::int64_t> dueMs) {
   if (!dueMs) {
     SDL_WaitEvent(nullptr);
     return;
   }
   constexpr std::int64_t kShortOfTickUs = 2000;
   const std::int64_t dueUs = *dueMs * 1000;
-  const std::int64_t coarseUs = dueUs - machine.NowUs() - kShortOfTickUs;
+  const std::int64_t coarseUs = dueUs - clock.NowUs() - kShortOfTickUs;
   if (coarseUs >= 1000) {
     const auto ms = static_cast<int>(std::min<std::int64_t>(coarseUs / 1000, INT_MAX));
     if (SDL_WaitEventTimeout(nullptr, ms) != 0) return;
   }
-  const std::int64_t restUs = dueUs - machine.NowUs();
+  const std::int64_t restUs = dueUs - clock.NowUs();
   if (restUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(restUs));
+}
+
+// Opens the window at the scale asked for or saved. A saved scale may be
+// too large for this screen (another monitor); one asked for on the command
+// line is worth a word.
+bool OpenScreen(Screen& screen, const std::string& folder, const Keeping& keep, std::string& error) {
+  if (!screen.Open(folder, keep.start.scale, keep.start.scaling, error)) return false;
+  if (keep.askedScale && screen.Scale() < *keep.askedScale) {
+    std::fprintf(stderr, "gulpo: warning: a window at scale %d does not fit this screen; using %d\n",
+                 *keep.askedScale, screen.Scale());
+  }
+  SDL_StopTextInput();  // keys only; no input method
+  SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);  // the game has no use for the mouse
+  return true;
+}
+
+// GULPO_TIMING=FILE asks for the benchmarks' record of the game tick.
+std::unique_ptr<TimingRecord> TimingAsked(Session& session) {
+  const char* path = std::getenv("GULPO_TIMING");
+  if (path == nullptr || *path == '\0') return nullptr;
+  auto timing = std::make_unique<TimingRecord>(path, session.game());
+  session.Watch(*timing);
+  return timing;
+}
+
+// What a finished run says: 0 when all went well.
+int EndStatus(bool failed, bool written, const std::string& error) {
+  if (failed) {
+    std::fprintf(stderr, "gulpo: the renderer was lost and cannot be restored: %s\n", SDL_GetError());
+    return 1;
+  }
+  if (written) return 0;
+  for (std::size_t at = 0; at < error.size();) {  // one line for each file
+    const std::size_t end = std::min(error.find('\n', at), error.size());
+    std::fprintf(stderr, "gulpo: %s\n", Printable(error.substr(at, end - at)).c_str());
+    at = end + 1;
+  }
+  return 1;
 }
 
 int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, const FontSearch& font,
@@ -305,88 +367,93 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
   const Settings& start = keep.start;
   Screen screen;
   std::string error;
-  if (!screen.Open(folder, start.scale, start.scaling, error)) return NoWindow(error);
-  // A saved scale may be too large for this screen (another monitor); one
-  // asked for on the command line is worth a word.
-  if (keep.askedScale && screen.Scale() < *keep.askedScale) {
-    std::fprintf(stderr, "gulpo: warning: a window at scale %d does not fit this screen; using %d\n",
-                 *keep.askedScale, screen.Scale());
-  }
-  SDL_StopTextInput();  // keys only; no input method
-  SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);  // the game has no use for the mouse
+  if (!OpenScreen(screen, folder, keep, error)) return NoWindow(error);
 
   FreeTypeGlyphs glyphs(font);
   LabelText text(glyphs);
-  Composer composer(text);
-  Frame frame;
   SdlAudio audio;
   audio.SetMuted(start.mute);
-  GameClock clock;
-  SdlMachine machine(audio, clock);
-  Cabinet game(machine, assets);
-  Driver driver(game, clock, machine.keys);
+  audio.SetVolume(start.volume);
+  SdlSpeaker speaker(audio);
+  SdlClock clock;
+  // The window wakes for every tick: a tick more than an interval late was
+  // held up by a stall.
+  Session session(assets, speaker, {.catchUpAfterMs = 0});
+  session.UseText(text);
+  Cabinet& game = session.game();
+  speaker.PaceHoldsBy(session.clock());
 
-  // The load event: the game's defaults; a live run's pilot then puts in
-  // place what was saved or asked for (a replay starts from the defaults,
-  // as gulpo-sim does). The window shows its first picture after that.
-  Load(game);
-  clock.Set(0);
+  // The load event has run: the game's defaults; a live run's pilot then
+  // puts in place what was saved or asked for (a replay starts from the
+  // defaults, as gulpo-sim does). The window shows its first picture after that.
   const std::int32_t hiScore = pilot.KeepsFiles() ? keep.hiscore.Load(game.Game.HiScore) : game.Game.HiScore;
-  RunContext run{game, driver, clock, machine.sounds,
-                 {start.enhanced, static_cast<Integer>(start.speed), hiScore}};
+  RunContext run(session, {start.enhanced, static_cast<Integer>(start.speed), hiScore});
   pilot.Start(run);
-  const char* timingPath = std::getenv("GULPO_TIMING");
-  std::unique_ptr<TimingRecord> timing;
-  if (timingPath != nullptr && *timingPath != '\0') {
-    timing = std::make_unique<TimingRecord>(timingPath, game);
-    driver.Watch(*timing);
-  }
+  // Started without sound: a second's caption says so, as M's would.
+  if (speaker.Muted()) ShowNotice(game, kSoundOffNotice);
+  const std::unique_ptr<TimingRecord> timing = TimingAsked(session);
 
-  SettingsKeeper keeper(keep.saved, CurrentSettings(game, screen, machine));
+  // The window goes fullscreen only when it shows; that is the start's
+  // doing (a saved setting or an option), not a change by the player.
+  Settings atStart = CurrentSettings(game, screen, speaker);
+  atStart.fullscreen = start.fullscreen;
+  SettingsKeeper keeper(keep.saved, atStart);
   // A finished game's hi score, and settings the player changed, go to
-  // their files; at the end whatever is left. A replay keeps none.
+  // their files; at the end whatever is left. A replay keeps none. The
+  // saving (a lock, syncs) is done off this thread: a slow disk never
+  // delays a tick. A failed save warns, and is not tried again before the
+  // next change.
+  BackgroundSaver saver;
+  std::int32_t offered = 0;
   const auto keepFiles = [&](bool ending) {
-    if (ending || !game.Game.Playing) keep.hiscore.Offer(game.Game.HiScore);
-    const std::int64_t now = machine.WallMs();
-    if (const auto due = keeper.Due(CurrentSettings(game, screen, machine), now, ending)) {
-      keeper.Written(*due, now, keep.settingsFile.Save(*due));
+    const std::int32_t score = game.Game.HiScore;
+    if ((ending || !game.Game.Playing) && (score != offered || ending)) {
+      offered = score;
+      saver.Post("hiscore", [&keep, score, ending] { keep.hiscore.Offer(score, ending); });
     }
+    const std::int64_t now = clock.WallMs();
+    if (const auto due = keeper.Due(CurrentSettings(game, screen, speaker), now, ending)) {
+      saver.Post("settings", [&keep, settings = *due] { keep.settingsFile.Save(settings); });
+      keeper.Written(*due, now, true);
+    }
+    if (ending) saver.Finish();
   };
 
   NoArrows noArrows;
-  ArrowHolds holds(pilot.PlayerPlays() ? static_cast<ArrowSink&>(driver) : noArrows);
+  ArrowHolds holds(pilot.PlayerPlays() ? session.Arrows() : noArrows);
   Gamepads pads;
-  Loop loop{run, pilot, machine, screen, frame, holds, pads};
+  const Frame& frame = session.Picture();
+  Loop loop{run, pilot, clock, speaker, screen, frame, holds, pads};
   const auto refresh = [&] {
-    for (const Rect& r : composer.Update(game.frm, frame)) {
-      screen.Upload(frame, r);
+    for (const Rect& r : session.Refresh()) {
+      screen.Upload(session.Picture(), r);
       loop.present = true;
     }
   };
   refresh();
-  screen.Show(start.fullscreen, frame);
+  screen.Show(start.fullscreen, session.Picture());
   loop.present = false;
-  machine.StartClock();
+  clock.Start();
   WakeUpOnTime();
-  if (timing) timing->ClockStarted(machine.StartUs());
+  if (timing) timing->ClockStarted(clock.StartUs());
   // What the first frame does not need comes after it: the sounds (the
   // first one the attract screen can ask for is a coin's).
   audio.Open();
   audio.LoadAll(folder);
 
   SDL_Event ev;
-  while (!game.frm.unloaded && !loop.failed) {
+  while (!session.Ended() && !loop.failed) {
     // The game first catches up with the real clock; the events that came
     // meanwhile then act at the time it caught up to.
-    pilot.Advance(run, machine.WallMs());
-    while (!game.frm.unloaded && SDL_PollEvent(&ev) != 0) loop.Handle(ev);
+    pilot.Advance(run, clock.WallMs());
+    while (!session.Ended() && SDL_PollEvent(&ev) != 0) loop.Handle(ev);
     // Destroyed from outside is closed: the game ends as on SDL_QUIT.
-    if (screen.DestroyedFromOutside()) QuitGame(game);
-    if (game.frm.unloaded || loop.failed) break;
+    if (screen.DestroyedFromOutside()) session.Quit();
+    if (session.Ended() || loop.failed) break;
     // At most one present per pass, after every due tick and event.
     refresh();
     if (loop.present) {
-      screen.Present(frame);
+      screen.Present(session.Picture());
       loop.present = false;
     }
     if (pilot.KeepsFiles()) keepFiles(false);
@@ -394,28 +461,16 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
     // Sleep until the pilot has something to do, a settings write waiting
     // for its gap is due, or input arrives; the input stays queued for the
     // next pass.
-    std::optional<std::int64_t> wake = pilot.NextWake(run, machine.WallMs());
-    if (const auto write = keeper.NextDueMs(CurrentSettings(game, screen, machine)); write && pilot.KeepsFiles()) {
+    std::optional<std::int64_t> wake = pilot.NextWake(run, clock.WallMs());
+    if (const auto write = keeper.NextDueMs(CurrentSettings(game, screen, speaker)); write && pilot.KeepsFiles()) {
       wake = wake ? std::min(*wake, *write) : *write;
     }
-    WaitForTickOrInput(machine, wake);
+    WaitForTickOrInput(clock, wake);
   }
   if (pilot.KeepsFiles()) keepFiles(true);
   if (timing) timing->Write();
   const bool written = pilot.Finish(run, error);
-  if (loop.failed) {
-    std::fprintf(stderr, "gulpo: the renderer was lost and cannot be restored: %s\n", SDL_GetError());
-    return 1;
-  }
-  if (!written) {
-    for (std::size_t at = 0; at < error.size();) {  // one line for each file
-      const std::size_t end = std::min(error.find('\n', at), error.size());
-      std::fprintf(stderr, "gulpo: %s\n", error.substr(at, end - at).c_str());
-      at = end + 1;
-    }
-    return 1;
-  }
-  return 0;
+  return EndStatus(loop.failed, written, error);
 }
 
 }  // namespace

@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "frontend/driver.h"
 #include "frontend/pilot.h"
 #include "host/host.h"
 #include "files/settings_file.h"
@@ -17,38 +15,39 @@ namespace gulpo {
 
 class SdlAudio;
 
-// What the game asks of the real machine: the sounds, the arrow keys as the
-// player holds them (fed from the window's key events), and the time from a
-// GameClock the loop moves on. The machine's own real clock reads 0 right
-// after the load event.
-class SdlMachine final : public Host {
+// The window's sound device: the game's sounds through SdlAudio. A sound
+// the game waits for blocks until it ends (or the player asks to quit) and
+// tells the session how long it held.
+class SdlSpeaker final : public Speaker {
  public:
-  SdlMachine(SdlAudio& audio, GameClock& clock) : audio_(&audio), clock_(&clock) {}
-
-  // A sound the game waits for tells the game's clock how long it held.
-  void PlaySound(std::string_view name, int flag) override;
-  std::int16_t GetAsyncKeyState(int vk) override { return keys.Query(vk); }
+  explicit SdlSpeaker(SdlAudio& audio) : audio_(&audio) {}
+  std::int64_t Play(Sound sound, bool wait) override;
   void SetMuted(bool muted) override;
   bool Muted() const override;
-  std::int64_t NowMs() const override { return clock_->NowMs(); }
-  // The real clock: microseconds since StartClock (0 before it), which the
-  // loop schedules ticks on, and the same in whole milliseconds.
+  int Volume() const;
+  void SetVolume(int percent);
+  // A replay's pace shortens the waits for a sound (GameClock::PaceHolds).
+  void PaceHoldsBy(const GameClock& clock) { clock_ = &clock; }
+
+ private:
+  SdlAudio* audio_;
+  const GameClock* clock_ = nullptr;
+};
+
+// The real clock the window drives its session by: microseconds since
+// Start (0 before it), and the same in whole milliseconds.
+class SdlClock {
+ public:
   std::int64_t NowUs() const { return started_ ? MonotonicUs() - startUs_ : 0; }
   std::int64_t WallMs() const { return NowUs() / 1000; }
   // When the real clock read 0, on MonotonicUs's scale.
   std::int64_t StartUs() const { return startUs_; }
-
-  void StartClock();
-
-  KeyLatch keys;
-  std::vector<std::string> sounds;  // every sound asked for, until the pilot takes them
+  void Start();
 
   // A monotonic counter in microseconds.
   static std::int64_t MonotonicUs();
 
  private:
-  SdlAudio* audio_;
-  GameClock* clock_;
   std::int64_t startUs_ = 0;
   bool started_ = false;
 };

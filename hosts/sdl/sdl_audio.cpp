@@ -1,4 +1,5 @@
 #include "hosts/sdl/sdl_audio.h"
+#include "host/printable.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -88,18 +89,25 @@ bool SdlAudio::OpenMixer(std::string& why) {
     return false;
   }
   Mix_QuerySpec(&freq_, &format_, &channels_);
-  const int wanted = static_cast<int>(std::size(kSoundNames));
+  const int wanted = static_cast<int>(kSoundFileCount);
   if (Mix_AllocateChannels(std::max(wanted, 8)) < wanted) {
     std::fprintf(stderr, "gulpo: warning: too few mixer channels; sounds may cut each other\n");
   }
-  Mix_Volume(-1, muted_ ? 0 : MIX_MAX_VOLUME);  // muted before the device opened: stays so
+  Mix_Volume(-1, MixVolume());  // muted (or turned down) before the device opened: stays so
   return true;
 }
 
 void SdlAudio::SetMuted(bool muted) {
   muted_ = muted;
-  if (mixerOpen_ && !resting_) Mix_Volume(-1, muted ? 0 : MIX_MAX_VOLUME);
+  if (mixerOpen_ && !resting_) Mix_Volume(-1, MixVolume());
 }
+
+void SdlAudio::SetVolume(int percent) {
+  volume_ = std::clamp(percent, 0, 100);
+  if (mixerOpen_ && !resting_) Mix_Volume(-1, MixVolume());
+}
+
+int SdlAudio::MixVolume() const { return muted_ ? 0 : MIX_MAX_VOLUME * volume_ / 100; }
 
 void SdlAudio::RestWhenSilent(std::uint64_t nowMs) {
   if (!mixerOpen_ || resting_) return;
@@ -140,7 +148,8 @@ bool SdlAudio::Load(const std::string& folder, Sound& s, const std::string& name
   const std::string path = FindFileNoCase(folder, file);
   const std::string shown = path.empty() ? (std::filesystem::path(folder) / file).string() : path;
   const auto warn = [&shown](const std::string& why) {
-    std::fprintf(stderr, "gulpo: warning: %s: %s; that sound stays silent\n", shown.c_str(), why.c_str());
+    std::fprintf(stderr, "gulpo: warning: %s: %s; that sound stays silent\n", Printable(shown).c_str(),
+                 Printable(why).c_str());
   };
   if (path.empty()) {
     warn("missing");
@@ -192,7 +201,8 @@ void SdlAudio::LoadAll(const std::string& folder) {
   FreeChunks();
   sounds_.clear();
   int channel = 0;
-  for (const char* name : kSoundNames) {
+  for (std::size_t i = 0; i < kSoundFileCount; ++i) {
+    const char* name = kSoundFiles[i].file;
     Sound s;
     s.key = AsciiLower(name);
     s.channel = channel++;

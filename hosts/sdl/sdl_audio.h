@@ -37,7 +37,7 @@ class SdlAudio {
   bool Open();
   bool DeviceOpen() const { return mixerOpen_; }
 
-  // Loads every sound of kSoundNames from `folder`, matching file names
+  // Loads every sound file of kSoundFiles from `folder`, matching file names
   // without regard to case. A missing or broken file is warned about once
   // and stays silent.
   void LoadAll(const std::string& folder);
@@ -57,6 +57,9 @@ class SdlAudio {
   // waiting one still holds the game for its length).
   void SetMuted(bool muted);
   bool Muted() const { return muted_; }
+  // 0 to 100: how loud the sounds play when not muted.
+  void SetVolume(int percent);
+  int Volume() const { return volume_; }
 
   // Lets go of the device once nothing has played for kRestAfterMs (call it
   // now and then with SDL's milliseconds): an open device keeps SDL's audio
@@ -93,6 +96,8 @@ class SdlAudio {
   bool mixerOpen_ = false;   // a device is ours, open or resting
   bool resting_ = false;     // ... let go of while silent
   bool muted_ = false;
+  int volume_ = 100;
+  int MixVolume() const;
   bool quiet_ = false;       // nothing played when last asked ...
   std::uint64_t quietSinceMs_ = 0;  // ... since then
   int freq_ = 0, channels_ = 0;     // what the device plays, as the sounds were converted for

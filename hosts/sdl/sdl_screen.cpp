@@ -1,4 +1,5 @@
 #include "hosts/sdl/sdl_screen.h"
+#include "host/printable.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -370,7 +371,9 @@ void Screen::SetIcon(const std::string& folder) {
   Picture icon;
   std::string warning;
   if (!LoadOptionalPicture(folder, kIconFile, kIconSize, icon, warning)) {
-    if (!warning.empty()) std::fprintf(stderr, "gulpo: warning: %s; the window has no icon\n", warning.c_str());
+    if (!warning.empty()) {
+      std::fprintf(stderr, "gulpo: warning: %s; the window has no icon\n", Printable(warning).c_str());
+    }
     return;
   }
   // SDL_PIXELFORMAT_RGB888 is 0x00RRGGBB in a 32-bit word, as a Pixel is.

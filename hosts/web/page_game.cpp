@@ -1,19 +1,24 @@
 #include "hosts/web/page_game.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <utility>
 
-#include "frontend/attract.h"
 #include "game/form.h"
+#include "replay/recorder.h"
+#include "replay/trace_lines.h"
+#include "replay/trace_writer.h"
 
 namespace gulpo {
 namespace {
 
 std::string Lower(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : out) c = LowerAscii(c);
   return out;
 }
 
@@ -51,76 +56,181 @@ void CopyToRgba(const Frame& frame, const Rect& r, std::uint8_t* rgba) {
   }
 }
 
-PageMachine::PageMachine(RealClock real, PageSpeaker& speaker, std::map<std::string, std::int64_t> soundMs)
-    : real_(std::move(real)), clock_(real_()), speaker_(&speaker), soundMs_(std::move(soundMs)) {}
-
-void PageMachine::PlaySound(std::string_view name, int flag) {
-  const auto it = soundMs_.find(Lower(name));
-  if (it == soundMs_.end()) return;  // unknown or broken: silent
+std::int64_t PageSounds::Play(Sound sound, bool wait) {
+  const auto it = soundMs_.find(Lower(FileOf(sound).file));
+  if (it == soundMs_.end()) return 0;  // unknown or broken: silent, and holds nothing
   speaker_->Start(it->first);
   // Whether or not the page may play sound yet, the game stands still as
   // long as the sound lasts, as long as any host holds it at most.
-  if (flag == SND_SYNC) holdUntil_ = NowMs() + std::min(it->second, kLongestHoldMs);
+  return wait ? std::min(it->second, kLongestHoldMs) : 0;
 }
 
-std::int64_t PageMachine::NowMs() const { return std::max(clock_.At(real_()), holdUntil_); }
-
-void PageMachine::SetMuted(bool muted) {
+void PageSounds::SetMuted(bool muted) {
   muted_ = muted;
   speaker_->SetMuted(muted);
 }
 
-PageGame::PageGame(const Assets& assets, TextRenderer& text, PageSpeaker& speaker, RealClock real,
-                   std::map<std::string, std::int64_t> soundMs)
-    : machine_(std::move(real), speaker, std::move(soundMs)),
-      game_(std::make_unique<Cabinet>(machine_, assets)),
-      composer_(text),
-      holds_(machine_.keys) {
-  Load(*game_);
+// The trace and the recording, as they are written.
+struct PageGame::Kept {
+  explicit Kept(const Cabinet& game) : stream(open_memstream(&data, &size)) {
+    if (stream != nullptr) trace.emplace(game, stream);
+  }
+  ~Kept() {
+    trace.reset();  // its last lines go to the stream before it closes
+    if (stream != nullptr) std::fclose(stream);
+    std::free(data);
+  }
+  Kept(const Kept&) = delete;
+  Kept& operator=(const Kept&) = delete;
+
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream;
+  std::optional<replay::TraceWriter> trace;
+  replay::ScriptRecorder recorder;
+  std::string header;
+  std::string lines;  // the recorder's so far
+};
+
+namespace {
+
+std::string UtcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  return std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc) > 0 ? text : "";
 }
 
-void PageGame::KeyDown(int vk) {
-  if (IsArrowKey(vk)) holds_.Press(ArrowHolds::kKeyboard, vk);
-  // Repeats too: holding I keeps adding credits, as on the desktop.
-  if (machine_.Holding()) {
-    waitingKeys_.push_back(vk);
-  } else {
-    DeliverKey(vk);
+}  // namespace
+
+PageGame::PageGame(const Assets& assets, TextRenderer& text, PageSpeaker& speaker, RealClock real,
+                   std::map<std::string, std::int64_t> soundMs)
+    : real_(std::move(real)),
+      clock_(real_()),
+      sounds_(speaker, std::move(soundMs)),
+      // The time a waiting sound holds the page is the game's time too, as
+      // on the desktop.
+      session_(assets, sounds_, {.measureHolds = true}),
+      holds_(session_.Arrows()) {
+  session_.UseText(text);
+  session_.Watch(*this);
+  kept_ = std::make_unique<Kept>(session_.game());
+  if (kept_->stream == nullptr) {
+    kept_.reset();
+    keptWhole_ = false;
+    return;
+  }
+  session_.Watch(*kept_->trace);
+  session_.Watch(kept_->recorder);
+  const GameInfo& g = session_.game().Game;
+  kept_->header = replay::HeaderText({GULPO_PAGE_VERSION, g.Enhanced == kTrue ? "enhanced" : "original",
+                                      g.Speed == 2 ? "turbo" : g.Speed == 4 ? "expert" : "normal", UtcNow()});
+}
+
+PageGame::~PageGame() = default;
+
+void PageGame::CatchUp() {
+  const std::int64_t now = Now();
+  session_.Advance(now);
+  if (heldMs_ > 0) {
+    holdUntil_ = now + heldMs_;
+    heldMs_ = 0;
   }
 }
 
-void PageGame::KeyUp(int vk) {
-  if (IsArrowKey(vk)) holds_.Release(ArrowHolds::kKeyboard, vk);
+void PageGame::WhenFree(std::function<void()> input) {
+  if (session_.Ended()) return;
+  if (Holding() || !waiting_.empty()) {
+    waiting_.push_back(std::move(input));
+    return;
+  }
+  CatchUp();
+  input();
 }
 
-void PageGame::PadKeys(int pad, const std::vector<PadKey>& keys) {
-  ApplyPadKeys(pad, keys, holds_, [this](int vk) {
-    if (machine_.Holding()) {
-      waitingKeys_.push_back(vk);
+void PageGame::KeyDown(int vk) {
+  // Repeats too: holding I keeps adding credits, as on the desktop.
+  WhenFree([this, vk] {
+    if (IsArrowKey(vk)) {
+      holds_.Press(ArrowHolds::kKeyboard, vk);
     } else {
-      DeliverKey(vk);
+      session_.Key(vk);
     }
   });
 }
 
-void PageGame::DeliverKey(int vk) {
-  if (!game_->frm.unloaded) gulpo::KeyDown(*game_, vk);
+void PageGame::KeyUp(int vk) {
+  if (!IsArrowKey(vk)) return;
+  WhenFree([this, vk] { holds_.Release(ArrowHolds::kKeyboard, vk); });
+}
+
+void PageGame::Blur() {
+  WhenFree([this] { holds_.ReleaseHolder(ArrowHolds::kKeyboard); });
+}
+
+void PageGame::PadKeys(int pad, const std::vector<PadKey>& keys) {
+  WhenFree([this, pad, keys] { ApplyPadKeys(pad, keys, holds_, [this](int vk) { session_.Key(vk); }); });
 }
 
 const std::vector<Rect>& PageGame::AnimationFrame() {
-  if (game_->frm.unloaded || machine_.Hidden() || machine_.Holding()) return none_;
-  // The key-downs that came while a sound held the game, then the ticks.
-  std::vector<int> keys;
-  keys.swap(waitingKeys_);
-  for (const int vk : keys) DeliverKey(vk);
-  // Frames come every 16 ms or so, ticks every 10: the ticks due since the
-  // last frame all run, in order. Only a timer left far behind (the browser
-  // was busy, or a sound held the game) ticks once and goes on from now.
-  const std::int64_t now = machine_.NowMs();
-  const auto earliest = EarliestDue(game_->frm);
-  const bool stalled = earliest && now - *earliest > kStallMs;
-  RunDueTicks(*game_, now, /*coalesce=*/stalled, [](std::int64_t) {}, &counter_);
-  return composer_.Update(game_->frm, frame_);
+  if (session_.Ended() || Hidden() || Holding()) return none_;
+  // The ticks due by now, then the input that came while a sound held the
+  // game, each after the ticks due before it... all of it at the frame's
+  // moment, as the window handles its queued events after catching up.
+  CatchUp();
+  std::vector<std::function<void()>> inputs;
+  inputs.swap(waiting_);
+  for (auto& input : inputs) {
+    if (Holding()) {
+      waiting_.push_back(std::move(input));  // a key started another hold
+      continue;
+    }
+    if (!session_.Ended()) input();
+  }
+  KeepWithinBounds();
+  return session_.Refresh();
+}
+
+void PageGame::OnTick(TimerId id, std::int64_t) {
+  if (id == TimerId::tmrKeyBoard) ++gameTicks_;
+}
+
+void PageGame::OnHold(std::int64_t, std::int64_t ms) { heldMs_ += ms; }
+
+void PageGame::KeepWithinBounds() {
+  if (!kept_) return;
+  kept_->recorder.WriteTimeSoFar();
+  kept_->lines += kept_->recorder.Take();
+  kept_->trace->Flush();
+  std::fflush(kept_->stream);
+  if (kept_->size <= kMaxKeptBytes && kept_->lines.size() <= kMaxKeptBytes) return;
+  session_.Unwatch(*kept_->trace);
+  session_.Unwatch(kept_->recorder);
+  kept_.reset();
+  keptWhole_ = false;
+}
+
+std::string PageGame::Trace() {
+  if (!kept_) return {};
+  kept_->trace->Flush();
+  std::fflush(kept_->stream);
+  std::string text(kept_->data, kept_->size);
+  // What gulpo-sim writes at the recording's end: its dump, then the final
+  // state (a session ended by a key has no dump).
+  replay::TraceText end;
+  const std::int64_t now = session_.Now();
+  if (!session_.driver().EndedByKey()) replay::AppendStateLine(end, session_.game(), now);
+  replay::AppendStateLine(end, session_.game(), now);
+  text += end.View();
+  return text;
+}
+
+std::string PageGame::Recording() {
+  if (!kept_) return {};
+  kept_->recorder.WriteTimeSoFar();
+  kept_->lines += kept_->recorder.Take();
+  return kept_->header + kept_->lines + "dump\n";
 }
 
 }  // namespace gulpo

@@ -1,8 +1,9 @@
 #pragma once
-// The game as a web page runs it, apart from the browser itself: the page's
-// clock (it stands still while the page is hidden), the animation frames that
-// run the timer ticks fallen due (after a stall once, never in a burst), a
-// sound the game waits for, and the keyboard as the game's keys. web_main.cpp
+// The game as a web page runs it, apart from the browser itself: a session
+// driven by the page's clock (it stands still while the page is hidden),
+// the animation frames that run the timer ticks fallen due (after a stall
+// once, never in a burst), a sound the game waits for, the keyboard as the
+// game's keys, and the trace and recording JavaScript may fetch. web_page.cpp
 // feeds it the browser's events and real time; the tests feed it a clock
 // moved by hand.
 
@@ -14,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/program.h"
+#include "frontend/session.h"
 #include "game/cabinet.h"
 #include "host/host.h"
 #include "input/pad_keys.h"
@@ -51,34 +52,23 @@ class PageSpeaker {
   virtual void SetMuted(bool muted) = 0;
 };
 
-// What the game asks of the page. A page cannot stop to wait for a sound, so
-// a sound the game waits for moves the game's clock past its end at once and
-// holds the game until real time gets there: the same as the desktop, where
+// The page's sound device: sounds by their lower-case file names, started
+// through a PageSpeaker. A page cannot stop to wait for a sound, so a sound
+// the game waits for holds the game without blocking: the session's clock
+// moves past the sound's end at once, and PageGame runs no tick and takes
+// no key until the page's clock gets there. The same as the desktop, where
 // the game stands still while it plays and the clock reads its end after.
-class PageMachine final : public Host {
+class PageSounds final : public Speaker {
  public:
-  PageMachine(RealClock real, PageSpeaker& speaker, std::map<std::string, std::int64_t> soundMs);
-
-  void PlaySound(std::string_view name, int flag) override;
-  std::int16_t GetAsyncKeyState(int vk) override { return keys.Query(vk); }
-  std::int64_t NowMs() const override;
+  PageSounds(PageSpeaker& speaker, std::map<std::string, std::int64_t> soundMs)
+      : speaker_(&speaker), soundMs_(std::move(soundMs)) {}
+  std::int64_t Play(Sound sound, bool wait) override;
   void SetMuted(bool muted) override;
   bool Muted() const override { return muted_; }
 
-  // Whether a sound the game waits for is still playing.
-  bool Holding() const { return clock_.At(real_()) < holdUntil_; }
-  void Hide() { clock_.Hide(real_()); }
-  void Show() { clock_.Show(real_()); }
-  bool Hidden() const { return clock_.Hidden(); }
-
-  KeyLatch keys;
-
  private:
-  RealClock real_;
-  PageClock clock_;
   PageSpeaker* speaker_;
   std::map<std::string, std::int64_t> soundMs_;  // by lower-case name; unknown or broken: absent
-  std::int64_t holdUntil_ = 0;
   bool muted_ = false;
 };
 
@@ -86,62 +76,80 @@ class PageMachine final : public Host {
 // blue and alpha bytes (as a canvas holds them), opaque.
 void CopyToRgba(const Frame& frame, const Rect& r, std::uint8_t* rgba);
 
-class PageGame {
+class PageGame final : private DriverObserver {
  public:
   // Runs the load event. `assets` and `text` must outlive it. `soundMs` gives
   // each playable sound's length by lower-case name.
   PageGame(const Assets& assets, TextRenderer& text, PageSpeaker& speaker, RealClock real,
            std::map<std::string, std::int64_t> soundMs);
+  ~PageGame() override;
 
-  // The browser's keyboard, as virtual-key codes (web_keys.h). Key-downs
-  // that come while a sound holds the game reach it when the sound ends, as
-  // a desktop window's queued events do.
+  // The browser's keyboard, as virtual-key codes (web_keys.h). Each acts at
+  // the moment it comes: the ticks due before it run first. Those that come
+  // while a sound holds the game act when it ends, as a desktop window's
+  // queued events do.
   void KeyDown(int vk);
   void KeyUp(int vk);
   // The page lost the keyboard: every arrow it held goes up.
-  void Blur() { holds_.ReleaseHolder(ArrowHolds::kKeyboard); }
+  void Blur();
   // A pad's changes from pads.h's mapper: arrows are held apart from the
-  // keyboard's, and every key-down reaches the game.
+  // keyboard's, and every other key-down reaches the game.
   void PadKeys(int pad, const std::vector<PadKey>& keys);
 
-  void Hide() { machine_.Hide(); }
-  void Show() { machine_.Show(); }
+  void Hide() { clock_.Hide(real_()); }
+  void Show() { clock_.Show(real_()); }
 
   // One animation frame: the ticks due by now, then the picture brought up
   // to date. Returns the regions of Picture() that changed.
   const std::vector<Rect>& AnimationFrame();
-  // A timer this far behind the clock at a frame has missed its ticks in a
-  // stall: they are dropped.
-  static constexpr std::int64_t kStallMs = 100;
-  const Frame& Picture() const { return frame_; }
+  const Frame& Picture() const { return session_.Picture(); }
 
-  Cabinet& game() { return *game_; }
-  PageMachine& machine() { return machine_; }
+  // The page's clock: milliseconds since the load, the time hidden left out.
+  std::int64_t Now() const { return clock_.At(real_()); }
+  // Whether a sound the game waits for is still holding it.
+  bool Holding() const { return Now() < holdUntil_; }
+  bool Hidden() const { return clock_.Hidden(); }
+
+  Session& session() { return session_; }
+  Cabinet& game() { return session_.game(); }
+  bool Muted() const { return sounds_.Muted(); }
+  // The sound off or on from outside the game (a kept setting at the start).
+  void SetMuted(bool muted) { sounds_.SetMuted(muted); }
   // Game ticks (tmrKeyBoard) run so far, for the page's test hooks.
   std::int64_t GameTicks() const { return gameTicks_; }
 
+  // The session so far as gulpo-sim's trace (its closing dump and final
+  // state included), and as a recording (a script) that gulpo-sim plays to
+  // that very trace. Kept up to kMaxKeptBytes each; past that they stop and
+  // KeptWhole says so.
+  std::string Trace();
+  std::string Recording();
+  bool KeptWhole() const { return keptWhole_; }
+  static constexpr std::size_t kMaxKeptBytes = 32u << 20;
+
  private:
-  class TickCounter final : public TickObserver {
-   public:
-    explicit TickCounter(std::int64_t& ticks) : ticks_(&ticks) {}
-    void AfterTick(TimerId id, std::int64_t) override {
-      if (id == TimerId::tmrKeyBoard) ++*ticks_;
-    }
+  // Brings the session up to the page's clock, and notes a hold that began.
+  void CatchUp();
+  // Runs `input` now, or after the sound that holds the game.
+  void WhenFree(std::function<void()> input);
+  void OnTick(TimerId id, std::int64_t due) override;
+  void OnHold(std::int64_t due, std::int64_t ms) override;
+  void KeepWithinBounds();
 
-   private:
-    std::int64_t* ticks_;
-  };
-  void DeliverKey(int vk);
-
-  PageMachine machine_;
-  std::unique_ptr<Cabinet> game_;
-  Composer composer_;
-  Frame frame_;
+  RealClock real_;
+  PageClock clock_;
+  PageSounds sounds_;
+  Session session_;
   ArrowHolds holds_;
-  std::vector<int> waitingKeys_;
-  std::vector<Rect> none_;
+  std::vector<std::function<void()>> waiting_;  // input that came during a hold
+  std::int64_t heldMs_ = 0;     // what holds the last catch-up brought
+  std::int64_t holdUntil_ = 0;  // on the page's clock
   std::int64_t gameTicks_ = 0;
-  TickCounter counter_{gameTicks_};
+  std::vector<Rect> none_;
+  // What JavaScript may fetch.
+  struct Kept;
+  std::unique_ptr<Kept> kept_;
+  bool keptWhole_ = true;
 };
 
 }  // namespace gulpo

@@ -88,6 +88,8 @@ struct WebProgram {
   std::string replayError;         // the last answer to gulpo_web_replay
   bool focused = true;
   std::string state;  // the last answer to gulpo_web_state
+  std::string trace;  // ... to gulpo_web_trace
+  std::string recording;  // ... to gulpo_web_recording
 };
 
 void PollPads(WebProgram& p) {
@@ -133,7 +135,7 @@ void OnAnimationFrame(void* arg) {
     CopyToRgba(p.game.Picture(), r, p.rgba.data());
     gulpo_page_present(p.rgba.data(), r.x, r.y, r.w, r.h);
   }
-  p.kept.Keep(p.game.game(), p.game.machine().Muted(), static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/false);
+  p.kept.Keep(p.game.game(), p.game.Muted(), static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/false);
 }
 
 DomKey ToDomKey(const EmscriptenKeyboardEvent& e) {
@@ -214,15 +216,16 @@ void PutKeptInPlace(WebProgram& p) {
   };
   if ((game.Game.Enhanced == kTrue) != kept.settings.enhanced) press('E');
   for (int presses = 0; presses < 3 && game.Game.Speed != kept.settings.speed; ++presses) press('S');
-  if (kept.settings.mute) p.game.machine().SetMuted(true);
-  p.kept.Started(game, p.game.machine().Muted());
+  if (kept.settings.mute) p.game.SetMuted(true);
+  p.kept.Started(game, p.game.Muted());
 }
 
 // Each sound's length, from its file; a missing or broken one stays silent
 // with a warning, as on the desktop.
 std::map<std::string, std::int64_t> SoundLengths() {
   std::map<std::string, std::int64_t> lengths;
-  for (const char* name : kSoundNames) {
+  for (std::size_t i = 0; i < kSoundFileCount; ++i) {
+    const char* name = kSoundFiles[i].file;
     const std::string path = std::string(kPageFolder) + "/" + name + ".wav";
     std::vector<char> bytes;
     std::string why;
@@ -232,7 +235,7 @@ std::map<std::string, std::int64_t> SoundLengths() {
       continue;
     }
     std::string key(name);
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : key) c = LowerAscii(c);
     lengths[key] = info.durationMs;
   }
   return lengths;
@@ -316,8 +319,25 @@ EMSCRIPTEN_KEEPALIVE int gulpo_web_playing(WebProgram* p) { return p->game.game(
 
 // The page is going away (closed, reloaded, left): what is left to keep.
 EMSCRIPTEN_KEEPALIVE void gulpo_web_leave(WebProgram* p) {
-  p->kept.Keep(p->game.game(), p->game.machine().Muted(), static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/true);
+  p->kept.Keep(p->game.game(), p->game.Muted(), static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/true);
 }
+
+// The session so far as gulpo-sim's trace, and as a recording (a script)
+// that gulpo-sim plays to that very trace: a recording made in the page
+// replays on the desktop. Both are empty once the session outgrew what the
+// page keeps (gulpo_web_kept_whole says 0 then). The text stays valid until
+// the next call of the same function.
+EMSCRIPTEN_KEEPALIVE const char* gulpo_web_trace(WebProgram* p) {
+  p->trace = p->game.Trace();
+  return p->trace.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* gulpo_web_recording(WebProgram* p) {
+  p->recording = p->game.Recording();
+  return p->recording.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int gulpo_web_kept_whole(WebProgram* p) { return p->game.KeptWhole() ? 1 : 0; }
 
 EMSCRIPTEN_KEEPALIVE double gulpo_web_game_ticks(WebProgram* p) {
   return static_cast<double>(p->game.GameTicks());
@@ -332,10 +352,10 @@ EMSCRIPTEN_KEEPALIVE const char* gulpo_web_state(WebProgram* p) {
              ",\"score\":" + std::to_string(g.Player.Score) + ",\"lives\":" + std::to_string(g.Player.Lives) +
              ",\"hiscore\":" + std::to_string(g.Game.HiScore) + ",\"speed\":" + std::to_string(g.Game.Speed) +
              ",\"enhanced\":" + std::string(g.Game.Enhanced != 0 ? "true" : "false") + ",\"muted\":" +
-             std::string(p->game.machine().Muted() ? "true" : "false") + ",\"x\":" + std::to_string(g.Player.X) + ",\"y\":" + std::to_string(g.Player.Y) + ",\"arrows\":[";
+             std::string(p->game.Muted() ? "true" : "false") + ",\"x\":" + std::to_string(g.Player.X) + ",\"y\":" + std::to_string(g.Player.Y) + ",\"arrows\":[";
   const char* separator = "";
   for (int vk = gulpo::VK_LEFT; vk <= gulpo::VK_DOWN; ++vk) {
-    if (!p->game.machine().keys.Down(vk)) continue;
+    if (!p->game.session().keys().Down(vk)) continue;
     p->state += separator + std::to_string(vk);
     separator = ",";
   }

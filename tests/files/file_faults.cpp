@@ -4,6 +4,8 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +107,52 @@ std::string WithOwnFileSystem(const std::string& mountPoint, int sizeKiB,
   waitpid(child, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the check's process died";
   return result;
+}
+
+namespace {
+
+// The result of `work` run in a child process, sent back through a pipe.
+std::string InChild(const std::function<std::string()>& work) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return "cannot make a pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    const std::string result = work();
+    (void)!write(pipeFds[1], result.data(), result.size());
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  std::string result;
+  char buffer[512];
+  ssize_t n = 0;
+  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<std::size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the check's process died";
+  return result;
+}
+
+}  // namespace
+
+std::string WithPrivateDev(const std::function<std::string()>& check) {
+  return InChild([&]() -> std::string {
+    // Device files need a mount namespace without a user namespace, which
+    // only root may have.
+    if (unshare(CLONE_NEWNS) != 0) return std::string("skip: no private mounts: ") + std::strerror(errno);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      return std::string("skip: cannot make the mounts private: ") + std::strerror(errno);
+    }
+    if (mount("tmpfs", "/dev", "tmpfs", 0, "size=64k,mode=0755") != 0) {
+      return std::string("skip: cannot mount a private /dev: ") + std::strerror(errno);
+    }
+    if (mknod("/dev/null", S_IFCHR | 0666, makedev(1, 3)) != 0) {
+      return std::string("skip: cannot make a device file: ") + std::strerror(errno);
+    }
+    if (symlink("/proc/self/fd/1", "/dev/stdout") != 0) return "cannot make /dev/stdout";
+    return check();
+  });
 }
 
 bool MakeReadOnly(const std::string& mountPoint) {

@@ -36,6 +36,13 @@ std::vector<std::string> Names(const std::string& folder);
 // mounts, anything else a failure.
 std::string WithOwnFileSystem(const std::string& mountPoint, int sizeKiB,
                               const std::function<std::string()>& check);
+// Runs `check` in a child process with a /dev of its own (a tmpfs in a
+// private mount namespace) holding only `null` (the real device number)
+// and `stdout`, a link to /proc/self/fd/1 as on any system; the real /dev
+// is never touched. Results as above; "skip: ..." where the machine allows
+// no private mounts or no device files (not root).
+std::string WithPrivateDev(const std::function<std::string()>& check);
+
 // Inside such a check: makes the mount read-only, or fills it up.
 bool MakeReadOnly(const std::string& mountPoint);
 bool FillUp(const std::string& mountPoint);

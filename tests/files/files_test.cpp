@@ -3,15 +3,19 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "files/files.h"
+#include "tests/files/file_faults.h"
 
 namespace gulpo {
 namespace {
@@ -31,6 +35,7 @@ class WholeFile : public ::testing::Test {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
+  std::vector<std::string> Names() const { return testing::Names(dir_.string()); }
   int Entries() const { return static_cast<int>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator())); }
 
   fs::path dir_;
@@ -122,8 +127,7 @@ class FileSizeLimit {
 };
 
 // A write that fails midway (a full disk, a file-size limit) leaves the
-// file that was there and no other, and gives the system's reason; a
-// device in the file's place is never replaced.
+// file that was there and no other, and gives the system's reason.
 TEST_F(WholeFile, AFailureMidwayLeavesTheOldFileAndSaysWhy) {
   const std::string bytes(100000, 'x');
   struct Case {
@@ -133,7 +137,6 @@ TEST_F(WholeFile, AFailureMidwayLeavesTheOldFileAndSaysWhy) {
     bool limitSize;
   } cases[] = {
       {"a file-size limit midway", (dir_ / "shot.bmp").string(), "File too large", true},
-      {"a device in the file's place", "/dev/null", "something other than a file", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,9 +152,105 @@ TEST_F(WholeFile, AFailureMidwayLeavesTheOldFileAndSaysWhy) {
     EXPECT_EQ(Read(dir_ / "shot.bmp"), "the old picture");
     EXPECT_EQ(Entries(), 1) << "a temporary file was left";
   }
+}
+
+// What stands at the path decides how it is written: a file whole, through
+// any links (which stay), a pipe straight through, anything else refused.
+TEST_F(WholeFile, WritesWhatStandsAtThePathByOneRule) {
+  const std::string d = dir_.string();
+  struct Case {
+    const char* what;
+    std::function<void()> plant;  // what stands there before
+    std::string path;             // written
+    bool written;
+    std::string lands;            // where the bytes end up ("": nowhere)
+    std::string refusal;          // in the reason when refused
+  } cases[] = {
+      {"nothing", [] {}, d + "/new", true, d + "/new", ""},
+      {"a link to a file", [&] { std::ofstream(d + "/real") << "old"; fs::create_symlink("real", d + "/link"); },
+       d + "/link", true, d + "/real", ""},
+      {"a dangling link into another folder",
+       [&] { fs::create_directory(d + "/sub"); fs::create_symlink("sub/target", d + "/dangling"); },
+       d + "/dangling", true, d + "/sub/target", ""},
+      {"a chain of links", [&] { std::ofstream(d + "/end") << "old"; fs::create_symlink("end", d + "/b");
+                                 fs::create_symlink("b", d + "/a"); },
+       d + "/a", true, d + "/end", ""},
+      {"a loop of links", [&] { fs::create_symlink("y", d + "/x"); fs::create_symlink("x", d + "/y"); },
+       d + "/x", false, "", "loop"},
+      {"a folder", [&] { fs::create_directory(d + "/folder"); }, d + "/folder", false, "", "a folder"},
+      {"a link to a folder", [&] { fs::create_directory(d + "/f2"); fs::create_symlink("f2", d + "/lf"); },
+       d + "/lf", false, "", "a folder"},
+      {"a pipe nobody reads", [&] { mkfifo((d + "/fifo").c_str(), 0600); }, d + "/fifo", false, "",
+       "a pipe nobody reads"},
+      {"an empty name", [] {}, "", false, "", "empty"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    c.plant();
+    const auto before = Names();
+    std::string why;
+    EXPECT_EQ(WriteWholeFile(c.path, "BM new", 6, why), c.written) << why;
+    if (c.written) {
+      EXPECT_EQ(Read(c.lands), "BM new");
+      if (c.lands != c.path) {
+        EXPECT_TRUE(fs::is_symlink(c.path)) << "the link was replaced";
+      }
+    } else {
+      EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+      EXPECT_EQ(Names(), before) << "something was left behind or replaced";
+    }
+  }
+}
+
+TEST_F(WholeFile, APipeSomeoneReadsIsWrittenThroughAndStaysAPipe) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] { got = Read(fifo); });
+  std::string why;
+  EXPECT_TRUE(WriteWholeFile(fifo, "BM piped", 8, why)) << why;
+  reader.join();
+  EXPECT_EQ(got, "BM piped");
   struct stat st {};
-  ASSERT_EQ(stat("/dev/null", &st), 0);
-  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null was replaced";
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe was replaced";
+  EXPECT_EQ(Entries(), 1);
+}
+
+// As root, a shot of /dev/stdout or /dev/null once put a plain file in the
+// device's or the link's place. Tried on a private /dev only.
+TEST(WholeFileDevices, ADeviceOrTheStdoutLinkIsWrittenThroughNeverReplaced) {
+  const std::string result = testing::WithPrivateDev([]() -> std::string {
+    int fds[2];
+    if (pipe(fds) != 0 || dup2(fds[1], 1) < 0) return "cannot make stdout a pipe";
+    close(fds[1]);
+    std::string why;
+    if (!WriteWholeFile("/dev/null", "BM null", 7, why)) return "/dev/null refused: " + why;
+    if (!WriteWholeFile("/dev/stdout", "BM out", 6, why)) return "/dev/stdout refused: " + why;
+    close(1);
+    char got[16] = {};
+    if (read(fds[0], got, sizeof got) != 6 || std::string(got) != "BM out") return "stdout did not get the bytes";
+    struct stat st {};
+    if (lstat("/dev/null", &st) != 0 || !S_ISCHR(st.st_mode)) return "/dev/null is no longer a device";
+    if (lstat("/dev/stdout", &st) != 0 || !S_ISLNK(st.st_mode)) return "/dev/stdout is no longer a link";
+    if (testing::Names("/dev") != std::vector<std::string>{"null", "stdout"}) return "something was left in /dev";
+    return {};
+  });
+  if (result.rfind("skip:", 0) == 0) GTEST_SKIP() << result;
+  EXPECT_EQ(result, "");
+}
+
+TEST_F(WholeFile, TemporariesOfAWriterThatIsGoneAreCleanedUp) {
+  // A crash between writing and renaming left one; a live writer's stays.
+  const std::string dead = (dir_ / "hiscore.tmp-999999999-abcdef").string();
+  const std::string alive = (dir_ / ("hiscore.tmp-" + std::to_string(getpid()) + "-abcdef")).string();
+  std::ofstream(dead) << "1";
+  std::ofstream(alive) << "2";
+  std::string why;
+  ASSERT_TRUE(WriteWholeFile((dir_ / "hiscore").string(), "5\n", 2, why)) << why;
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(alive));
 }
 
 }  // namespace

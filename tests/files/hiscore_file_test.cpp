@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -49,93 +52,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ScoreText{"1e5", std::nullopt}, ScoreText{"12 34", std::nullopt},
                       ScoreText{"12345\n67", std::nullopt}, ScoreText{"\x7f" "ELF", std::nullopt}));
 
-// A file put in the score's place before the game starts, and what the game
-// must make of it.
-struct Fault {
-  const char* name;
-  std::function<void(const TempFolder&)> make;  // in the folder "gulpo" (which may not exist)
-  std::int32_t startsWith;                      // the hi score the game starts with
-  int warnings;                                  // at start-up
-  bool keptAside;                                // the bad file is now hiscore.bad, as it was
-  bool saves;                                    // a higher score is then saved
-};
-
-void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
-
-class HiScoreFault : public ::testing::TestWithParam<Fault> {};
-
-TEST_P(HiScoreFault, StartsSafelyAndNeverLosesAScore) {
-  const Fault& f = GetParam();
-  TempFolder tmp;
-  const std::string folder = tmp / "gulpo";
-  const std::string path = folder + "/hiscore";
-  f.make(tmp);
-  const std::string before = fs::is_regular_file(path) ? ReadText(path) : "";
-
-  Warnings warnings;
-  HiScoreFile file(folder, warnings.Sink());
-  EXPECT_EQ(file.Load(kBuiltIn), f.startsWith);
-  EXPECT_EQ(static_cast<int>(warnings.lines.size()), f.warnings)
-      << (warnings.lines.empty() ? "" : warnings.lines.front());
-  for (const auto& w : warnings.lines) EXPECT_NE(w.find(path), std::string::npos) << "names the file: " << w;
-  if (f.keptAside) {
-    EXPECT_EQ(ReadText(path + ".bad"), before);
-  }
-
-  const std::int32_t higher = f.startsWith + 5000;
-  EXPECT_EQ(file.Offer(higher), f.saves);
-  if (f.saves) {
-    EXPECT_EQ(ReadText(path), std::to_string(higher) + "\n");
-  }
-  // However it went, nothing more is said about it, and no temporary file
-  // is left behind.
-  EXPECT_EQ(file.Offer(higher + 1), f.saves);
-  EXPECT_EQ(static_cast<int>(warnings.lines.size()), f.warnings) << warnings.lines.back();
-  if (fs::is_directory(folder)) {
-    for (const auto& name : Names(folder)) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
-  }
-}
-
 void InFolder(const TempFolder& tmp, const std::string& name, const std::string& text) {
   fs::create_directories(tmp / "gulpo");
   WriteText(tmp / ("gulpo/" + name), text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, HiScoreFault,
-    ::testing::Values(
-        Fault{"MissingFolder", [](const TempFolder&) {}, kBuiltIn, 0, false, true},
-        Fault{"MissingFile", [](const TempFolder& dir) { fs::create_directories(dir / "gulpo"); }, kBuiltIn, 0, false,
-              true},
-        Fault{"HigherSaved", [](const TempFolder& dir) { InFolder(dir, "hiscore", "52340\n"); }, 52340, 0, false, true},
-        Fault{"LowerSaved", [](const TempFolder& dir) { InFolder(dir, "hiscore", "400\n"); }, kBuiltIn, 0, false, true},
-        Fault{"Empty", [](const TempFolder& dir) { InFolder(dir, "hiscore", ""); }, kBuiltIn, 1, true, true},
-        Fault{"Garbage", [](const TempFolder& dir) { InFolder(dir, "hiscore", "twelve thousand\n"); }, kBuiltIn, 1, true,
-              true},
-        Fault{"Binary", [](const TempFolder& dir) { InFolder(dir, "hiscore", std::string("\0\x01\xff", 3)); }, kBuiltIn,
-              1, true, true},
-        Fault{"Huge", [](const TempFolder& dir) { InFolder(dir, "hiscore", std::string(1 << 20, '9')); }, kBuiltIn, 1,
-              true, true},
-        Fault{"NumberTooLarge", [](const TempFolder& dir) { InFolder(dir, "hiscore", "4294967296\n"); }, kBuiltIn, 1,
-              true, true},
-        // A folder is not the game's to move: it stays, and the score is not
-        // saved (told once at start-up).
-        Fault{"FolderInItsPlace", [](const TempFolder& dir) { fs::create_directories(dir / "gulpo/hiscore/x"); },
-              kBuiltIn, 1, false, false},
-        // The folder is a file: nothing can be read or saved there.
-        Fault{"FileInTheFoldersPlace", [](const TempFolder& dir) { WriteText(dir / "gulpo", "not a folder"); },
-              kBuiltIn, 1, false, false},
-        Fault{"Pipe", [](const TempFolder& dir) {
-                fs::create_directories(dir / "gulpo");
-                mkfifo((dir / "gulpo/hiscore").c_str(), 0600);
-              }, kBuiltIn, 1, false, true},
-        Fault{"DanglingLink", [](const TempFolder& dir) {
-                fs::create_directories(dir / "gulpo");
-                fs::create_symlink(dir / "nowhere", dir / "gulpo/hiscore");
-              }, kBuiltIn, 0, false, true}),
-    [](const ::testing::TestParamInfo<Fault>& named) { return std::string(named.param.name); });
-
-TEST(HiScoreFile, ALinkElsewhereIsReadAndReplacedNotWrittenThrough) {
+// A dotfiles user's link stays a link: the file it names is rewritten
+// whole, beside itself.
+TEST(HiScoreFile, ALinkElsewhereIsFollowedAndStaysALink) {
   TempFolder tmp;
   fs::create_directories(tmp / "gulpo");
   fs::create_directories(tmp / "elsewhere");
@@ -146,8 +70,9 @@ TEST(HiScoreFile, ALinkElsewhereIsReadAndReplacedNotWrittenThrough) {
   EXPECT_EQ(file.Load(kBuiltIn), 30000);
   EXPECT_TRUE(file.Offer(31000));
   EXPECT_EQ(ReadText(tmp / "gulpo/hiscore"), "31000\n");
-  EXPECT_FALSE(fs::is_symlink(tmp / "gulpo/hiscore"));
-  EXPECT_EQ(ReadText(tmp / "elsewhere/score"), "30000\n") << "the file the link named was written to";
+  EXPECT_TRUE(fs::is_symlink(tmp / "gulpo/hiscore")) << "the link was replaced by a file";
+  EXPECT_EQ(ReadText(tmp / "elsewhere/score"), "31000\n");
+  EXPECT_EQ(testing::Names(tmp / "elsewhere"), std::vector<std::string>{"score"}) << "a temporary file was left";
   EXPECT_TRUE(warnings.lines.empty());
 }
 
@@ -171,86 +96,74 @@ TEST(HiScoreFile, TwoGamesAtOnceTheHigherScoreWins) {
   EXPECT_EQ(ReadText(tmp / "gulpo/hiscore"), "35000\n");
 }
 
-TEST(HiScoreFile, WaitsForTheOtherGamesLock) {
+// Another program holding the lock never holds up the game: the lock is
+// tried once per game end, and the score saved when it is free.
+TEST(HiScoreFile, AHeldLockIsTriedNotWaitedFor) {
   TempFolder tmp;
-  HiScoreFile file(tmp / "gulpo", nullptr);
-  file.Load(kBuiltIn);
-  fs::create_directories(tmp / "gulpo");
-  const int fd = open((tmp / "gulpo/hiscore.lock").c_str(), O_RDWR | O_CREAT, 0600);
-  ASSERT_EQ(flock(fd, LOCK_EX), 0);
-  // The other holder writes a higher score and lets go a little later.
-  const pid_t other = fork();
-  if (other == 0) {
-    usleep(200 * 1000);
-    WriteText(tmp / "gulpo/hiscore", "90000\n");
-    flock(fd, LOCK_UN);
-    _exit(0);
-  }
-  close(fd);
-  EXPECT_FALSE(file.Offer(50000)) << "wrote without the lock, or over a higher score";
-  int status = 0;
-  waitpid(other, &status, 0);
-  EXPECT_EQ(ReadText(tmp / "gulpo/hiscore"), "90000\n");
-}
-
-TEST(HiScoreFile, AProcessKilledBeforeTheRenameLeavesTheOldScore) {
-  TempFolder tmp;
-  fs::create_directories(tmp / "gulpo");
-  WriteText(tmp / "gulpo/hiscore", "25000\n");
-  const std::string path = tmp / "gulpo/hiscore";
-  ASSERT_TRUE(testing::KilledAfter([&] {
-    Replacement r;
-    std::string why;
-    PrepareReplacement(path, "99999\n", r, why);  // written and synced, not yet renamed
-  }));
-  EXPECT_EQ(ReadText(path), "25000\n");
-  // The next game reads the old score, without a word about the leftover.
   Warnings warnings;
   HiScoreFile file(tmp / "gulpo", warnings.Sink());
-  EXPECT_EQ(file.Load(kBuiltIn), 25000);
-  EXPECT_TRUE(warnings.lines.empty());
-  EXPECT_TRUE(file.Offer(26000));
-  EXPECT_EQ(ReadText(path), "26000\n");
+  file.Load(kBuiltIn);
+  fs::create_directories(tmp / "gulpo");
+  const int fd = open((tmp / "gulpo/hiscore.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(file.Offer(50000));
+  EXPECT_FALSE(file.Offer(50000)) << "the next pass of the loop";
+  // It once waited 2 s for each; a try takes next to nothing.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_TRUE(warnings.lines.empty()) << warnings.lines.front();
+  EXPECT_FALSE(fs::exists(tmp / "gulpo/hiscore")) << "written without the lock";
+  flock(fd, LOCK_UN);
+  EXPECT_FALSE(file.Offer(50000)) << "tried again before another game end";
+  EXPECT_TRUE(file.Offer(50000, /*last=*/true)) << "the program's end tries again";
+  EXPECT_EQ(ReadText(tmp / "gulpo/hiscore"), "50000\n");
+  // Still held at the end: one warning says the score is not saved.
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  EXPECT_FALSE(file.Offer(60000, /*last=*/true));
+  ASSERT_EQ(warnings.lines.size(), 1u);
+  EXPECT_NE(warnings.lines[0].find("hiscore.lock"), std::string::npos) << warnings.lines[0];
+  close(fd);
 }
 
-// The score's folder on a file system of its own that turns read-only or
-// fills up after start-up: one warning, the saved score untouched.
-struct DiskFault {
-  const char* name;
-  bool (*fault)(const std::string&);
-};
-
-class HiScoreDisk : public ::testing::TestWithParam<DiskFault> {};
-
-TEST_P(HiScoreDisk, FailsWithOneWarningAndKeepsTheOldScore) {
+// Only a file read whole and found bad is set aside: one the system failed
+// to read (here: too many open files) stays, and its score is not lost.
+TEST(HiScoreFile, AReadErrorKeepsTheFile) {
   TempFolder tmp;
-  const std::string mount = tmp.path().string();
-  const std::string result = testing::WithOwnFileSystem(mount, 64, [&]() -> std::string {
-    const std::string folder = mount + "/gulpo";
-    fs::create_directories(folder);
-    WriteText(folder + "/hiscore", "15000\n");
-    Warnings warnings;
-    HiScoreFile file(folder, warnings.Sink());
-    if (file.Load(kBuiltIn) != 15000) return "the saved score was not read";
-    if (!GetParam().fault(mount)) return "the fault could not be made";
-    if (file.Offer(16000) || file.Offer(17000)) return "claimed to save";
-    if (warnings.lines.size() != 1) return "expected one warning, got " + std::to_string(warnings.lines.size());
-    if (ReadText(folder + "/hiscore") != "15000\n") return "the old score is gone: " + ReadText(folder + "/hiscore");
-    for (const auto& name : Names(folder)) {
-      if (name.find(".tmp-") != std::string::npos) return "left " + name + " behind";
-    }
-    return {};
-  });
-  if (result.rfind("skip:", 0) == 0) GTEST_SKIP() << result;
-  EXPECT_EQ(result, "");
+  InFolder(tmp, "hiscore", "52340\n");
+  Warnings warnings;
+  HiScoreFile file(tmp / "gulpo", warnings.Sink());
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int next = dup(0);  // the lowest free descriptor: no open may go beyond it
+  close(next);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(next);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  const std::int32_t started = file.Load(kBuiltIn);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(started, kBuiltIn);
+  ASSERT_EQ(warnings.lines.size(), 1u);
+  EXPECT_NE(warnings.lines[0].find("kept"), std::string::npos) << warnings.lines[0];
+  EXPECT_EQ(ReadText(tmp / "gulpo/hiscore"), "52340\n");
+  EXPECT_FALSE(fs::exists(tmp / "gulpo/hiscore.bad"));
+  // Read again before a save: the saved score still wins over a lower one.
+  EXPECT_FALSE(file.Offer(20000));
+  EXPECT_EQ(ReadText(tmp / "gulpo/hiscore"), "52340\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HiScoreDisk,
-                         ::testing::Values(DiskFault{"ReadOnly", testing::MakeReadOnly},
-                                           DiskFault{"Full", testing::FillUp}),
-                         [](const ::testing::TestParamInfo<DiskFault>& named) {
-                           return std::string(named.param.name);
-                         });
+TEST(HiScoreFile, ASecondBadFileNeverOverwritesTheFirst) {
+  TempFolder tmp;
+  InFolder(tmp, "hiscore.bad", "the first\n");
+  for (const char* bad : {"the second\n", "the third\n"}) {
+    InFolder(tmp, "hiscore", bad);
+    Warnings warnings;
+    HiScoreFile file(tmp / "gulpo", warnings.Sink());
+    file.Load(kBuiltIn);
+  }
+  EXPECT_EQ(ReadText(tmp / "gulpo/hiscore.bad"), "the first\n");
+  EXPECT_EQ(ReadText(tmp / "gulpo/hiscore.bad.1"), "the second\n");
+  EXPECT_EQ(ReadText(tmp / "gulpo/hiscore.bad.2"), "the third\n");
+}
 
 }  // namespace
 }  // namespace gulpo

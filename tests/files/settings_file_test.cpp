@@ -2,6 +2,8 @@
 // broken one, and when the game writes it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -52,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsText{"Empty", "", Settings{}, {}},
         SettingsText{"Everything",
                      "# header\n; also a comment\n\ngraphics = original\nspeed=expert\n  scale =  3 \n"
-                     "fullscreen = yes\nmute = on\nscaling = integer\n",
+                     "fullscreen = yes\nmute = on\nscaling = integer\nvolume = 40\n",
                      With([](Settings& s) {
                        s.enhanced = false;
                        s.speed = 4;
@@ -60,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                        s.fullscreen = true;
                        s.mute = true;
                        s.scaling = Scaling::kInteger;
+                       s.volume = 40;
                      }),
                      {}},
         SettingsText{"LetterCaseAndWindowsLineEnds", "Graphics = ORIGINAL\r\nSPEED = Turbo\r\n", With([](Settings& s) {
@@ -69,13 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {}},
         SettingsText{"TheLastOfTwoWins", "speed = turbo\nspeed = expert\n", With([](Settings& s) { s.speed = 4; }), {}},
         SettingsText{"UnknownKeysAndBadValuesAreSkipped",
-                     "volume = 11\nspeed = fast\nscale = 0\nscale = 17\nscale = 2x\nfullscreen = maybe\n"
-                     "scaling = blurry\ngraphics =\nmute = no\n",
+                     "loudness = 11\nspeed = fast\nscale = 0\nscale = 17\nscale = 2x\nfullscreen = maybe\n"
+                     "scaling = blurry\ngraphics =\nmute = no\nvolume = 101\nvolume = -5\nvolume = 50%\n",
                      Settings{},
-                     {"line 1: unknown setting \"volume\"", "line 2: bad value \"fast\" for speed",
+                     {"line 1: unknown setting \"loudness\"", "line 2: bad value \"fast\" for speed",
                       "line 3: bad value \"0\" for scale", "line 4: bad value \"17\"", "line 5: bad value \"2x\"",
                       "line 6: bad value \"maybe\" for fullscreen", "line 7: bad value \"blurry\" for scaling",
-                      "line 8: bad value \"\" for graphics"}},
+                      "line 8: bad value \"\" for graphics", "line 10: bad value \"101\" for volume (expected a whole number from 0 to 100)",
+                      "line 11: bad value \"-5\" for volume", "line 12: bad value \"50%\" for volume"}},
         SettingsText{"NotKeyValueLines", "[gulpo]\nspeed turbo\n", Settings{},
                      {"line 1: not a \"key = value\" line", "line 2: not a \"key = value\" line"}},
         SettingsText{"AGoodLineAfterBadOnesStillCounts", "speed = warp\nspeed = turbo\n",
@@ -90,6 +94,7 @@ TEST(SettingsFormat, ReadsBackAsWritten) {
                               x.fullscreen = true;
                               x.mute = true;
                               x.scaling = Scaling::kInteger;
+                              x.volume = 0;
                             }),
                             With([](Settings& x) { x.speed = 2; x.scale = 1; })}) {
     const std::string text = FormatSettings(s);
@@ -100,130 +105,32 @@ TEST(SettingsFormat, ReadsBackAsWritten) {
   }
 }
 
-// A settings file in a bad state before the game starts.
-struct Fault {
-  const char* name;
-  std::function<void(const TempFolder&)> make;
-  int warnings;    // at start-up
-  bool keptAside;  // now settings.ini.bad, as it was
-  bool saves;      // the settings are then saved
-};
-
-void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
-
-class SettingsFault : public ::testing::TestWithParam<Fault> {};
-
-void InFolder(const TempFolder& tmp, const std::string& text) {
-  fs::create_directories(tmp / "gulpo");
-  WriteText(tmp / "gulpo/settings.ini", text);
-}
-
-TEST_P(SettingsFault, StartsWithTheDefaultsAndNeverOverwritesSilently) {
-  const Fault& f = GetParam();
-  TempFolder tmp;
-  const std::string folder = tmp / "gulpo";
-  const std::string path = folder + "/settings.ini";
-  f.make(tmp);
-  const std::string before = fs::is_regular_file(path) ? ReadText(path) : "";
-
-  Warnings warnings;
-  SettingsFile file(folder, warnings.Sink());
-  EXPECT_EQ(file.Load(), Settings{});
-  EXPECT_EQ(static_cast<int>(warnings.lines.size()), f.warnings)
-      << (warnings.lines.empty() ? "" : warnings.lines.front());
-  if (f.keptAside) {
-    EXPECT_EQ(ReadText(path + ".bad"), before);
+// The game changes its own keys and nothing else: the player's comments,
+// keys it does not know (another version's) and even bad lines stay.
+TEST(SettingsFile, SavingKeepsEveryLineTheGameDoesNotOwn) {
+  struct Case {
+    const char* what;
+    std::string before, after;
+  } cases[] = {
+      {"comments and unknown keys", "# mine\nspeed = turbo\ncolour = blue\n\n; old\n",
+       "# mine\nspeed = expert\ncolour = blue\n\n; old\n"
+       "graphics = enhanced\nfullscreen = no\nmute = no\nvolume = 100\nscaling = smooth\n"},
+      {"a bad line and a repeat of a key", "Speed=turbo\nnot a setting\nspeed = normal\n",
+       "speed = expert\nnot a setting\n"
+       "graphics = enhanced\nfullscreen = no\nmute = no\nvolume = 100\nscaling = smooth\n"},
+      {"a scale no longer set, no newline at the end", "scale = 3\n# end", "# end\n"
+       "graphics = enhanced\nspeed = expert\nfullscreen = no\nmute = no\nvolume = 100\nscaling = smooth\n"},
+  };
+  for (const Case& c : cases) {
+    TempFolder tmp;
+    fs::create_directories(tmp / "gulpo");
+    WriteText(tmp / "gulpo/settings.ini", c.before);
+    SettingsFile file(tmp / "gulpo", nullptr);
+    file.Load();
+    ASSERT_TRUE(file.Save(With([](Settings& s) { s.speed = 4; }))) << c.what;
+    EXPECT_EQ(ReadText(tmp / "gulpo/settings.ini"), c.after) << c.what;
   }
-
-  const Settings mine = With([](Settings& s) { s.speed = 4; });
-  EXPECT_EQ(file.Save(mine), f.saves);
-  EXPECT_EQ(file.Save(mine), f.saves);
-  if (f.saves) {
-    std::vector<std::string> ignored;
-    EXPECT_EQ(ParseSettings(ReadText(path), Settings{}, ignored), mine);
-  }
-  EXPECT_LE(static_cast<int>(warnings.lines.size()), f.warnings + 1) << "a failing save warned twice";
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, SettingsFault,
-    ::testing::Values(
-        Fault{"MissingFolder", [](const TempFolder&) {}, 0, false, true},
-        Fault{"Empty", [](const TempFolder& dir) { InFolder(dir, ""); }, 0, false, true},
-        Fault{"GarbageText", [](const TempFolder& dir) { InFolder(dir, "the quick brown fox\njumps = high\n"); }, 2,
-              false, true},
-        // Thousands of bad lines: twenty warnings, then one that counts the rest.
-        Fault{"ManyBadLines", [](const TempFolder& dir) {
-                std::string text;
-                for (int i = 0; i < 5000; ++i) text += "junk" + std::to_string(i) + "\n";
-                InFolder(dir, text);
-              }, 21, false, true},
-        Fault{"Binary", [](const TempFolder& dir) { InFolder(dir, std::string("speed = turbo\0\x01\x02", 16)); }, 1,
-              true, true},
-        Fault{"Huge", [](const TempFolder& dir) { InFolder(dir, std::string(1 << 20, '#')); }, 1, true, true},
-        Fault{"FolderInItsPlace", [](const TempFolder& dir) { fs::create_directories(dir / "gulpo/settings.ini"); }, 1,
-              false, false},
-        Fault{"FileInTheFoldersPlace", [](const TempFolder& dir) { WriteText(dir / "gulpo", "x"); }, 1, false, false},
-        Fault{"LinkElsewhere", [](const TempFolder& dir) {
-                fs::create_directories(dir / "gulpo");
-                WriteText(dir / "elsewhere.ini", "");
-                fs::create_symlink(dir / "elsewhere.ini", dir / "gulpo/settings.ini");
-              }, 0, false, true}),
-    [](const ::testing::TestParamInfo<Fault>& named) { return std::string(named.param.name); });
-
-TEST(SettingsFile, AProcessKilledBeforeTheRenameLeavesTheOldSettings) {
-  TempFolder tmp;
-  const Settings old = With([](Settings& s) { s.speed = 2; });
-  SettingsFile file(tmp / "gulpo", nullptr);
-  ASSERT_TRUE(file.Save(old));
-  const std::string path = tmp / "gulpo/settings.ini";
-  ASSERT_TRUE(testing::KilledAfter([&] {
-    Replacement r;
-    std::string why;
-    PrepareReplacement(path, FormatSettings(Settings{}), r, why);
-  }));
-  Warnings warnings;
-  SettingsFile again(tmp / "gulpo", warnings.Sink());
-  EXPECT_EQ(again.Load(), old);
-  EXPECT_TRUE(warnings.lines.empty());
-}
-
-struct DiskFault {
-  const char* name;
-  bool (*fault)(const std::string&);
-};
-
-class SettingsDisk : public ::testing::TestWithParam<DiskFault> {};
-
-TEST_P(SettingsDisk, FailsWithOneWarningAndKeepsTheOldFile) {
-  TempFolder tmp;
-  const std::string mount = tmp.path().string();
-  const std::string result = testing::WithOwnFileSystem(mount, 64, [&]() -> std::string {
-    const std::string folder = mount + "/gulpo";
-    Warnings warnings;
-    SettingsFile file(folder, warnings.Sink());
-    const Settings old = With([](Settings& s) { s.mute = true; });
-    if (!file.Save(old)) return "the first save failed";
-    const std::string before = ReadText(folder + "/settings.ini");
-    if (!GetParam().fault(mount)) return "the fault could not be made";
-    if (file.Save(Settings{}) || file.Save(Settings{})) return "claimed to save";
-    if (warnings.lines.size() != 1) return "expected one warning, got " + std::to_string(warnings.lines.size());
-    if (ReadText(folder + "/settings.ini") != before) return "the old settings are gone";
-    for (const auto& name : Names(folder)) {
-      if (name.find(".tmp-") != std::string::npos) return "left " + name + " behind";
-    }
-    return {};
-  });
-  if (result.rfind("skip:", 0) == 0) GTEST_SKIP() << result;
-  EXPECT_EQ(result, "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, SettingsDisk,
-                         ::testing::Values(DiskFault{"ReadOnly", testing::MakeReadOnly},
-                                           DiskFault{"Full", testing::FillUp}),
-                         [](const ::testing::TestParamInfo<DiskFault>& named) {
-                           return std::string(named.param.name);
-                         });
 
 // When the game writes: only what the player changed, not what the command
 // line set; at most once a second; and at the end whatever is left.

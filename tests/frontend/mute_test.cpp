@@ -27,7 +27,7 @@ TEST_P(Mute, TogglesTheSoundAndShowsANoticeForASecond) {
   const Window& w = rig.g().frm;
 
   rig.program->Key(kKeyM);
-  EXPECT_TRUE(rig.machine().muted);
+  EXPECT_TRUE(rig.program->Muted());
   EXPECT_TRUE(w.lblNotice.visible);
   EXPECT_EQ(w.lblNotice.caption, kSoundOffNotice);
   rig.program->Wait(999);
@@ -36,7 +36,7 @@ TEST_P(Mute, TogglesTheSoundAndShowsANoticeForASecond) {
   EXPECT_FALSE(w.lblNotice.visible);
 
   rig.program->Key(kKeyM);
-  EXPECT_FALSE(rig.machine().muted);
+  EXPECT_FALSE(rig.program->Muted());
   EXPECT_EQ(w.lblNotice.caption, kSoundOnNotice);
   rig.program->Wait(1000);
   EXPECT_FALSE(w.lblNotice.visible);

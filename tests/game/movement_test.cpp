@@ -58,7 +58,9 @@ struct MoveTest : ::testing::Test {
     rig.program->Press(vk);
     rig.program->Release(vk);
   }
-  void ReleaseAll() { rig.machine().keys.ReleaseAll(); }
+  void ReleaseAll() {
+    for (int vk = VK_LEFT; vk <= VK_DOWN; ++vk) rig.program->Release(vk);
+  }
 };
 
 constexpr int Centre(int tile) { return 16 * tile + 8; }

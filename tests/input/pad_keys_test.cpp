@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "input/pad_keys.h"
+#include "frontend/keys.h"
 #include "host/host.h"
 
 namespace gulpo {

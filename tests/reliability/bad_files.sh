@@ -25,39 +25,38 @@ set -u
 mode=${1:?mode: pictures or sounds}
 gulpo=${2:?path to the gulpo executable}
 bindir=$(dirname "$gulpo")
-work=$(mktemp -d)
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../lib.sh"
 # The game reads and writes its settings and hi score under the home
 # folder: this run gets one of its own.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
-mkdir -p "$HOME"
+sandbox_home
+pid=""
+on_exit '[ -n "$pid" ] && kill -KILL "$pid"'
 
-failures=0
-fail() {
-  echo "FAIL: $*"
+[ -x "$gulpo" ] || fail "$gulpo is not built"
+[ -f "$bindir/level1.bmp" ] || fail "the assets are not in $bindir"
+
+# A case that fails shows gulpo's stderr, and the next case runs.
+case_fails() {
+  flunk "$@"
   [ -s "$work/err" ] && { echo "--- gulpo's stderr:"; head -n 20 "$work/err"; }
-  failures=$((failures + 1))
 }
-
-[ -x "$gulpo" ] || { echo "FAIL: $gulpo is not built"; exit 1; }
-[ -f "$bindir/level1.bmp" ] || { echo "FAIL: the assets are not in $bindir"; exit 1; }
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1
 
 pictures=(gulpopics.bmp gulpopicsold.bmp level1.bmp levelold.bmp title.bmp)
 sounds=(eatpill.wav fruiteat.wav ghosteat.wav killed.wav extralife.wav startMusic.wav startMusicold.wav)
 
-# A fresh copy of the game's folder, as an installed game's would look.
+# A fresh copy of the game's folder, as an installed game's would look:
+# links to one copy made once (break_file gives the file it breaks a copy
+# of its own first, so the one copy is never written through).
 fresh_copy() {
+  if [ ! -d "$work/pristine" ]; then
+    mkdir -p "$work/pristine"
+    cp "$gulpo" "$work/pristine/gulpo"
+    find "$bindir" -maxdepth 1 -type f \( -iname '*.bmp' -o -iname '*.wav' \) -exec cp -t "$work/pristine/" {} +
+  fi
   rm -rf "$work/bin"
-  mkdir -p "$work/bin"
-  cp "$gulpo" "$work/bin/gulpo"
-  find "$bindir" -maxdepth 1 -type f \( -iname '*.bmp' -o -iname '*.wav' \) -exec cp {} "$work/bin/" \;
+  cp -al "$work/pristine" "$work/bin"
 }
 
 # A 24-bit BMP of 2 x 2 pixels: a good picture, far too small for any sheet or maze.
@@ -91,6 +90,7 @@ lying_wav() {
 
 break_file() {  # break_file NAME HOW
   local path="$work/bin/$1"
+  if [ -f "$path" ]; then rm -f "$path" && cp "$work/pristine/$1" "$path"; fi
   case "$2" in
     missing) rm -f "$path" ;;
     empty) : >"$path" ;;
@@ -116,11 +116,11 @@ picture_case() {  # picture_case FILE HOW REASON
   break_file "$1" "$2"
   local rc=0
   timeout 20 "$work/bin/gulpo" >"$work/out" 2>"$work/err" || rc=$?
-  if [ "$rc" -eq 124 ]; then fail "$1 $2: gulpo did not end within 20 s"; return; fi
-  if crashed; then fail "$1 $2: gulpo crashed (status $rc)"; return; fi
-  if [ "$rc" -ne 1 ]; then fail "$1 $2: status $rc, not 1"; return; fi
+  if [ "$rc" -eq 124 ]; then case_fails "$1 $2: gulpo did not end within 20 s"; return; fi
+  if crashed; then case_fails "$1 $2: gulpo crashed (status $rc)"; return; fi
+  if [ "$rc" -ne 1 ]; then case_fails "$1 $2: status $rc, not 1"; return; fi
   if ! grep -qF "gulpo: $work/bin/$1: $3" "$work/err"; then
-    fail "$1 $2: no message 'gulpo: $work/bin/$1: $3...'"
+    case_fails "$1 $2: no message 'gulpo: $work/bin/$1: $3...'"
     return
   fi
   echo "ok: $1 $2 -> $(head -n 1 "$work/err" | sed "s|$work/bin/||")"
@@ -134,7 +134,7 @@ sound_case() {  # sound_case HOW [REASON]
   sleep 1
   if ! kill -0 "$pid" 2>/dev/null; then
     wait "$pid"
-    fail "sounds $1: gulpo ended by itself with status $? within a second"
+    case_fails "sounds $1: gulpo ended by itself with status $? within a second"
     pid=""
     return
   fi
@@ -142,19 +142,19 @@ sound_case() {  # sound_case HOW [REASON]
   local rc=0 waited=0
   while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 50 ]; do sleep 0.1; waited=$((waited + 1)); done
   if kill -0 "$pid" 2>/dev/null; then
-    fail "sounds $1: gulpo did not end within 5 s of SIGTERM"
+    case_fails "sounds $1: gulpo did not end within 5 s of SIGTERM"
     kill -KILL "$pid" 2>/dev/null
     pid=""
     return
   fi
   wait "$pid" || rc=$?
   pid=""
-  if crashed; then fail "sounds $1: gulpo crashed (status $rc)"; return; fi
-  [ "$rc" -eq 0 ] || { fail "sounds $1: status $rc after SIGTERM, not 0"; return; }
+  if crashed; then case_fails "sounds $1: gulpo crashed (status $rc)"; return; fi
+  [ "$rc" -eq 0 ] || { case_fails "sounds $1: status $rc after SIGTERM, not 0"; return; }
   if [ "$1" != lying ]; then  # a lying header may still decode as far as it goes
     for s in "${sounds[@]}"; do
       grep -qF "gulpo: warning: $work/bin/$s: ${2:-}" "$work/err" ||
-        { fail "sounds $1: no warning 'gulpo: warning: $work/bin/$s: ${2:-}...'"; return; }
+        { case_fails "sounds $1: no warning 'gulpo: warning: $work/bin/$s: ${2:-}...'"; return; }
     done
   fi
   echo "ok: every sound $1 -> still running after 1 s, status 0 on SIGTERM; e.g. $(head -n 1 "$work/err" | sed "s|$work/bin/||")"
@@ -192,7 +192,7 @@ icon)
     sleep 1
     if ! kill -0 "$pid" 2>/dev/null; then
       wait "$pid"
-      fail "icon $how: gulpo ended by itself with status $? within a second"
+      case_fails "icon $how: gulpo ended by itself with status $? within a second"
       pid=""
       continue
     fi
@@ -200,14 +200,13 @@ icon)
     rc=0
     wait "$pid" || rc=$?
     pid=""
-    if crashed || [ "$rc" -ne 0 ]; then fail "icon $how: status $rc after SIGTERM"; continue; fi
-    grep -qF "gulpo: warning: $work/bin/icon.bmp: " "$work/err" || { fail "icon $how: no warning naming icon.bmp"; continue; }
+    if crashed || [ "$rc" -ne 0 ]; then case_fails "icon $how: status $rc after SIGTERM"; continue; fi
+    grep -qF "gulpo: warning: $work/bin/icon.bmp: " "$work/err" || { case_fails "icon $how: no warning naming icon.bmp"; continue; }
     echo "ok: icon $how -> $(head -n 1 "$work/err" | sed "s|$work/bin/||")"
   done
   ;;
 *)
-  echo "FAIL: unknown mode $mode"
-  exit 1
+  fail "unknown mode $mode"
   ;;
 esac
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real game, traced by strace through a short session in a virtual X
 # display (a new speed, a coin, a one-player start, the intro, some
-# steering, Esc), must write no file but its own two (the settings and the
-# hi score, with their temporary files, the lock and their folders) and open
+# steering, Esc), must write no file but its own (the settings, the hi
+# score and the kept games, with their temporary files, the lock and their
+# folders) and open
 # no network connection.
 #
 #   no_writes.sh GULPO
@@ -19,27 +20,17 @@ gulpo=${1:?path to the gulpo executable}
 bindir=$(cd "$(dirname "$gulpo")" && pwd)
 gulpo="$bindir/$(basename "$gulpo")"
 
-need() { command -v "$1" >/dev/null 2>&1 || { echo "SKIP: $1 is not installed"; exit 77; }; }
+. "$(dirname "$0")/../lib.sh"
 
-# Runs this script again inside a fresh X server of its own, reached only
-# through its local socket.
-if [ -z "${GULPO_IN_XVFB:-}" ]; then
-  need xvfb-run
-  need xauth
-  GULPO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 800x700x24 -nolisten tcp" bash "$0" "$@"
-fi
-need strace
-need xdotool
-[ -x "$gulpo" ] || { echo "FAIL: $gulpo is not built"; exit 1; }
-[ -f "$bindir/level1.bmp" ] || { echo "FAIL: the assets are not in $bindir"; exit 1; }
+need strace xdotool
+[ -x "$gulpo" ] || fail "$gulpo is not built"
+[ -f "$bindir/level1.bmp" ] || fail "the assets are not in $bindir"
 
-work=$(mktemp -d)
+make_work
+# An X server of this run's own, reached only through its local socket.
+start_xvfb
 pid=""
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+on_exit '[ -n "$pid" ] && kill -KILL "$pid"'
 
 # The GL driver (Mesa) keeps a cache of compiled shaders under
 # $XDG_CACHE_HOME (else ~/.cache): that is the driver's doing, not the
@@ -53,13 +44,16 @@ export HOME="$home" XDG_CACHE_HOME="$home/.cache" XDG_CONFIG_HOME="$home/.config
 shader_cache="$home/.cache/mesa_shader_cache"
 # The game's own files: exactly these, their temporary files and the lock.
 config="$XDG_CONFIG_HOME/gulpo" data="$XDG_DATA_HOME/gulpo"
+# The session's recording, outside the home folder: the game's clock in it
+# says when the intro is over, and it is the one file asked for by name.
+recording="$work/session.script"
 unset MESA_SHADER_CACHE_DIR MESA_GLSL_CACHE_DIR  # would move the cache elsewhere
 
 trace="$work/trace"
 SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1 \
   strace -f -ff -s 4096 -o "$trace" \
   -e trace=execve,open,openat,openat2,creat,truncate,socket,connect,bind,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat,link,linkat,symlink,symlinkat \
-  "$gulpo" >"$work/out" 2>"$work/err" &
+  "$gulpo" --record "$recording" >"$work/out" 2>"$work/err" &
 pid=$!
 
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Gulpo$' 2>/dev/null | head -n 1)
@@ -74,7 +68,13 @@ if [ -z "$wid" ]; then
 fi
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool key --delay 100 s i 1
-sleep 6  # the READY! intro, then play
+# The intro lasts about 4.6 s of the game's clock after the start; the
+# recording, saved every second, adds up its waits.
+clock_after_start() {
+  [ -f "$recording.part" ] &&
+    awk '/^key 1$/ {on = 1} on && /^wait / {t += $2} END {exit !(t >= 5000)}' "$recording.part"
+}
+wait_for 200 clock_after_start || fail "the game's clock did not pass the intro within 20 s"
 for key in Left Up Right Down Left; do
   xdotool keydown "$key"
   sleep 0.3
@@ -100,7 +100,7 @@ own_pids=$(ls "$trace".* | sed 's/.*\.//' | tr '\n' '|' | sed 's/|$//')
 grep -q 'level1\.bmp' "$work/all" || { echo "FAIL: the trace does not show the game reading its pictures"; exit 1; }
 # S changed the speed: the settings were written, and the trace saw it.
 grep -qx 'speed = turbo' "$config/settings.ini" 2>/dev/null || { echo "FAIL: the new speed was not saved"; exit 1; }
-grep -qE "^rename\(\"$config/settings.ini.tmp-.{6}\", \"$config/settings.ini\"\) = 0" "$work/all" ||
+grep -qE "^rename\(\"$config/settings.ini.tmp-[0-9]+-.{6}\", \"$config/settings.ini\"\) = 0" "$work/all" ||
   { echo "FAIL: the trace does not show the settings put in place"; exit 1; }
 
 problems="$work/problems"
@@ -111,8 +111,12 @@ allowed_path() {
     /proc/self/* | /proc/thread-self/*) return 0 ;;
     # The cache folder itself, which the driver makes when it is missing.
     "$XDG_CACHE_HOME" | "$shader_cache" | "$shader_cache"/*) return 0 ;;
-    "$XDG_CONFIG_HOME" | "$config" | "$config/settings.ini" | "$config/settings.ini.tmp-"??????) return 0 ;;
-    "$home/.local" | "$XDG_DATA_HOME" | "$data" | "$data/hiscore" | "$data/hiscore.tmp-"?????? | "$data/hiscore.lock") return 0 ;;
+    "$recording" | "$recording.part") return 0 ;;
+    "$XDG_CONFIG_HOME" | "$config" | "$config/settings.ini" | "$config/settings.ini.tmp-"*-??????) return 0 ;;
+    "$home/.local" | "$XDG_DATA_HOME" | "$data" | "$data/hiscore" | "$data/hiscore.tmp-"*-?????? | "$data/hiscore.lock") return 0 ;;
+    # The games kept without asking: the last one and the best ones.
+    "$data/replays" | "$data/replays/last.script" | "$data/replays/last.script.tmp-"*-??????) return 0 ;;
+    "$data/replays/best-"*.script | "$data/replays/best-"*.script.tmp-*-??????) return 0 ;;
   esac
   [[ "$1" =~ ^/proc/($own_pids)/ ]]
 }

@@ -4,18 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "replay/part_file.h"
 #include "replay/recorder.h"
 #include "replay/script.h"
 #include "replay/session_files.h"
+#include "tests/files/file_faults.h"
 
 namespace gulpo::replay {
 namespace {
@@ -52,7 +57,9 @@ TEST_F(Files, OpensOnlyWhereNothingWouldBeLostUnlessToldToReplace) {
       {"nothing there", false, false, false, PartFile::Opened::kYes},
       {"the file there", true, false, false, PartFile::Opened::kRefused},
       {"a recording cut short there", false, true, false, PartFile::Opened::kRefused},
-      {"both there, replace", true, true, true, PartFile::Opened::kYes},
+      {"the file there, replace", true, false, true, PartFile::Opened::kYes},
+      // A run cut short is never written over, even when told to replace.
+      {"both there, replace", true, true, true, PartFile::Opened::kRefused},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -134,6 +141,88 @@ TEST_F(Files, AFullDiskIsReportedAndNothingIsPutInPlace) {
   EXPECT_FALSE(fs::exists(file));
 }
 
+// Whatever stands at FILE.part is never opened, followed or replaced; what
+// stands at FILE is written by the one rule (a link's file, a pipe or a
+// device straight through, a folder refused).
+TEST_F(Files, WhatStandsAtTheFileOrItsPartDecidesHowItIsWritten) {
+  const fs::path victim = dir / "victim";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    PartFile::Opened opened;
+    fs::path lands;  // where the text ends up when it opens
+  } cases[] = {
+      {"a link at the part", [&] { Write(victim, "keep me\n"); fs::create_symlink(victim, part); },
+       PartFile::Opened::kRefused, {}},
+      {"a dangling link at the part", [&] { fs::create_symlink(dir / "made", part); }, PartFile::Opened::kRefused, {}},
+      {"a pipe at the part", [&] { mkfifo(part.c_str(), 0600); }, PartFile::Opened::kRefused, {}},
+      {"a folder at the file", [&] { fs::create_directory(file); }, PartFile::Opened::kRefused, {}},
+      {"a link at the file", [&] { Write(victim, "old\n"); fs::create_symlink("victim", file); },
+       PartFile::Opened::kYes, victim},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    c.plant();
+    const auto typeAt = [](const fs::path& p) { return fs::symlink_status(p).type(); };
+    const fs::file_type fileWas = typeAt(file), partWas = typeAt(part);
+    PartFile out;
+    std::string error;
+    ASSERT_EQ(out.Open(file.string(), /*replace=*/true, error), c.opened) << error;
+    if (c.opened == PartFile::Opened::kYes) {
+      out.Write("dump\n");
+      ASSERT_TRUE(out.Commit(error)) << error;
+      EXPECT_EQ(Read(c.lands), "dump\n");
+    } else {
+      EXPECT_FALSE(error.empty());
+      if (fs::exists(victim)) {
+        EXPECT_EQ(Read(victim), "keep me\n");
+      }
+      EXPECT_FALSE(fs::exists(dir / "made")) << "a dangling link's target was made";
+    }
+    EXPECT_EQ(typeAt(file), fileWas);
+    EXPECT_EQ(typeAt(part), partWas);
+  }
+}
+
+TEST_F(Files, APipeOrADeviceIsWrittenStraightThrough) {
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] { got = Read(file); });
+  {
+    PartFile out;
+    std::string error;
+    EXPECT_EQ(out.Open(file.string(), /*replace=*/false, error), PartFile::Opened::kYes) << error;
+    out.Write("dump\n");
+    EXPECT_TRUE(out.Commit(error)) << error;
+  }
+  reader.join();
+  EXPECT_EQ(got, "dump\n");
+  EXPECT_TRUE(fs::is_fifo(file));
+  EXPECT_FALSE(fs::exists(part));
+  // A pipe nobody reads is refused after a short while, naming it.
+  PartFile unread;
+  std::string error;
+  EXPECT_EQ(unread.Open(file.string(), false, error), PartFile::Opened::kRefused);
+  EXPECT_NE(error.find("nobody reads"), std::string::npos) << error;
+
+  // gulpo --trace /dev/null or --record /dev/null --force, as root, once put
+  // a plain file in the device's place. Tried on a private /dev only.
+  const std::string result = testing::WithPrivateDev([]() -> std::string {
+    PartFile out;
+    std::string why;
+    if (out.Open("/dev/null", true, why) != PartFile::Opened::kYes) return "refused: " + why;
+    out.Write("dump\n");
+    if (!out.Commit(why)) return "not written: " + why;
+    struct stat st {};
+    if (lstat("/dev/null", &st) != 0 || !S_ISCHR(st.st_mode)) return "/dev/null is no longer a device";
+    if (testing::Names("/dev") != std::vector<std::string>{"null", "stdout"}) return "something was left in /dev";
+    return {};
+  });
+  if (result.rfind("skip:", 0) == 0) GTEST_SKIP() << result;
+  EXPECT_EQ(result, "");
+}
+
 // The script's clock at the end of the waits in `text`.
 std::int64_t TimeCovered(const std::string& text) {
   const ParsedScript parsed = ParseScript(text);
@@ -159,10 +248,10 @@ TEST_F(Files, ARecordingCutShortLosesAtMostItsLastSecond) {
   }
   const std::string cutShort = Read(part);
   EXPECT_NE(cutShort.find("# graphics: original\n# speed: turbo\n"), std::string::npos) << cutShort;
-  ASSERT_TRUE(recording.Finish(error)) << error;
+  ASSERT_TRUE(recording.Finish({}, error)) << error;
   const std::string whole = Read(file);
   EXPECT_EQ(TimeCovered(whole), 5000);
-  EXPECT_EQ(whole.substr(whole.size() - 5), "dump\n");
+  EXPECT_NE(whole.find("\ndump\n# result: "), std::string::npos) << "the result follows the last line";
 }
 
 TEST(Recorder, AQuietStretchPastTheLongestWaitIsStillReadable) {

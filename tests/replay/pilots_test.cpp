@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -40,7 +41,7 @@ struct ReplayPilotTest : ::testing::Test {
   Assets assets = testing::MakeTestAssets();
   fs::path dir = fs::temp_directory_path() / ("gulpo-pilot-" + std::to_string(getpid()));
   HeadlessProgram program{assets};
-  RunContext run{program.game(), program.driver(), program.clock(), program.machine().sounds, {}};
+  RunContext run{program.session(), {}};
 
   void SetUp() override { fs::create_directories(dir); }
   void TearDown() override { fs::remove_all(dir); }
@@ -61,7 +62,7 @@ TEST_F(ReplayPilotTest, WokenWhenItAsksItWritesTheSimulatorsTraceAtAnyPace) {
   const std::string expected = Simulated();
   for (const int speed : {1, 3, 8}) {
     HeadlessProgram fresh(assets);
-    RunContext here{fresh.game(), fresh.driver(), fresh.clock(), fresh.machine().sounds, {}};
+    RunContext here{fresh.session(), {}};
     const fs::path trace = dir / ("x" + std::to_string(speed) + ".trace");
     ReplayPilot pilot({ParseScript(kScript).steps, speed, trace.string()});
     std::string error;
@@ -115,6 +116,85 @@ TEST_F(ReplayPilotTest, APauseOrAStallIsNotMadeUpForInARush) {
   ASSERT_TRUE(plan.has_value());
   pilot.Advance(run, *plan + 5000);
   EXPECT_LE(program.Now(), at + (*plan - 60050) + 100);
+}
+
+// Someone watching pauses, steps, changes the pace and jumps at random
+// moments: the replay shows the game at other moments, but the game it
+// shows is the recording's, line for line.
+TEST_F(ReplayPilotTest, TheWatchersControlsLeaveTheTraceAsRecorded) {
+  const std::string expected = Simulated();
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    HeadlessProgram fresh(assets);
+    RunContext here{fresh.session(), {}};
+    const fs::path trace = dir / ("c" + std::to_string(seed) + ".trace");
+    ReplayPilot pilot({ParseScript(kScript).steps, 2, trace.string()});
+    std::string error;
+    ASSERT_EQ(pilot.Prepare(error), PartFile::Opened::kYes) << error;
+    pilot.Start(here);
+    std::mt19937 dice(seed);
+    constexpr int kKeys[] = {kKeyP, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_UP, VK_DOWN, 'J'};
+    std::int64_t wall = 0;
+    int presses = 0;
+    while (fresh.game().frm.lblReplay.caption != "REPLAY ENDED" && presses < 5000) {
+      wall += 1 + static_cast<std::int64_t>(dice() % 40);
+      pilot.Advance(here, wall);
+      if (dice() % 4 != 0) continue;
+      ++presses;
+      pilot.WatcherKey(here, kKeys[dice() % std::size(kKeys)], dice() % 5 == 0, wall);
+    }
+    EXPECT_EQ(fresh.game().frm.lblReplay.caption, "REPLAY ENDED") << "seed " << seed;
+    EXPECT_TRUE(pilot.Finish(here, error)) << error;
+    EXPECT_EQ(Read(trace), expected) << "seed " << seed;
+  }
+}
+
+TEST_F(ReplayPilotTest, EachControlDoesWhatItsCaptionSays) {
+  ReplayPilot pilot({ParseScript(kScript).steps, 1, ""});
+  pilot.Start(run);
+  // The real clock reaches `wall`, the pilot woken whenever it asked.
+  std::int64_t now = 0;
+  const auto until = [&](std::int64_t wall) {
+    for (auto wake = pilot.NextWake(run, now); wake && *wake < wall; wake = pilot.NextWake(run, now)) {
+      now = std::max(now, *wake);
+      pilot.Advance(run, now);
+    }
+    now = wall;
+    pilot.Advance(run, wall);
+  };
+  until(4700);  // into the game: the game tick runs every 10 ms
+  ASSERT_TRUE(program.game().frm.tmrKeyBoard.enabled);
+  const Window& w = program.game().frm;
+  const std::int64_t at = program.Now();
+  pilot.WatcherKey(run, VK_RIGHT, false, 4700);
+  EXPECT_EQ(w.lblReplay.caption, "REPLAY PAUSED") << "a step pauses";
+  EXPECT_EQ(program.Now(), w.tmrKeyBoard.due - w.tmrKeyBoard.interval) << "to the next game tick";
+  EXPECT_LE(program.Now() - at, 10);
+  pilot.WatcherKey(run, VK_RIGHT, true, 4700);
+  EXPECT_LE(program.Now() - at, 20) << "held down, it steps on";
+  until(9000);
+  EXPECT_LE(program.Now() - at, 20) << "and stays paused";
+  pilot.WatcherKey(run, kKeyP, false, 9000);
+  for (int i = 0; i < 9; ++i) pilot.WatcherKey(run, VK_UP, false, 9000);
+  EXPECT_EQ(w.lblReplay.caption, "REPLAY 8X") << "up to 8 times the pace, no faster";
+  const std::int64_t before = program.Now();
+  until(9010);
+  EXPECT_EQ(program.Now() - before, 80);
+  pilot.WatcherKey(run, VK_DOWN, false, 9010);
+  EXPECT_EQ(w.lblReplay.caption, "REPLAY 7X");
+  pilot.WatcherKey(run, 'J', false, 9010);
+  EXPECT_EQ(program.Now() - before, 80 + ReplayControls::kJumpMs);
+  EXPECT_EQ(w.lblReplay.caption, "+10 SECONDS");
+  until(10020);
+  EXPECT_EQ(w.lblReplay.caption, "REPLAY 7X") << "the jump's caption lasts a second";
+  // At the end the keys say how to watch again; no coin is invited.
+  until(20000);
+  EXPECT_EQ(w.lblReplay.caption, "REPLAY ENDED");
+  EXPECT_EQ(w.lblInsert.caption.find("COIN"), std::string::npos) << w.lblInsert.caption;
+  EXPECT_EQ(w.lblKeys.caption.find("Insert"), std::string::npos) << w.lblKeys.caption;
+  EXPECT_FALSE(pilot.WatchAgain());
+  pilot.WatcherKey(run, 'R', false, 20000);
+  EXPECT_TRUE(pilot.WatchAgain());
+  EXPECT_TRUE(w.unloaded) << "the window closes for the new replay";
 }
 
 }  // namespace

@@ -44,28 +44,21 @@ class MemoryFile {
   std::FILE* file_;
 };
 
-// The real machine as the loop sees it: its clock moves on by itself, and
-// the catch's sound holds the whole program while it plays.
-class RealishMachine final : public Host {
+// The real machine's sound device as the loop sees it: the catch's sound
+// holds the whole program, its real clock included, while it plays.
+class RealishSpeaker final : public Speaker {
  public:
   static constexpr std::int64_t kCatchMs = 1490;
-  RealishMachine(GameClock& clock, std::int64_t& wall) : clock_(&clock), wall_(&wall) {}
-  std::int64_t NowMs() const override { return clock_->NowMs(); }
-  void PlaySound(std::string_view name, int flag) override {
-    sounds.emplace_back(name);
-    if (flag != SND_SYNC) return;
+  explicit RealishSpeaker(std::int64_t& wall) : wall_(&wall) {}
+  std::int64_t Play(Sound, bool wait) override {
+    if (!wait) return 0;
     *wall_ += kCatchMs;
-    clock_->SoundHeld(kCatchMs);
+    return kCatchMs;
   }
-  std::int16_t GetAsyncKeyState(int vk) override { return keys.Query(vk); }
   void SetMuted(bool m) override { muted_ = m; }
   bool Muted() const override { return muted_; }
 
-  KeyLatch keys;
-  std::vector<std::string> sounds;
-
  private:
-  GameClock* clock_;
   std::int64_t* wall_;
   bool muted_ = false;
 };
@@ -81,19 +74,17 @@ struct Recorded {
 // and turns the sound off and on. Returns the recording and the trace.
 Recorded PlayLive(const Assets& assets, unsigned seed, int passes, StartSettings start = {true, 1, 10000}) {
   std::int64_t wall = 0;
-  GameClock clock;
-  RealishMachine machine(clock, wall);
-  Cabinet game(machine, assets);
-  Driver driver(game, clock, machine.keys);
-  Load(game);
-  clock.Set(0);
+  RealishSpeaker speaker(wall);
+  gulpo::Session session(assets, speaker, {.pixels = Pixels::NotKept, .catchUpAfterMs = 0});
+  Cabinet& game = session.game();
+  Driver& driver = session.driver();
 
   MemoryFile traceFile;
-  TraceWriter trace(game, machine.sounds, traceFile.get());
+  TraceWriter trace(game, traceFile.get());
   ScriptRecorder recorder;
   driver.Watch(trace);
   driver.Watch(recorder);
-  RunContext run{game, driver, clock, machine.sounds, start};
+  RunContext run(session, start);
   LivePilot pilot({});
   pilot.Start(run);
 
@@ -158,6 +149,16 @@ TEST_F(Session, ARecordingRunThroughTheSimulatorGivesTheLiveTrace) {
   }
 }
 
+// Recordings made before an arrow reached a recording once hold it twice:
+// a press and its key-down. The key-down still plays as it did then, so
+// such a recording replays to the trace it was made with.
+TEST_F(Session, AnOldRecordingsArrowKeyLinePlaysAsItDid) {
+  const std::string trace =
+      Simulate("key I\nkey 1\nwait 4600\npress LEFT\nkey CODE:37\nwait 20\nrelease LEFT\n", assets);
+  EXPECT_NE(trace.find("{\"ev\":\"key\",\"t\":4600,\"code\":37,\"snd\":[]}\n"), std::string::npos);
+  EXPECT_EQ(Count(trace, "\"ev\":\"key\""), 3);
+}
+
 TEST_F(Session, SavedSettingsAndHiScoreComeInAsTheRecordingSaysThem) {
   const Recorded live = PlayLive(assets, 6, 6000, {false, 4, 25000});
   EXPECT_EQ(live.script.rfind("hiscore 25000\nkey E\nkey S\nkey S\nwait ", 0), 0u) << live.script.substr(0, 80);
@@ -185,7 +186,7 @@ std::string PlayInPieces(const std::string& script, const Assets& assets, unsign
   const ParsedScript parsed = ParseScript(script);
   HeadlessProgram program(assets);
   MemoryFile out;
-  TraceWriter trace(program.game(), program.machine().sounds, out.get());
+  TraceWriter trace(program.game(), out.get());
   program.driver().Watch(trace);
   struct Outputs final : ScriptPlayer::Outputs {
     TraceWriter* trace;

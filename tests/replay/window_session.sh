@@ -19,23 +19,17 @@ set -u
 mode=${1:?mode}
 gulpo=${2:?path to gulpo}
 sim=${3:-}
+. "$(dirname "$0")/../lib.sh"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1
-work=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && { kill -CONT "$pid"; kill "$pid"; wait "$pid"; } 2>/dev/null; rm -rf "$work"' EXIT
 # The kept hi score and settings live in a home folder of this run's own.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
+sandbox_home
+fail_log="$work/err"
+pid=
+on_exit '[ -n "$pid" ] && { kill -CONT "$pid"; kill "$pid"; wait "$pid"; }'
 settings="$XDG_CONFIG_HOME/gulpo/settings.ini"
 hiscore="$XDG_DATA_HOME/gulpo/hiscore"
 mkdir -p "$(dirname "$settings")" "$(dirname "$hiscore")"
-
-fail() {
-  echo "FAIL: $*"
-  [ -s "$work/err" ] && { echo "--- gulpo's stderr:"; cat "$work/err"; }
-  exit 1
-}
-need() { command -v "$1" >/dev/null 2>&1 || { echo "SKIP: $1 is not installed"; exit 77; }; }
 
 # Waits up to $2 tenths of a second for the file $1 to hold $4 (1 unless
 # given) lines that match $3.
@@ -45,6 +39,11 @@ wait_for_text() {
     sleep 0.1
   done
   return 1
+}
+
+# Whether the game's clock in the recording $1 has run $2 ms since the start.
+clock_after_start() {
+  [ -f "$1" ] && awk -v ms="$2" '/^key 1$/ {on = 1} on && /^(wait|catchup|hold) / {t += $2} END {exit !(t >= ms)}' "$1"
 }
 
 window_of() {
@@ -75,13 +74,8 @@ ends_with_status() {  # STATUS WHAT
 }
 
 session() {
-  if [ -z "${GULPO_IN_XVFB:-}" ]; then
-    need xvfb-run
-    need xauth
-    GULPO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 800x700x24 -nolisten tcp" bash "$0" "$@"
-  fi
-  need xdotool
-  need xmessage
+  need xdotool xmessage
+  start_xvfb
   [ -x "$sim" ] || fail "gulpo-sim is not built"
   local rec="$work/game.script" trace="$work/game.trace"
   echo 23456 >"$hiscore"
@@ -93,7 +87,8 @@ session() {
   [ -n "$wid" ] || fail "no window within 15 s"
   keys i 1
   wait_for_text "$rec.part" 80 '^key 1$' || fail "the start is not in the recording after 8 s"
-  sleep 5  # the intro
+  # The intro: about 4.6 s of the game's clock after the start.
+  wait_for 150 clock_after_start "$rec.part" 5000 || fail "the intro did not end within 15 s"
   hold_arrow Left 0.4
   hold_arrow Up 0.3
   # Another window takes the focus: the game pauses as P would pause it.
@@ -130,7 +125,8 @@ session() {
   grep -q '^# speed: turbo$' "$rec" || fail "the header does not name the speed"
   [ "$(grep -v '^#' "$rec" | head -n 3 | tr '\n' ' ')" = "hiscore 23456 key E key S " ] ||
     fail "the recording does not begin with the saved hi score and the settings asked for"
-  [ "$(tail -n 1 "$rec")" = dump ] || fail "the recording does not end with dump"
+  [ "$(grep -v '^#' "$rec" | tail -n 1)" = dump ] || fail "the recording does not end with dump"
+  tail -n 1 "$rec" | grep -q '^# result: ' || fail "the recording does not end with its result"
   grep -q '"ev":"tick".*"snd":\[[^]]*"killed"' "$trace" || fail "the trace shows no life lost"
   [ "$(grep -c '"ev":"pause"' "$trace")" = 2 ] || fail "the trace does not show the pause and the resume"
   echo "recorded: $(grep -c '' "$rec") lines, $(grep -c '^catchup' "$rec") catch-ups," \
@@ -140,15 +136,49 @@ session() {
   cmp "$work/sim.trace" "$trace" || fail "gulpo-sim's trace of the recording differs from the session's"
   echo "ok: gulpo-sim's trace of the recording is the session's, byte for byte"
 
+  # The game is kept without asking, stamped, and holds to its stamp.
+  local last="$XDG_DATA_HOME/gulpo/replays/last.script"
+  [ -f "$last" ] || fail "the last game is not kept in $last"
+  cmp -s "$last" "$rec" || fail "the kept last game is not the recording"
+  ls "$XDG_DATA_HOME/gulpo/replays" | grep -q '^best-' && fail "a game below the saved hi score was kept among the best"
+  "$sim" --verify "$last" >"$work/verdict" 2>"$work/verdict.err" || fail "the kept game does not hold: $(cat "$work/verdict.err")"
+  grep -Eq '^player 1 scored [0-9,]+ at level [0-9]+ in [0-9,]+ ticks$' "$work/verdict" ||
+    fail "the verdict is not one line of what it holds: $(cat "$work/verdict")"
+  echo "ok: the last game is kept and holds: $(cat "$work/verdict")"
+  # One input line changed: caught at the first trace line it changes.
+  local line
+  line=$(grep -n '^press ' "$last" | sed -n 2p | cut -d: -f1)
+  [ -n "$line" ] || fail "the recording has no second press"
+  local arrow
+  arrow=$(sed -n "${line}p" "$last" | cut -d' ' -f2)
+  local other=LEFT
+  [ "$arrow" = LEFT ] && other=RIGHT
+  sed "${line}s/.*/press $other/" "$last" >"$work/tampered.script"
+  "$sim" "$work/tampered.script" >"$work/tampered.trace"
+  local differs
+  differs=$(cmp "$work/tampered.trace" "$trace" | sed -n 's/.*, line \([0-9]*\)$/\1/p')
+  if [ -z "$differs" ]; then
+    sed "${line}s/.*/key I/" "$last" >"$work/tampered.script"  # the arrow changed nothing: a coin does
+    "$sim" "$work/tampered.script" >"$work/tampered.trace"
+    differs=$(cmp "$work/tampered.trace" "$trace" | sed -n 's/.*, line \([0-9]*\)$/\1/p')
+  fi
+  [ -n "$differs" ] || fail "the changed line changed nothing"
+  "$sim" --verify "$work/tampered.script" >"$work/verdict" 2>"$work/verdict.err" && fail "a changed line still holds"
+  grep -q "(trace line $(echo "$differs" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta'))" "$work/verdict.err" ||
+    fail "not caught at trace line $differs: $(cat "$work/verdict.err")"
+  echo "ok: a changed line $line is caught where the trace first differs: $(cat "$work/verdict.err")"
+
   # Other saved settings: the recording's own win, and the replay keeps none.
   printf 'graphics = enhanced\nspeed = normal\n' >"$settings"
   echo 99999 >"$hiscore"
   cp "$settings" "$work/settings.before"
-  "$gulpo" --replay "$rec" --replay-speed 8 --trace "$work/replay.trace" >"$work/out" 2>"$work/err" &
+  # The kept last game is the recording (checked above): watched by its name.
+  "$gulpo" --replay last --replay-speed 8 --trace "$work/replay.trace" >"$work/out" 2>"$work/err" &
   pid=$!
   wid=$(window_of "$pid")
   [ -n "$wid" ] || fail "no replay window within 15 s"
-  keys i 1 Left  # the watcher's keys do nothing
+  keys i 1 Left  # the player's keys do nothing
+  keys Up Down p Right Right Right p j  # the watcher's move the replay, never its game
   for _ in $(seq 600); do
     [ -f "$work/replay.trace" ] && break
     sleep 0.1
@@ -204,10 +234,30 @@ cli() {
   [ -e "$work/taken.script.part" ] && fail "taken: a .part was left"
   echo "ok: an existing file is not replaced: $(cat "$work/taken.err")"
 
+  # What stands at a file or its .part decides; nothing waits, nothing is lost.
+  echo "old trace" >"$work/old.trace"
+  run tracetaken 2 --trace "$work/old.trace"
+  grep -q "already there; give --force" "$work/tracetaken.err" || fail "tracetaken: $(cat "$work/tracetaken.err")"
+  [ "$(cat "$work/old.trace")" = "old trace" ] || fail "tracetaken: the trace was touched"
+  mkfifo "$work/fifo.trace.part"
+  run fifopart 2 --trace "$work/fifo.trace"
+  grep -q "fifo.trace.part is already there" "$work/fifopart.err" || fail "fifopart: $(cat "$work/fifopart.err")"
+  echo "mine" >"$work/victim"
+  ln -s "$work/victim" "$work/linked.trace.part"
+  run linkpart 2 --trace "$work/linked.trace" --force
+  [ "$(cat "$work/victim")" = mine ] || fail "linkpart: the link's target was written"
+  cp "$work/good.script" "$work/mine.script"
+  run alias 2 --replay "$work/mine.script" --trace "$work/./mine.script"
+  grep -q "the same file" "$work/alias.err" || fail "alias: $(cat "$work/alias.err")"
+  cmp -s "$work/good.script" "$work/mine.script" || fail "alias: the script was written over"
+  echo "ok: a trace over a file, a pipe or link at its .part, and the script as the trace are refused"
+
   for speed in 0 9 x 1.5; do
     run "speed$speed" 2 --replay "$work/good.script" --replay-speed "$speed"
     grep -q -- "--replay-speed" "$work/speed$speed.err" || fail "speed $speed: the option is not named"
   done
+  run nobest 2 --replay best
+  grep -q "^gulpo: no best game is kept yet" "$work/nobest.err" || fail "nobest: $(cat "$work/nobest.err")"
   run alone 2 --replay-speed 4
   run both 2 --record "$work/new.script" --replay "$work/good.script"
   [ -e "$work/new.script" ] || [ -e "$work/new.script.part" ] && fail "both: a recording was started"

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Runs one scripted case through gulpo-sim and compares its trace with the
 # one checked in; then runs it again with a `shot` before its first line,
 # which makes the simulator keep and draw every pixel (a script without a
@@ -6,6 +6,7 @@
 # keeps the new trace and shows where the two part.
 #   run_case.sh GULPO_SIM SCRIPT EXPECTED ACTUAL
 sim=$1 script=$2 expected=$3 actual=$4
+. "$(dirname "$0")/../lib.sh"
 
 # compare WHAT TRACE: 0 when TRACE is the expected one.
 compare() {
@@ -23,19 +24,13 @@ compare() {
 
 "$sim" "$script" >"$actual"
 status=$?
-if [ "$status" -ne 0 ]; then
-  echo "gulpo-sim exited with $status on $script"
-  exit 1
-fi
+[ "$status" -eq 0 ] || fail "gulpo-sim exited with $status on $script"
 compare "the script" "$actual" || exit 1
 
 { echo "shot $actual.bmp"; cat "$script"; } >"$actual.drawn.script"
 "$sim" "$actual.drawn.script" >"$actual.drawn"
 status=$?
-if [ "$status" -ne 0 ]; then
-  echo "gulpo-sim exited with $status on $script with a shot"
-  exit 1
-fi
+[ "$status" -eq 0 ] || fail "gulpo-sim exited with $status on $script with a shot"
 compare "the script with a shot" "$actual.drawn" || exit 1
 rm -f "$actual.bmp" "$actual.drawn.script" "$actual.drawn"
 exit 0

@@ -191,15 +191,8 @@ std::string CheckInvariants(Cabinet& g, const Baseline& base) {
 }
 
 bool IsKnownSound(const std::string& name) {
-  for (const char* known : kSoundNames) {
-    const std::string k(known);
-    if (k.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < k.size() && same; ++i) {
-      same = std::tolower(static_cast<unsigned char>(k[i])) ==
-             std::tolower(static_cast<unsigned char>(name[i]));
-    }
-    if (same) return true;
+  for (const SoundFile& known : kSoundFiles) {
+    if (SameSoundName(known.file, name)) return true;
   }
   return false;
 }

@@ -28,7 +28,6 @@ struct Rig {
   Assets assets;
   std::unique_ptr<HeadlessProgram> program;
   Cabinet& g() { return program->game(); }
-  HeadlessMachine& machine() { return program->machine(); }
 
   // The sprite sheet loaded and the maze built and drawn, as a game start
   // does, without starting a game.

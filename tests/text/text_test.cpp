@@ -194,6 +194,37 @@ TEST(LabelText, CapitalsStandOnTheWindowsAscentBelowTheLabelsTop) {
   }
 }
 
+// A copy of the font at `from` whose metrics are absurd: 16 units to the
+// em against the largest ascent and descent its tables can hold (as a
+// hostile or broken font may have), made by changing only those fields.
+void WriteAbsurdFont(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(font[at]) << 8 | static_cast<unsigned char>(font[at + 1]));
+  };
+  const auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+  const auto put16 = [&](std::size_t at, unsigned v) {
+    font[at] = static_cast<char>(v >> 8);
+    font[at + 1] = static_cast<char>(v & 0xFF);
+  };
+  for (unsigned i = 0; i < u16(4); ++i) {  // the table directory
+    const std::size_t entry = 12 + 16 * static_cast<std::size_t>(i);
+    const std::string tag = font.substr(entry, 4);
+    const std::size_t table = u32(entry + 8);
+    if (tag == "head") put16(table + 18, 16);  // unitsPerEm
+    if (tag == "hhea") {
+      put16(table + 4, 0x7FFF);  // ascender
+      put16(table + 6, 0x8000);  // descender
+    }
+    if (tag == "OS/2") {
+      put16(table + 74, 0xFFFF);  // usWinAscent
+      put16(table + 76, 0xFFFF);  // usWinDescent
+    }
+  }
+  std::ofstream(to, std::ios::binary) << font;
+}
+
 // The typeface is Tahoma: found through fontconfig, else the Wine file of
 // the same metrics. Anything else is said once, in one line, since the
 // labels (and shots) then look different; with no font at all the labels
@@ -211,6 +242,9 @@ TEST(FontChoice, TahomaFirstAndOneLineWhenItIsNot) {
   fs::copy_file(wine, root / "tahoma.ttf");
   fs::copy_file(other, root / "ms_sans_serif.ttf");
   std::ofstream(root / "broken.ttf") << "not a font at all";
+  // Once it made each label gigabytes (4.7 GB for "NORMAL SPEED").
+  WriteAbsurdFont(wine, (root / "absurd.ttf").string());
+  const std::string absurd = (root / "absurd.ttf").string();
   const std::string tahoma = (root / "tahoma.ttf").string(), others = (root / "ms_sans_serif.ttf").string(),
                     broken = (root / "broken.ttf").string(), missing = (root / "missing.ttf").string();
 
@@ -231,6 +265,8 @@ TEST(FontChoice, TahomaFirstAndOneLineWhenItIsNot) {
        {"missing.ttf cannot be used (missing)", "the labels use Tahoma ("}},
       {"a named font that is broken", {broken, {others}, wine}, wine,
        {"broken.ttf cannot be used (not a font FreeType can read)", "the labels use Tahoma ("}},
+      {"a named font with absurd metrics", {absurd, {others}, wine}, wine,
+       {"absurd.ttf cannot be used (its metrics are out of all proportion", "the labels use Tahoma ("}},
       {"no font at all", {"", {broken}, missing}, "", {"Tahoma is not installed", "the labels stay blank"}},
   };
   for (const Case& c : cases) {

@@ -78,22 +78,5 @@ TEST(Timers, TheRealClockTicksOnceAfterAStallAndKeepsItsGrid) {
   }
 }
 
-TEST(KeyLatch, PressedWhenDownOrPressedSinceTheLastQuery) {
-  KeyLatch keys;
-  EXPECT_EQ(keys.Query(VK_UP), 0);
-  keys.Press(VK_UP);
-  keys.Release(VK_UP);
-  EXPECT_NE(keys.Query(VK_UP), 0) << "a tap between two queries counts once";
-  EXPECT_EQ(keys.Query(VK_UP), 0);
-  keys.Press(VK_LEFT);
-  EXPECT_NE(keys.Query(VK_LEFT), 0);
-  EXPECT_NE(keys.Query(VK_LEFT), 0) << "held down";
-  EXPECT_EQ(keys.Query(VK_RIGHT), 0) << "keys are independent";
-  keys.ReleaseAll();
-  EXPECT_EQ(keys.Query(VK_LEFT), 0);
-  keys.Press(65);  // not an arrow: ignored
-  EXPECT_EQ(keys.Query(65), 0);
-}
-
 }  // namespace
 }  // namespace gulpo

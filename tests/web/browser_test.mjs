@@ -527,7 +527,7 @@ try {
       assert.equal(bad.errors.length, 1, `warnings: ${JSON.stringify(bad.errors)}`);
       assert.match(bad.errors[0], /^console\.warning: gulpo: warning: /);
       assert.match(bad.errors[0], warning);
-      if (aside) assert.equal(await bad.evaluate(`localStorage.getItem(${JSON.stringify(aside)})`), value, 'the bad value was lost');
+      if (aside) assert.equal(await bad.evaluate(`localStorage.getItem(${JSON.stringify(aside)})`), value, `the bad value was lost (${bad.errors[0]})`);
       await bad.close();
     });
   }

@@ -12,16 +12,11 @@ set -u
 build=${1:?build folder}
 source=${2:?source folder}
 prefix=/opt/gulpo-install-test
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/../../lib.sh"
 # The game reads and writes its settings and hi score under the home
 # folder: this run gets one of its own.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
-mkdir -p "$HOME"
+sandbox_home
 root="$work/root$prefix"
-
-fail() { echo "FAIL: $*"; exit 1; }
-need() { command -v "$1" >/dev/null 2>&1 || { echo "SKIP: $1 is not installed"; exit 77; }; }
 
 need cmake
 DESTDIR="$work/root" cmake --install "$build" --prefix "$prefix" >"$work/log" 2>&1 ||
@@ -29,7 +24,7 @@ DESTDIR="$work/root" cmake --install "$build" --prefix "$prefix" >"$work/log" 2>
 # DESTDIR stages: nothing may land in the real prefix.
 [ -e "$prefix" ] && fail "$prefix was written outside DESTDIR"
 
-id=io.example.Gulpo
+id=io.github.gulpo.Gulpo
 for exe in bin/gulpo bin/gulpo-sim; do
   [ -x "$root/$exe" ] || fail "$exe is not installed (or not executable)"
 done
@@ -38,9 +33,10 @@ for file in "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
             share/man/man6/gulpo.6.gz share/man/man6/gulpo-sim.6.gz; do
   [ -f "$root/$file" ] || fail "$file is not installed"
 done
-# Every picture and sound the game ships, and nothing of them beside the
-# executable, where the game would not look once installed.
-expected=$(cd "$source/assets" && ls -1 -- *.bmp *.wav | sort)
+# Every picture and sound the game ships and the labels' baked glyphs, and
+# nothing of them beside the executable, where the game would not look once
+# installed.
+expected=$( (cd "$source/assets" && ls -1 -- *.bmp *.wav; echo tahoma.glyphs) | sort)
 installed=$(cd "$root/share/gulpo" && ls -1 | sort)
 [ "$expected" = "$installed" ] ||
   fail "share/gulpo holds $(echo $installed), not $(echo $expected)"

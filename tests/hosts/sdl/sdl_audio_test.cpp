@@ -205,32 +205,23 @@ TEST_F(SoundFolder, AWaitingSoundIsCappedAndLetsGoWhenTold) {
   ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
 }
 
-TEST(SdlMachine, ClockStartsAtZeroAndKeysComeFromTheLatch) {
+TEST(SdlClock, ReadsZeroUntilStartedThenCountsFromThere) {
+  SdlClock clock;
+  EXPECT_EQ(clock.WallMs(), 0);
+  clock.Start();
+  EXPECT_GE(clock.WallMs(), 0);
+  EXPECT_LT(clock.WallMs(), 1000);
+}
+
+TEST(SdlSpeaker, PlaysByFileNameAndMutesTheAudio) {
   SdlAudio audio;  // never opened: every sound silent
-  GameClock clock;
-  SdlMachine machine(audio, clock);
-  EXPECT_EQ(machine.WallMs(), 0);
-  machine.StartClock();
-  EXPECT_GE(machine.WallMs(), 0);
-  EXPECT_LT(machine.WallMs(), 1000);
-  EXPECT_EQ(machine.GetAsyncKeyState(VK_LEFT), 0);
-  machine.keys.Press(VK_LEFT);
-  machine.keys.Release(VK_LEFT);
-  EXPECT_NE(machine.GetAsyncKeyState(VK_LEFT), 0);  // a tap counts once
-  EXPECT_EQ(machine.GetAsyncKeyState(VK_LEFT), 0);
-  machine.keys.Press(VK_UP);
-  machine.keys.ReleaseAll();  // focus lost
-  EXPECT_NE(machine.GetAsyncKeyState(VK_UP), 0);
-  EXPECT_EQ(machine.GetAsyncKeyState(VK_UP), 0);
-  machine.PlaySound("killed", SND_SYNC);  // unknown to an unloaded audio: returns
-  EXPECT_EQ(clock.NowMs(), 0) << "a sound that held nothing moves no clock";
-  // A waiting sound tells the game's clock how long it held, and every
-  // sound is listed for the trace.
-  clock.HoldNext(1234);
-  machine.PlaySound("killed", SND_SYNC);
-  machine.PlaySound("eatpill", SND_ASYNC);
-  EXPECT_EQ(clock.NowMs(), 1234);
-  EXPECT_EQ(machine.sounds, (std::vector<std::string>{"killed", "killed", "eatpill"}));
+  SdlSpeaker speaker(audio);
+  EXPECT_EQ(speaker.Play(Sound::Killed, true), 0) << "a sound unknown to an unloaded audio holds nothing";
+  speaker.SetMuted(true);
+  EXPECT_TRUE(audio.Muted());
+  EXPECT_TRUE(speaker.Muted());
+  speaker.SetMuted(false);
+  EXPECT_FALSE(audio.Muted());
 }
 
 class Env {

@@ -103,7 +103,7 @@ class VirtualPad : public ::testing::Test {
     while (SDL_PollEvent(&ev) != 0) {
       pads_->Handle(ev, *holds_, [this](int vk) {
         keyDowns_.push_back(vk);
-        if (game_ != nullptr) game_->KeyDown(vk);
+        if (game_ != nullptr) game_->session().Key(vk);
       });
     }
   }
@@ -112,7 +112,7 @@ class VirtualPad : public ::testing::Test {
   // and its key-downs to that game's key handler.
   void PlayInto(HeadlessProgram& game) {
     game_ = &game;
-    holds_ = std::make_unique<ArrowHolds>(game.machine().keys);
+    holds_ = std::make_unique<ArrowHolds>(game.session().Arrows());
   }
 
   void SetButton(SDL_GameControllerButton button, bool down) {
@@ -214,7 +214,7 @@ TEST_F(VirtualPad, PlaysAGameFromCoinToSteering) {
   rig.Ticks(30);
   EXPECT_GT(g.Player.X, startX) << "the d-pad did not steer Gulpo right";
   SetButton(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
-  EXPECT_FALSE(rig.machine().keys.Down(VK_RIGHT));
+  EXPECT_FALSE(rig.program->keys().Down(VK_RIGHT));
 
   SetAxis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
   const Integer turnX = g.Player.X;

@@ -49,28 +49,14 @@ set -u
 mode=${1:?mode}
 gulpo=${2:?path to the gulpo executable}
 bindir=$(dirname "$gulpo")
+. "$(dirname "$0")/../../lib.sh"
 # In a sanitizer build the X and GL libraries' own leaks would fail the run.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 # The game keeps its settings and hi score under the home folder: each run
 # gets one of its own, never the real one.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
-mkdir -p "$HOME"
+sandbox_home
+fail_log="$work/err"
 settings="$XDG_CONFIG_HOME/gulpo/settings.ini"
-
-fail() { echo "FAIL: $*"; [ -s "$work/err" ] && { echo "--- gulpo's stderr:"; cat "$work/err"; }; exit 1; }
-need() { command -v "$1" >/dev/null 2>&1 || { echo "SKIP: $1 is not installed"; exit 77; }; }
-
-# Runs this script again inside a fresh X server of its own, with a screen
-# of GULPO_SCREEN (800x700 unless set).
-in_xvfb() {
-  if [ -z "${GULPO_IN_XVFB:-}" ]; then
-    need xvfb-run
-    need xauth
-    GULPO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 ${GULPO_SCREEN:-800x700}x24 -nolisten tcp" bash "$0" "$@"
-  fi
-}
 
 [ -x "$gulpo" ] || fail "$gulpo is not built"
 
@@ -109,10 +95,12 @@ start_game() {
   have_assets || fail "the assets are not beside $gulpo nor under its ../share (build the assets target)"
   SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1 "$gulpo" "$@" >"$work/out" 2>"$work/err" &
   pid=$!
-  wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Gulpo$' 2>/dev/null | head -n 1)
+  wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Gulpo$' 2>"$work/xdotool.err" | head -n 1)
   if [ -z "$wid" ]; then
+    local state="gone"
+    kill -0 "$pid" 2>/dev/null && state="still running"
     kill "$pid" 2>/dev/null
-    fail "no visible window named Gulpo within 15 s"
+    fail "no visible window named Gulpo within 15 s (gulpo $state on $DISPLAY; xdotool: $(head -c 200 "$work/xdotool.err"))"
   fi
 }
 
@@ -199,7 +187,7 @@ start_window_manager() {
 
 case "$mode" in
 window)
-  in_xvfb "$@"
+  start_xvfb
   need xdotool
   need xwininfo
   start_game
@@ -218,7 +206,6 @@ window)
       stop_and_fail "the window asks for decorations: $hints"
     fi
   fi
-  sleep 0.5  # let the attract screen tick a few times
   expect_picture "1x"
   quit_with_esc
   echo "PASS: window 455 x 553 showing the attract screen, Esc ends the game with status 0"
@@ -226,7 +213,7 @@ window)
 
 zoom)
   # 1700 high: two thirds hold 2x (1106), the whole height 3x (1659).
-  GULPO_SCREEN=2560x1700 in_xvfb "$@"
+  start_xvfb 2560x1700
   need xdotool
   need xwininfo
   start_game
@@ -253,7 +240,7 @@ zoom)
   ;;
 
 fullscreen)
-  GULPO_SCREEN=2560x1700 in_xvfb "$@"
+  start_xvfb 2560x1700
   need xdotool
   need xwininfo
   start_window_manager
@@ -277,8 +264,7 @@ fullscreen)
   need import
   press F11
   expect_geometry "0 0 2560 1700" "F11 fills the screen"
-  sleep 0.5
-  [ "$(top_rows_lit)" = lit ] || stop_and_fail "fullscreen leaves black bars above the picture"
+  wait_for 30 eval '[ "$(top_rows_lit)" = lit ]' || stop_and_fail "fullscreen leaves black bars above the picture"
   echo "ok: the picture fills the screen's height"
   quit_with_esc
   # The player who wants whole steps only gets them, with black bars.
@@ -286,17 +272,20 @@ fullscreen)
   printf 'scaling = integer\n' >"$settings"
   start_game --fullscreen
   expect_geometry "0 0 2560 1700" "--fullscreen starts fullscreen"
-  sleep 0.5
+  # Only once the picture is up does a dark top say anything.
+  expect_picture "fullscreen at whole steps"
   [ "$(top_rows_lit)" = dark ] || stop_and_fail "with scaling = integer the picture is not at a whole step"
   echo "ok: scaling = integer keeps whole steps, with black bars"
-  expect_picture "fullscreen at whole steps"
   quit_with_esc
+  # An option is for its run: a plain start after it is not fullscreen.
+  grep -qiE '^ *fullscreen *= *(yes|true|on|1)' "$settings" && stop_and_fail "--fullscreen was saved: $(cat "$settings")"
+  echo "ok: --fullscreen is not saved"
   echo "PASS: F11 and Alt+Enter switch fullscreen and back to the scale the window had; fullscreen fills the height"
   ;;
 
 drag)
   # 1200 high: the window opens at 1x, and 2x fits.
-  GULPO_SCREEN=1920x1200 in_xvfb "$@"
+  start_xvfb 1920x1200
   need xdotool
   need xwininfo
   start_window_manager
@@ -332,7 +321,7 @@ drag)
 
 remember)
   # 1700 high: the game opens at 2x unless told otherwise.
-  GULPO_SCREEN=2560x1700 in_xvfb "$@"
+  start_xvfb 2560x1700
   need xdotool
   need xwininfo
   start_game
@@ -361,7 +350,7 @@ remember)
   ;;
 
 waiting)
-  in_xvfb "$@"
+  start_xvfb
   need xdotool
   copy_game
   {  # 20 s of silence: 8 kHz, 8 bits, one channel
@@ -370,9 +359,12 @@ waiting)
     head -c 160000 /dev/zero | tr '\0' '\200'
   } >"$work/bin/killed.wav"
   for how in Escape TERM; do
-    start_game
+    # The recording says when the catch's sound begins to hold the game
+    # (about 7.5 s in); it is saved every second of play.
+    start_game --record "$work/$how.script"
     press i 1
-    sleep 10.5  # caught at about 7.5 s: the game stands still for the sound
+    wait_for 300 grep -q '^hold ' "$work/$how.script.part" ||
+      stop_and_fail "no catch's sound held the game within 30 s"
     kill -0 "$pid" 2>/dev/null || fail "gulpo ended by itself"
     if [ "$how" = Escape ]; then press Escape; else kill -TERM "$pid"; fi
     expect_end 20 "$how while the catch's sound held the game"
@@ -382,7 +374,7 @@ waiting)
   ;;
 
 errorbox)
-  in_xvfb "$@"
+  start_xvfb
   need xdotool
   copy_game
   rm "$work/bin/level1.bmp"
@@ -390,14 +382,9 @@ errorbox)
     # A session of its own, so that whatever it starts can be found by its group.
     setsid env -u GULPO_NO_MESSAGE_BOX -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$gulpo" >"$work/out" 2>"$work/err" &
     pid=$!
-    wid=""
-    for _ in $(seq 150); do
-      wid=$(top_window Gulpo)
-      [ -n "$wid" ] && break
-      sleep 0.1
-    done
+    timeout 15 xdotool search --sync --onlyvisible --name '^Gulpo$' >/dev/null 2>&1
+    wid=$(top_window Gulpo)
     [ -n "$wid" ] || stop_and_fail "$how: no error box within 15 s"
-    sleep 0.3  # let it map and paint
     if [ "$how" = Return ]; then
       xdotool windowfocus --sync "$wid" 2>/dev/null || true
       xdotool key Return
@@ -410,13 +397,13 @@ errorbox)
     else
       kill -KILL "$pid"
       wait "$pid" 2>/dev/null
-      sleep 0.5
+      wait_for 50 eval '[ -z "$(ps -o pid= -g "$pid")" ]'
       left=$(ps -o pid=,args= -g "$pid")
       if [ -n "$left" ]; then
         kill -KILL -- "-$pid" 2>/dev/null
         fail "the game killed left behind: $left"
       fi
-      [ -z "$(top_window Gulpo)" ] || fail "the box outlived the game"
+      wait_for 50 eval '[ -z "$(top_window Gulpo)" ]' || fail "the box outlived the game"
       echo "ok: killing the game takes its box with it"
     fi
   done
@@ -424,10 +411,10 @@ errorbox)
   ;;
 
 destroyed)
-  in_xvfb "$@"
+  start_xvfb
   need xdotool
   start_game
-  sleep 0.5
+  expect_picture "before it is destroyed"
   xdotool windowclose "$wid" || stop_and_fail "xdotool could not destroy the window"
   expect_end 50 "the window destroyed from outside"
   grep -q "X Error" "$work/err" && fail "an X error on stderr"
@@ -435,7 +422,7 @@ destroyed)
   ;;
 
 badicon)
-  in_xvfb "$@"
+  start_xvfb
   need xdotool
   copy_game
   {
@@ -453,8 +440,9 @@ badicon)
   ;;
 
 nodisplay)
-  # A display number no X server here uses.
-  n=90
+  # A display number no X server here uses: ours ask for the lowest free
+  # one, so one this high is never taken while the test runs.
+  n=5990
   while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
   for display in "" ":$n"; do
     rc=0
@@ -475,7 +463,7 @@ nodisplay)
   ;;
 
 badfile)
-  in_xvfb "$@"
+  start_xvfb
   [ -f "$bindir/level1.bmp" ] || fail "the assets are not in $bindir (build the gulpo-assets target)"
   copy="$work/bin"
   mkdir -p "$copy"

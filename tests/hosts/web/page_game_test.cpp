@@ -129,7 +129,9 @@ constexpr std::int64_t kKilledMs = 1500;
 
 class PageRig : public ::testing::Test {
  protected:
-  PageRig() : page_(assets_, text_, speaker_, [this] { return real_; }, {{"killed", kKilledMs}, {"startmusic", 4000}}) {}
+  PageRig()
+      : page_(assets_, text_, speaker_, [this] { return real_; },
+              {{"killed", kKilledMs}, {"startmusic", 4000}, {"fruiteat", 300}}) {}
 
   // Real time moves on by `ms`, one animation frame every `step` ms.
   void Frames(double ms, double step = 16) {
@@ -173,12 +175,12 @@ TEST_F(PageRig, AfterAStallOneTickNeverABurst) {
 TEST_F(PageRig, AHiddenPageStandsStillAndResumesWhereItWas) {
   StartGame();
   const std::int64_t ticks = page_.GameTicks();
-  const std::int64_t clock = page_.machine().NowMs();
+  const std::int64_t clock = page_.Now();
   const Integer x = page_.game().Player.X;
   page_.Hide();
   Frames(60000, 1000);  // a browser may still give a hidden page a frame now and then
   EXPECT_EQ(page_.GameTicks(), ticks);
-  EXPECT_EQ(page_.machine().NowMs(), clock);
+  EXPECT_EQ(page_.Now(), clock);
   page_.Show();
   page_.AnimationFrame();
   EXPECT_EQ(page_.GameTicks(), ticks) << "no tick fell due while the page was hidden";
@@ -187,41 +189,32 @@ TEST_F(PageRig, AHiddenPageStandsStillAndResumesWhereItWas) {
   EXPECT_EQ(page_.GameTicks(), ticks + 5);
 }
 
+// Standing still at the start, Gulpo is caught some 2.9 s into play.
 TEST_F(PageRig, ASoundTheGameWaitsForHoldsItAndItsKeys) {
-  const std::int64_t start = page_.machine().NowMs();
-  page_.machine().PlaySound("Killed", SND_SYNC);
-  EXPECT_EQ(speaker_.started, std::vector<std::string>{"killed"});
-  EXPECT_EQ(page_.machine().NowMs(), start + kKilledMs) << "after the call the clock reads the sound's end";
-  EXPECT_TRUE(page_.machine().Holding());
-
+  StartGame();
+  for (int i = 0; i < 400 && !page_.Holding(); ++i) Frames(16);
+  ASSERT_TRUE(page_.Holding()) << "never caught";
+  EXPECT_EQ(speaker_.started.back(), "killed");
+  const std::int64_t ticks = page_.GameTicks();
   page_.KeyDown(kKeyI);
   Frames(kKilledMs - 100);
+  EXPECT_EQ(page_.GameTicks(), ticks) << "a tick while the sound held the game";
   EXPECT_EQ(page_.game().Game.Credits, 0) << "the coin went in while the game stood still";
   Frames(200);
-  EXPECT_FALSE(page_.machine().Holding());
+  EXPECT_FALSE(page_.Holding());
   EXPECT_EQ(page_.game().Game.Credits, 1) << "the coin is lost";
 }
 
-// A waiting sound that claims to last long holds the page no longer than
-// the desktop's window is held.
-TEST(PageHold, ALongWaitingSoundHoldsTheGameOnlyBriefly) {
-  Assets assets = testing::MakeTestAssets();
-  NoText text;
+// What the page's sound device does with the game's sounds: a waiting one
+// holds the game as long as it lasts, and no longer than any host holds it.
+TEST(PageSounds, PlayKnownSoundsAndHoldOnlyForThoseTheGameWaitsFor) {
   Speaker speaker;
-  double real = 5000;
-  PageGame page(assets, text, speaker, [&real] { return real; }, {{"killed", 20000}});
-  const std::int64_t start = page.machine().NowMs();
-  page.machine().PlaySound("killed", SND_SYNC);
-  EXPECT_EQ(page.machine().NowMs(), start + kLongestHoldMs);
-}
-
-TEST_F(PageRig, SoundsOnlyPlayWhenKnownAndNeverHoldWithoutWaiting) {
-  const std::int64_t start = page_.machine().NowMs();
-  page_.machine().PlaySound("startMusic", SND_ASYNC);
-  page_.machine().PlaySound("nosuchsound", SND_SYNC);
-  EXPECT_EQ(speaker_.started, std::vector<std::string>{"startmusic"});
-  EXPECT_EQ(page_.machine().NowMs(), start);
-  EXPECT_FALSE(page_.machine().Holding());
+  PageSounds sounds(speaker, {{"killed", 20000}, {"startmusic", 4000}});
+  EXPECT_EQ(sounds.Play(Sound::Killed, true), kLongestHoldMs) << "a long waiting sound";
+  EXPECT_EQ(sounds.Play(Sound::StartMusic, false), 0) << "a sound the game does not wait for";
+  EXPECT_EQ(sounds.Play(Sound::EatPill, true), 0) << "unknown or broken: no hold";
+  EXPECT_EQ(speaker.started, (std::vector<std::string>{"killed", "startmusic"}))
+      << "started by their lower-case names, the unknown one not at all";
 }
 
 TEST_F(PageRig, KeyboardStartsAGameAndSteers) {
@@ -232,11 +225,11 @@ TEST_F(PageRig, KeyboardStartsAGameAndSteers) {
   Frames(300);
   EXPECT_GT(g.Player.X, x);
   page_.KeyUp(VK_RIGHT);
-  EXPECT_FALSE(page_.machine().keys.Down(VK_RIGHT));
+  EXPECT_FALSE(page_.session().keys().Down(VK_RIGHT));
 
   page_.KeyDown(VK_LEFT);
   page_.Blur();
-  EXPECT_FALSE(page_.machine().keys.Down(VK_LEFT)) << "the page lost the keyboard with Left held";
+  EXPECT_FALSE(page_.session().keys().Down(VK_LEFT)) << "the page lost the keyboard with Left held";
 }
 
 TEST_F(PageRig, PStopsTheTicksAndTheGameGoesOnAtItsPaceAfter) {
@@ -253,12 +246,12 @@ TEST_F(PageRig, PStopsTheTicksAndTheGameGoesOnAtItsPaceAfter) {
 TEST_F(PageRig, MTurnsThePagesSoundOffAndOn) {
   page_.KeyDown(kKeyM);
   EXPECT_TRUE(speaker_.muted);
-  EXPECT_TRUE(page_.machine().Muted());
-  page_.machine().PlaySound("startMusic", SND_ASYNC);
-  EXPECT_EQ(speaker_.started, std::vector<std::string>{"startmusic"}) << "muted sounds still start, unheard";
+  EXPECT_TRUE(page_.Muted());
+  page_.KeyDown(kKeyI);
+  EXPECT_EQ(speaker_.started, std::vector<std::string>{"fruiteat"}) << "muted sounds still start, unheard";
   page_.KeyDown(kKeyM);
   EXPECT_FALSE(speaker_.muted);
-  EXPECT_FALSE(page_.machine().Muted());
+  EXPECT_FALSE(page_.Muted());
 }
 
 TEST_F(PageRig, APadHoldsArrowsApartFromTheKeyboard) {
@@ -269,11 +262,11 @@ TEST_F(PageRig, APadHoldsArrowsApartFromTheKeyboard) {
   page_.KeyDown(VK_UP);
   page_.PadKeys(0, pad.Axis(PadAxis::kLeftY, -32768));
   page_.KeyUp(VK_UP);
-  EXPECT_TRUE(page_.machine().keys.Down(VK_UP)) << "the stick still holds it";
+  EXPECT_TRUE(page_.session().keys().Down(VK_UP)) << "the stick still holds it";
   page_.Blur();
-  EXPECT_TRUE(page_.machine().keys.Down(VK_UP)) << "losing the keyboard is no reason to let go of the pad";
+  EXPECT_TRUE(page_.session().keys().Down(VK_UP)) << "losing the keyboard is no reason to let go of the pad";
   page_.PadKeys(0, pad.ReleaseAll());
-  EXPECT_FALSE(page_.machine().keys.Down(VK_UP));
+  EXPECT_FALSE(page_.session().keys().Down(VK_UP));
 }
 
 }  // namespace

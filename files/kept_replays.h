@@ -1,0 +1,48 @@
+#pragma once
+// The games kept without asking, as stamped recordings in one folder
+// ($XDG_DATA_HOME/gulpo/replays): the last session played, as last.script,
+// and every session that set a new hi score, as
+// best-YYYYMMDD-HHMMSS-SCORE.script (when it began, UTC, so that names sort
+// oldest first). At most kBestKept of those: a new one beyond that drops the
+// oldest. Each file is written whole or not at all.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gulpo {
+
+struct KeptBest {
+  std::string path;
+  std::string when;  // YYYYMMDD-HHMMSS
+  std::int64_t score = 0;
+};
+
+class KeptReplays {
+ public:
+  static constexpr std::size_t kBestKept = 10;
+
+  explicit KeptReplays(std::string folder) : folder_(std::move(folder)) {}
+
+  // Each makes the folder when it is missing; false with `why` when the
+  // file could not be written (what was there stays).
+  bool KeepLast(std::string_view text, std::string& why) const;
+  bool KeepBest(std::string_view text, std::int64_t score, const std::string& when, std::string& why) const;
+
+  // Empty when there is none.
+  std::string LastPath() const;
+  // The highest score; the newest among equal ones.
+  std::string BestPath() const;
+  // Oldest first; files of other names are left alone.
+  std::vector<KeptBest> Bests() const;
+
+  // "YYYYMMDD-HHMMSS" for a time in seconds since 1970, UTC.
+  static std::string When(std::int64_t secondsSinceEpoch);
+
+ private:
+  std::string folder_;
+};
+
+}  // namespace gulpo

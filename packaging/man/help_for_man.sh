@@ -1,0 +1,7 @@
+#!/bin/sh
+# Runs a program for help2man under the program's own name: installed as
+# FOLDER/NAME, it runs GULPO_MAN_PROGRAM with the same arguments. Our --help
+# puts a second usage line under the first, indented; help2man takes one
+# only as "  or:  NAME ...", so that is how it is handed on.
+name=$(basename "$0")
+"${GULPO_MAN_PROGRAM:?the program}" "$@" | sed "2,4s/^ \{2,\}\($name \)/  or:  \1/"

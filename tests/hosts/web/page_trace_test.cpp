@@ -1,0 +1,162 @@
+// The web page and gulpo-sim run the same session the same way: the same
+// inputs give byte-identical traces whatever the page's frame rate, after a
+// stall and around a sound the game waits for; and the page's recording
+// plays in gulpo-sim to the page's very trace.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/sim_run.h"
+#include "hosts/web/page_game.h"
+#include "replay/script.h"
+#include "tests/support/fixture.h"
+
+namespace gulpo {
+namespace {
+
+class Silent final : public PageSpeaker {
+ public:
+  void Start(std::string_view) override {}
+  void SetMuted(bool) override {}
+};
+
+class NoText final : public TextRenderer {
+ public:
+  const TextImage& Render(const std::string&, float) override { return empty_; }
+
+ private:
+  TextImage empty_;
+};
+
+std::string Simulate(const std::string& script, const Assets& assets) {
+  const replay::ParsedScript parsed = replay::ParseScript(script);
+  EXPECT_TRUE(parsed.Ok()) << parsed.error;
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&data, &size);
+  const replay::RunResult result = replay::RunScript(parsed.steps, assets, out, {});
+  std::fclose(out);
+  std::string text(data, size);
+  std::free(data);
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  return text;
+}
+
+// Where two traces part, "" when they do not: a whole trace in a failure
+// message would bury the line that matters.
+std::string FirstDifference(const std::string& got, const std::string& want) {
+  if (got == want) return "";
+  std::size_t line = 1, at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) {
+    if (got[at] == '\n') ++line;
+    ++at;
+  }
+  const auto lineOf = [at](const std::string& text) {
+    const std::size_t start = text.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    return text.substr(from, std::min<std::size_t>(text.find('\n', from) - from, 160));
+  };
+  return "line " + std::to_string(line) + ": got " + lineOf(got) + "\n  want " + lineOf(want);
+}
+
+// A page on a clock moved by hand, its frames every `step` ms.
+class Page {
+ public:
+  explicit Page(const Assets& assets)
+      : game(assets, text_, speaker_, [this] { return real_; }, {{"killed", 1500}, {"fruiteat", 300}}) {}
+
+  // Frames every `step` ms until the page's clock reads `until`, the last
+  // one exactly then.
+  void FramesUntil(std::int64_t until, double step) {
+    while (real_ + step < kOrigin + static_cast<double>(until)) {
+      real_ += step;
+      game.AnimationFrame();
+    }
+    real_ = kOrigin + static_cast<double>(until);
+    game.AnimationFrame();
+  }
+
+  static constexpr double kOrigin = 5000;  // the page loaded a while after the browser started
+  Silent speaker_;
+  NoText text_;
+  double real_ = kOrigin;
+  PageGame game;
+};
+
+struct FrameCase {
+  double step;
+  const char* what;
+};
+const FrameCase kFrameRates[] = {{16, "60 frames a second"}, {16.7, "59.9 a second"}, {33.3, "30 a second"}};
+
+TEST(PageTrace, TheSameInputsGiveGulpoSimsTraceAtAnyFrameRate) {
+  const Assets assets = testing::MakeTestAssets();
+  const std::string expected = Simulate("key I\nkey 1\nwait 6000\ndump\n", assets);
+  for (const FrameCase& c : kFrameRates) {
+    Page page(assets);
+    page.game.KeyDown(kKeyI);
+    page.game.KeyDown(kKey1);
+    page.FramesUntil(6000, c.step);
+    EXPECT_EQ(page.game.GameTicks(), 150) << c.what;
+    EXPECT_EQ(page.game.game().frm.tmrKeyBoard.due, 6010) << c.what;
+    EXPECT_EQ(FirstDifference(page.game.Trace(), expected), "") << c.what;
+    EXPECT_EQ(FirstDifference(Simulate(page.game.Recording(), assets), expected), "") << c.what << ": the page's recording";
+  }
+}
+
+// Keys and arrows between frames act at their own moments, after the ticks
+// due before them, as in the window.
+TEST(PageTrace, InputBetweenFramesActsAtItsOwnMoment) {
+  const Assets assets = testing::MakeTestAssets();
+  const std::string expected = Simulate(
+      "key I\nwait 5\nkey 1\nwait 4700\npress RIGHT\nwait 333\nrelease RIGHT\nwait 20\npress DOWN\nwait 942\ndump\n",
+      assets);
+  for (const FrameCase& c : kFrameRates) {
+    Page page(assets);
+    page.game.KeyDown(kKeyI);
+    page.real_ += 5;
+    page.game.KeyDown(kKey1);
+    page.FramesUntil(4705, c.step);
+    page.game.KeyDown(VK_RIGHT);
+    page.FramesUntil(5038 - 1, c.step);
+    page.real_ = Page::kOrigin + 5038;
+    page.game.KeyUp(VK_RIGHT);
+    page.FramesUntil(5058 - 1, c.step);
+    page.real_ = Page::kOrigin + 5058;
+    page.game.KeyDown(VK_DOWN);
+    page.FramesUntil(6000, c.step);
+    EXPECT_EQ(FirstDifference(page.game.Trace(), expected), "") << c.what;
+    const std::string recording = page.game.Recording();
+    EXPECT_EQ(recording.find("key CODE:"), std::string::npos) << c.what << ": an arrow recorded as a key too";
+    EXPECT_EQ(FirstDifference(Simulate(recording, assets), expected), "") << c.what << ": the page's recording";
+  }
+}
+
+// A stall (the browser busy elsewhere) and the catch's sound, which holds
+// the game 1.5 s: the page's recording says where, and gulpo-sim plays it
+// to the page's trace.
+TEST(PageTrace, AStallAndAWaitingSoundReplayInGulpoSim) {
+  const Assets assets = testing::MakeTestAssets();
+  for (const FrameCase& c : kFrameRates) {
+    Page page(assets);
+    page.game.KeyDown(kKeyI);
+    page.game.KeyDown(kKey1);
+    page.FramesUntil(5000, c.step);
+    page.real_ += 250;  // no frame for a quarter of a second
+    page.FramesUntil(11000, c.step);
+    const std::string trace = page.game.Trace();
+    const std::string recording = page.game.Recording();
+    EXPECT_NE(recording.find("\ncatchup "), std::string::npos) << c.what << ": the stall";
+    EXPECT_NE(recording.find("\nhold 1500\n"), std::string::npos) << c.what << ": the waiting sound";
+    EXPECT_NE(trace.find("\"snd\":[\"killed\"]"), std::string::npos) << c.what;
+    EXPECT_EQ(FirstDifference(Simulate(recording, assets), trace), "") << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace gulpo

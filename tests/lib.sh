@@ -1,0 +1,103 @@
+# Shared by the test scripts: sourced, never run.
+#
+#   fail MESSAGE...      prints "FAIL: MESSAGE" (and, when set, what
+#                        $fail_log holds), runs the cleanups and exits 1
+#   flunk MESSAGE...     prints "FAIL: MESSAGE" and counts it in $failures,
+#                        for scripts that go on to the next case
+#   need COMMAND...      exits 77 (ctest's "skipped") naming the first
+#                        command that is not installed
+#   on_exit COMMAND      runs COMMAND (a string) when the script ends, last
+#                        added first; every cleanup runs, whatever the status
+#   make_work            sets $work to a fresh folder, removed at the end
+#   sandbox_home         points HOME and the XDG folders into $work/home, so
+#                        nothing a test runs can touch the real ones
+#   start_xvfb [WxH]     starts an X server of this script's own (a screen of
+#                        WxH, 800x700 unless given) and exports DISPLAY; the
+#                        server picks a free display itself (-displayfd), so
+#                        two tests at once never race for one
+#   wait_for TENTHS CMD  runs CMD until it succeeds, up to TENTHS tenths of a
+#                        second; status 1 when it never did
+#
+# Waits are on what a program says (a line in a file, a window appearing),
+# with a deadline; never a fixed sleep standing in for them.
+
+_lib_cleanups=()
+on_exit() { _lib_cleanups=("$1" "${_lib_cleanups[@]}"); }
+_lib_run_cleanups() {
+  local cleanup
+  for cleanup in "${_lib_cleanups[@]}"; do eval "$cleanup" 2>/dev/null; done
+  _lib_cleanups=()
+}
+trap _lib_run_cleanups EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+fail_log=""
+fail() {
+  echo "FAIL: $*"
+  if [ -n "$fail_log" ] && [ -s "$fail_log" ]; then
+    echo "--- $(basename "$fail_log"):"
+    head -n 40 "$fail_log"
+  fi
+  exit 1
+}
+
+failures=0
+flunk() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+need() {
+  local cmd
+  for cmd in "$@"; do
+    command -v "$cmd" >/dev/null 2>&1 || { echo "SKIP: $cmd is not installed"; exit 77; }
+  done
+}
+
+make_work() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/gulpo-test.XXXXXX") || { echo "FAIL: no temporary folder"; exit 1; }
+  on_exit "rm -rf '$work'"
+}
+
+sandbox_home() {
+  [ -n "${work:-}" ] || make_work
+  export HOME="$work/home"
+  export XDG_CONFIG_HOME="$HOME/config" XDG_DATA_HOME="$HOME/data"
+  export XDG_CACHE_HOME="$HOME/cache" XDG_STATE_HOME="$HOME/state"
+  mkdir -p "$HOME"
+}
+
+wait_for() {
+  local tenths=$1
+  shift
+  for _ in $(seq "$tenths"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  "$@"
+}
+
+start_xvfb() {
+  need Xvfb
+  [ -n "${work:-}" ] || make_work
+  local screen=${1:-800x700} fifo="$work/.xvfb-display" n=""
+  rm -f "$fifo"
+  mkfifo "$fifo" || fail "cannot make a pipe for Xvfb"
+  # The server writes its display's number to fd 3 once it takes
+  # connections; if it dies first, the pipe closes and read sees the end.
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -nolisten unix-abstract \
+    3>"$fifo" >"$work/.xvfb.log" 2>&1 &
+  local xpid=$!
+  on_exit "kill $xpid; wait $xpid"
+  read -r -t 30 n <"$fifo"
+  rm -f "$fifo"
+  [ -n "$n" ] || { fail_log="$work/.xvfb.log" fail "Xvfb did not start"; }
+  export DISPLAY=":$n"
+  # The number comes once the server takes connections; a client that
+  # cannot reach it then says so here rather than in the test's first step.
+  if command -v xdpyinfo >/dev/null 2>&1; then
+    xdpyinfo >/dev/null 2>&1 || fail_log="$work/.xvfb.log" fail "the X server on $DISPLAY takes no connection"
+  fi
+  unset WAYLAND_DISPLAY XAUTHORITY
+}

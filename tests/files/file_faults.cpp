@@ -76,41 +76,6 @@ std::string EnterOwnNamespace() {
   return {};
 }
 
-}  // namespace
-
-std::string WithOwnFileSystem(const std::string& mountPoint, int sizeKiB,
-                              const std::function<std::string()>& check) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return "cannot make a pipe";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipeFds[0]);
-    std::string result = EnterOwnNamespace();
-    if (result.empty()) {
-      const std::string options = "size=" + std::to_string(sizeKiB) + "k,mode=0755";
-      if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-        result = std::string("skip: cannot mount a tmpfs: ") + std::strerror(errno);
-      } else {
-        result = check();
-      }
-    }
-    (void)!write(pipeFds[1], result.data(), result.size());
-    _exit(0);
-  }
-  close(pipeFds[1]);
-  std::string result;
-  char buffer[512];
-  ssize_t n = 0;
-  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<std::size_t>(n));
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the check's process died";
-  return result;
-}
-
-namespace {
-
 // The result of `work` run in a child process, sent back through a pipe.
 std::string InChild(const std::function<std::string()>& work) {
   int pipeFds[2];
@@ -135,6 +100,19 @@ std::string InChild(const std::function<std::string()>& work) {
 }
 
 }  // namespace
+
+std::string WithOwnFileSystem(const std::string& mountPoint, int sizeKiB,
+                              const std::function<std::string()>& check) {
+  return InChild([&]() -> std::string {
+    std::string result = EnterOwnNamespace();
+    if (!result.empty()) return result;
+    const std::string options = "size=" + std::to_string(sizeKiB) + "k,mode=0755";
+    if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+      return std::string("skip: cannot mount a tmpfs: ") + std::strerror(errno);
+    }
+    return check();
+  });
+}
 
 std::string WithPrivateDev(const std::function<std::string()>& check) {
   return InChild([&]() -> std::string {

@@ -1,5 +1,7 @@
 #include "frontend/driver.h"
 
+#include <algorithm>
+
 #include "frontend/attract.h"
 #include "frontend/pause.h"
 
@@ -13,6 +15,7 @@ void GameClock::SoundHeld(std::int64_t measuredMs) {
     ms = measuredMs;
   }
   now_ += ms;
+  heldUntil_ = std::max(heldUntil_, now_);
   held_ += ms;
   measured_ += measuredMs;
 }
@@ -35,7 +38,7 @@ TickPass Driver::Pass(std::int64_t until, bool coalesce, TickObserver* extra) {
   const TickPass pass =
       RunDueTicks(*game_, until, coalesce, [this](std::int64_t due) { clock_->Set(due); }, this);
   extra_ = nullptr;
-  if (!Ended()) clock_->Set(until);
+  if (!Ended()) clock_->Set(std::max(until, clock_->HeldUntil()));
   for (DriverObserver* o : observers_) o->OnPass(from, until, pass.dropped);
   return pass;
 }

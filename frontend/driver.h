@@ -21,10 +21,18 @@ namespace gulpo {
 // runs it reads the moment the tick fell due; between ticks, the moment the
 // program last caught up to. So the game reads the same times whether the
 // real clock or a script moves it.
+//
+// A sound the game waits for moves the clock on in the middle of a tick.
+// The ticks left in that pass still read their own moments, but once the
+// pass is over the clock never reads earlier than the sound's end: a key
+// or a script line that comes sooner acts when the sound has finished, as
+// it does in the real window, where nothing runs while the sound plays.
 class GameClock {
  public:
   std::int64_t NowMs() const { return now_; }
   void Set(std::int64_t now) { now_ = now; }
+  // The end of the last waiting sound (0 before any).
+  std::int64_t HeldUntil() const { return heldUntil_; }
 
   // A sound the game waits for has held the program for `measuredMs`. The
   // clock moves on by what that hold stands for: the length a script gave
@@ -48,6 +56,7 @@ class GameClock {
  private:
   int holdPace_ = 1;
   std::int64_t now_ = 0;
+  std::int64_t heldUntil_ = 0;
   std::int64_t scriptedHold_ = -1;  // -1: none given
   std::int64_t held_ = 0;
   std::int64_t measured_ = 0;
@@ -92,7 +101,8 @@ class Driver final : public ArrowSink, private TickObserver {
   // Whether the program ended on a key (Esc), not from outside.
   bool EndedByKey() const { return endedByKey_; }
 
-  // Fires every tick due up to `until`, then the clock reads `until`. With
+  // Fires every tick due up to `until`, then the clock reads `until` (or
+  // the end of a waiting sound in that pass, where that is later). With
   // `coalesce` (the real clock after a stall) a timer that fell behind ticks
   // once and keeps its grid; `extra` is told of each tick too.
   TickPass Pass(std::int64_t until, bool coalesce, TickObserver* extra = nullptr);

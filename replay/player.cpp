@@ -14,35 +14,33 @@ bool ScriptPlayer::PlayUntil(std::int64_t target) {
 }
 
 std::int64_t ScriptPlayer::NextStop() const {
-  const std::int64_t now = driver_->Now();
-  if (Finished()) return now;
+  if (Finished()) return scriptNow_;
   const Step& step = (*steps_)[next_];
   switch (step.command) {
-    case Command::Wait: return inWait_ ? waitEnd_ : now + step.value;
-    case Command::CatchUp: return now + step.value;
-    default: return now;
+    case Command::Wait: return inWait_ ? waitEnd_ : scriptNow_ + step.value;
+    case Command::CatchUp: return scriptNow_ + step.value;
+    default: return scriptNow_;
   }
 }
 
 bool ScriptPlayer::Run(const Step& step, std::int64_t target) {
-  const std::int64_t now = driver_->Now();
   switch (step.command) {
     case Command::Wait:
       if (!inWait_) {
-        waitEnd_ = now + step.value;
+        waitEnd_ = scriptNow_ + step.value;
         inWait_ = true;
       }
       // A wait cut in pieces fires the very ticks it fires whole.
       if (waitEnd_ > target) {
-        if (target > now) driver_->Pass(target, /*coalesce=*/false);
+        if (target > scriptNow_) PassTo(target, /*coalesce=*/false);
         return false;
       }
-      driver_->Pass(waitEnd_, /*coalesce=*/false);
+      PassTo(waitEnd_, /*coalesce=*/false);
       inWait_ = false;
       return true;
     case Command::CatchUp:
-      if (now + step.value > target) return false;
-      driver_->Pass(now + step.value, /*coalesce=*/true);
+      if (scriptNow_ + step.value > target) return false;
+      PassTo(scriptNow_ + step.value, /*coalesce=*/true);
       return true;
     case Command::Hold: clock_->HoldNext(step.value); return true;
     case Command::HiScore: driver_->SetHiScore(static_cast<std::int32_t>(step.value)); return true;
@@ -57,6 +55,11 @@ bool ScriptPlayer::Run(const Step& step, std::int64_t target) {
       return true;
   }
   return true;
+}
+
+void ScriptPlayer::PassTo(std::int64_t until, bool coalesce) {
+  driver_->Pass(until, coalesce);
+  scriptNow_ = until;
 }
 
 }  // namespace gulpo::replay

@@ -2,6 +2,13 @@
 // Plays a parsed script through a Driver. gulpo-sim plays it at once, the
 // window at the pace of its real clock; both take the very same steps, so
 // the game does the same in either.
+//
+// The script keeps a clock of its own, the sum of its waits and catch-ups,
+// and each wait is measured on it. The game's clock reads the same but
+// after a waiting sound, which may carry the game past where the script's
+// clock has got to (a recording's waits go on from where the real loop
+// stood when the sound began); the lines that come sooner act at the
+// sound's end, and the waits after it still end where they say.
 
 #include <cstdint>
 #include <limits>
@@ -29,7 +36,7 @@ class ScriptPlayer {
 
   // All four must outlive the player.
   ScriptPlayer(const std::vector<Step>& steps, Driver& driver, GameClock& clock, Outputs& outputs)
-      : steps_(&steps), driver_(&driver), clock_(&clock), outputs_(&outputs) {}
+      : steps_(&steps), driver_(&driver), clock_(&clock), outputs_(&outputs), scriptNow_(driver.Now()) {}
 
   // Plays on as far as the script's clock can go without passing `target`:
   // a wait runs up to it and goes on at the next call; a catch-up, which
@@ -44,12 +51,15 @@ class ScriptPlayer {
 
  private:
   bool Run(const Step& step, std::int64_t target);  // false: not yet (it waits for a later target)
+  // Passes the game's time up to `until` on the script's clock.
+  void PassTo(std::int64_t until, bool coalesce);
 
   const std::vector<Step>* steps_;
   Driver* driver_;
   GameClock* clock_;
   Outputs* outputs_;
   std::size_t next_ = 0;
+  std::int64_t scriptNow_;  // the script's clock: see the note at the top
   bool inWait_ = false;
   std::int64_t waitEnd_ = 0;
   bool stopped_ = false;

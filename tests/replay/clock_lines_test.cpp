@@ -107,5 +107,45 @@ TEST(Hold, TheNextWaitingSoundHoldsTheClockItsLength) {
   EXPECT_EQ(held[1], heldCatches[1] + 500) << "a hold is for the next waiting sound only";
 }
 
+TEST(Hold, TheClockNeverGoesBackToBeforeTheSoundsEnd) {
+  // A recording's waits go on from where the real loop stood when the sound
+  // began, so the wait holding the catch may end before the sound does. A
+  // line that comes sooner acts at the sound's end, as nothing can act
+  // while the sound plays; the waits after it still end where they say.
+  const std::string start = "key I\nkey 1\n";
+  std::vector<std::int64_t> catches;
+  IntroAfterCatches(Simulate(start + "wait 120000\n"), catches);
+  ASSERT_FALSE(catches.empty());
+  const std::int64_t caught = catches.front();
+  // The catch falls in this wait, 20 ms before its end; the sound holds 1500.
+  const std::string held = "hold 1500\n" + start + "wait " + std::to_string(caught + 20) + "\n";
+
+  struct Case {
+    const char* what;
+    const char* lines;  // after the wait holding the catch; a P pauses, a P resumes
+    std::int64_t paused, resumed, ready;  // after the catch
+  };
+  const Case cases[] = {
+      {"a pause before the sound's end", "key P\nwait 3000\nkey P\nwait 3000\n", 1500, 3020, 3520},
+      {"a pause just at its end", "wait 1480\nkey P\nwait 3000\nkey P\nwait 3000\n", 1500, 4500, 5000},
+      {"a pause after it", "wait 1490\nkey P\nwait 3000\nkey P\nwait 3000\n", 1510, 4510, 5000},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::int64_t> keys;
+    std::vector<std::int64_t> readies;
+    for (const Event& e : Simulate(held + c.lines)) {
+      if (e.kind == "key" && e.t > caught) keys.push_back(e.t - caught);
+      if (e.kind == "ready" && e.t > caught) readies.push_back(e.t - caught);
+    }
+    ASSERT_EQ(keys.size(), 2u) << c.what;
+    EXPECT_EQ(keys[0], c.paused) << c.what;
+    EXPECT_EQ(keys[1], c.resumed) << c.what;
+    // The intro's first READY! comes 500 ms after the sound, the pause left
+    // out: a pause never holds it longer than that.
+    ASSERT_FALSE(readies.empty()) << c.what;
+    EXPECT_EQ(readies.front(), c.ready) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace gulpo::replay

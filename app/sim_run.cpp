@@ -58,6 +58,7 @@ class Session final : public ScriptPlayer::Outputs {
 
   void WriteState() { trace_.State(program_.Now()); }
   void Flush() { trace_.Flush(); }
+  int WriteError() const { return trace_.error(); }
 
   HeadlessProgram& program() { return program_; }
   RunResult& result() { return result_; }
@@ -89,9 +90,12 @@ RunResult RunScript(const std::vector<Step>& steps, const Assets& assets, std::F
   if (result.exitCode == 0) session.WriteState();
   session.Flush();
   if (options.onEnd) options.onEnd(program.game());
+  errno = 0;
   if (out != nullptr && (std::fflush(out) != 0 || std::ferror(out) != 0) && result.exitCode == 0) {
+    // The first failed block says why; a later flush may only say EIO.
+    const int why = session.WriteError() != 0 ? session.WriteError() : (errno != 0 ? errno : EIO);
     result.exitCode = 1;
-    result.error = std::string("cannot write the trace: ") + std::strerror(errno);
+    result.error = std::string("cannot write the trace: ") + std::strerror(why);
   }
   return result;
 }

@@ -105,6 +105,12 @@ bool PartFile::Flush() {
   return !failed_;
 }
 
+void PartFile::WriteFailed(int why) {
+  if (failed_) return;
+  failed_ = true;
+  errno_ = why;
+}
+
 bool PartFile::Commit(std::string& error) {
   if (file_ == nullptr) {
     error = "nothing to write to " + path_;

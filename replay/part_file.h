@@ -36,6 +36,9 @@ class PartFile {
   bool Write(std::string_view text);
   // Hands what was written to the system, so a kill loses none of it.
   bool Flush();
+  // Someone writing to stream() saw a write fail with `why` (an errno
+  // value): the file is not put in place, and the error names that reason.
+  void WriteFailed(int why);
   // Syncs, closes and renames PATH.part to PATH (never over a PATH that
   // appeared meanwhile unless `replace`). On failure the text stays in PATH.part.
   bool Commit(std::string& error);

@@ -67,6 +67,7 @@ bool TraceFile::Finish(const Driver& driver, std::string& error) {
 bool TraceFile::FinishScript(const Driver& driver, std::string& error) {
   writer_->State(driver.Now());
   writer_->Flush();
+  if (writer_->error() != 0) file_.WriteFailed(writer_->error());
   return file_.Commit(error);
 }
 

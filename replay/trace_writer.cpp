@@ -1,5 +1,7 @@
 #include "replay/trace_writer.h"
 
+#include <cerrno>
+
 #include "frontend/pause.h"
 #include "replay/trace_lines.h"
 
@@ -52,7 +54,12 @@ void TraceWriter::Emit() {
 }
 
 void TraceWriter::Flush() {
-  if (out_ != nullptr) std::fwrite(text_.View().data(), 1, text_.Size(), out_);
+  if (out_ != nullptr && text_.Size() > 0) {
+    errno = 0;
+    if (std::fwrite(text_.View().data(), 1, text_.Size(), out_) != text_.Size() && error_ == 0) {
+      error_ = errno != 0 ? errno : EIO;
+    }
+  }
   text_.Clear();
   lineStart_ = 0;
 }

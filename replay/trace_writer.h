@@ -41,6 +41,10 @@ class TraceWriter final : public DriverObserver {
   void State(std::int64_t t);
   // Hands on the lines gathered so far (they go out in 64 KB blocks).
   void Flush();
+  // Why the first block that could not be handed on failed (an errno
+  // value), or 0. Caught here because the stream forgets it: a full disk
+  // would otherwise be told as a plain input/output error at the end.
+  int error() const { return error_; }
 
   std::int64_t gameTicks() const { return gameTicks_; }
   // Hands every line from here on to `tap` too (null: none); it must
@@ -58,6 +62,7 @@ class TraceWriter final : public DriverObserver {
   TraceTap* tap_ = nullptr;
   std::int64_t gameTicks_ = 0;
   bool paused_ = false;  // as the last key left the game
+  int error_ = 0;
 };
 
 }  // namespace gulpo::replay

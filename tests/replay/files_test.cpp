@@ -16,11 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/session.h"
 #include "replay/part_file.h"
 #include "replay/recorder.h"
 #include "replay/script.h"
 #include "replay/session_files.h"
 #include "tests/files/file_faults.h"
+#include "tests/support/fixture.h"
 
 namespace gulpo::replay {
 namespace {
@@ -121,24 +123,80 @@ TEST_F(Files, AFileThatAppearedMeanwhileIsNotReplaced) {
   EXPECT_EQ(Read(part), "dump\n");
 }
 
-TEST_F(Files, AFullDiskIsReportedAndNothingIsPutInPlace) {
-  PartFile out;
-  std::string error;
-  ASSERT_EQ(out.Open(file.string(), false, error), PartFile::Opened::kYes) << error;
-  // Files may grow to 100 bytes only: writes past that fail as on a full disk.
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 100;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  out.Write(std::string(300, '#') + "\n");
-  const bool committed = out.Commit(error);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
-  EXPECT_FALSE(committed);
-  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
-  EXPECT_FALSE(fs::exists(file));
+// A speaker for a session that only needs to run: no sound takes time.
+class Quiet final : public Speaker {
+ public:
+  std::int64_t Play(Sound /*sound*/, bool /*wait*/) override { return 0; }
+  void SetMuted(bool m) override { muted_ = m; }
+  bool Muted() const override { return muted_; }
+
+ private:
+  bool muted_ = false;
+};
+
+// A write that fails says the system's reason, whichever way the text went
+// (a recording through the part file, a trace through its own blocks), and
+// nothing is put in place.
+TEST_F(Files, AFailedWriteIsNamedAndNothingIsPutInPlace) {
+  // Writes to files past 100 bytes fail as the system's file-size limit
+  // makes them fail; /dev/full fails every write as a full disk does.
+  const auto limitFiles = [](bool on) {
+    static rlimit old{};
+    if (on) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      getrlimit(RLIMIT_FSIZE, &old);
+      rlimit small = old;
+      small.rlim_cur = 100;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    } else {
+      setrlimit(RLIMIT_FSIZE, &old);
+      std::signal(SIGXFSZ, SIG_DFL);
+    }
+  };
+  const Assets assets = testing::MakeTestAssets();
+  struct Case {
+    const char* what;
+    bool full;  // /dev/full, else a file over the size limit
+    bool trace;  // a trace written as a session runs, else a recording
+    const char* reason;
+  } cases[] = {
+      {"a recording over the size limit", false, false, "File too large"},
+      {"a trace over the size limit", false, true, "File too large"},
+      {"a recording on a full disk", true, false, "No space left on device"},
+      {"a trace on a full disk", true, true, "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    const std::string path = c.full ? "/dev/full" : file.string();
+    if (c.full && access(path.c_str(), W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+    std::string error;
+    bool committed = false;
+    if (c.trace) {
+      Quiet quiet;
+      Session session(assets, quiet);
+      TraceFile trace;
+      ASSERT_EQ(trace.Open(path, /*replace=*/true, error), PartFile::Opened::kYes) << error;
+      session.Watch(trace.Attach(session.game()));
+      if (!c.full) limitFiles(true);
+      session.Key('I');
+      session.Key('1');
+      session.Advance(8000);  // a game's first seconds: some 300 lines
+      committed = trace.FinishScript(session.driver(), error);
+      if (!c.full) limitFiles(false);
+    } else {
+      PartFile out;
+      ASSERT_EQ(out.Open(path, /*replace=*/true, error), PartFile::Opened::kYes) << error;
+      if (!c.full) limitFiles(true);
+      out.Write(std::string(300, '#') + "\n");
+      committed = out.Commit(error);
+      if (!c.full) limitFiles(false);
+    }
+    EXPECT_FALSE(committed);
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(file));
+  }
 }
 
 // Whatever stands at FILE.part is never opened, followed or replaced; what

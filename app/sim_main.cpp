@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "app/sim_run.h"
 #include "game/assets.h"
 #include "files/files.h"
+#include "files/writer.h"
 #include "text/baked_glyphs.h"
 #include "text/freetype_glyphs.h"
 #include "replay/script.h"
@@ -119,6 +121,24 @@ std::unique_ptr<gulpo::GlyphSource> LabelGlyphs(const std::string& fontFile) {
   return std::make_unique<gulpo::FreeTypeGlyphs>(font);
 }
 
+// A shot over the script it comes from, or over the hi score kept in
+// --data-dir, would lose that file: it is refused, with its line, before
+// anything runs. Shots over one another are only pictures taken again.
+std::string ShotClash(const std::vector<gulpo::replay::Step>& steps, const std::string& scriptPath,
+                      const std::string& dataDir) {
+  std::set<std::string_view> tried;
+  for (const gulpo::replay::Step& step : steps) {
+    if (step.command != gulpo::replay::Command::Shot || !tried.insert(step.path.str()).second) continue;
+    const std::string clash = gulpo::SameFileClash({
+        {"the script", scriptPath == "-" ? std::string() : scriptPath, false},
+        {"the hi score", dataDir.empty() ? std::string() : dataDir + "/hiscore"},
+        {"the shot", step.path.str()},
+    });
+    if (!clash.empty()) return "line " + std::to_string(step.line) + ": " + clash;
+  }
+  return {};
+}
+
 }  // namespace
 
 namespace {
@@ -172,6 +192,9 @@ int Run(int argc, char** argv) {
   // A verification draws nothing and writes nothing: the shots go.
   if (!verifyPath.empty()) {
     std::erase_if(steps, [](const gulpo::replay::Step& s) { return s.command == gulpo::replay::Command::Shot; });
+  }
+  if (const std::string clash = ShotClash(steps, scriptPath, options.dataDir); !clash.empty()) {
+    return Fail(2, shownName + ", " + clash);
   }
   const bool shots = std::any_of(steps.begin(), steps.end(),
                                  [](const gulpo::replay::Step& s) { return s.command == gulpo::replay::Command::Shot; });

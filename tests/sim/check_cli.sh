@@ -75,6 +75,22 @@ run shot 1 "$sim" "$work/shot.script"
 grep -q 'nowhere/shot.bmp' "$work/shot.err" || flunk "shot: the file is not named"
 grep -q '"code":49' "$work/shot.out" && flunk "shot: ran on after the failed shot"
 
+# A shot over the script itself, by any spelling, or over the hi score
+# kept in --data-dir, is refused with its line before anything runs, and
+# both files stay as they were.
+mkdir -p "$work/own" "$work/own/data" && ln -sf own.script "$work/own/link"
+printf '12340\n' >"$work/own/data/hiscore"
+for row in "self|own.script" "spelt|../own/./own.script" "link|link" "hiscore|data/hiscore"; do
+  case_=${row%%|*} shot=${row#*|}
+  printf 'key I\nshot %s\nkey 1\n' "$shot" >"$work/own/own.script"
+  cp "$work/own/own.script" "$work/own/was"
+  run "own-$case_" 2 sh -c 'cd "$1" && exec "$2" --data-dir data own.script' sh "$work/own" "$sim"
+  grep -q 'line 2: .*same file' "$work/own-$case_.err" || flunk "own-$case_: the clash is not named ($(cat "$work/own-$case_.err"))"
+  [ -s "$work/own-$case_.out" ] && flunk "own-$case_: ran before refusing"
+  cmp -s "$work/own/own.script" "$work/own/was" || flunk "own-$case_: the script was written over"
+  [ "$(cat "$work/own/data/hiscore")" = 12340 ] || flunk "own-$case_: the hi score was written over"
+done
+
 printf 'shot %s/good.bmp\n' "$work" >"$work/good.script"
 run good 0 "$sim" "$work/good.script"
 [ "$(head -c 2 "$work/good.bmp")" = BM ] || flunk "good: no BMP written"

@@ -11,6 +11,7 @@
 #include "app/sim_run.h"
 #include "replay/script.h"
 #include "tests/support/fixture.h"
+#include "tests/support/sim_trace.h"
 
 namespace gulpo::replay {
 namespace {
@@ -23,15 +24,7 @@ struct Event {
 
 std::vector<Event> Simulate(const std::string& script) {
   const Assets assets = testing::MakeTestAssets();
-  const ParsedScript parsed = ParseScript(script);
-  EXPECT_TRUE(parsed.Ok()) << parsed.error;
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&data, &size);
-  RunScript(parsed.steps, assets, out, {});
-  std::fclose(out);
-  const std::string trace(data, size);
-  std::free(data);
+  const std::string trace = testing::SimTrace(script, assets);
 
   std::vector<Event> events;
   for (std::size_t at = 0; at < trace.size();) {

@@ -17,6 +17,7 @@
 #include "replay/pilots.h"
 #include "replay/script.h"
 #include "tests/support/fixture.h"
+#include "tests/support/sim_trace.h"
 
 namespace gulpo::replay {
 namespace {
@@ -46,16 +47,7 @@ struct ReplayPilotTest : ::testing::Test {
   void SetUp() override { fs::create_directories(dir); }
   void TearDown() override { fs::remove_all(dir); }
 
-  std::string Simulated() {
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&data, &size);
-    RunScript(ParseScript(kScript).steps, assets, out, {});
-    std::fclose(out);
-    std::string text(data, size);
-    std::free(data);
-    return text;
-  }
+  std::string Simulated() { return testing::SimTrace(kScript, assets); }
 };
 
 TEST_F(ReplayPilotTest, WokenWhenItAsksItWritesTheSimulatorsTraceAtAnyPace) {

@@ -19,6 +19,7 @@
 #include "replay/script.h"
 #include "replay/stamp.h"
 #include "tests/support/fixture.h"
+#include "tests/support/sim_trace.h"
 
 namespace gulpo::replay {
 namespace {
@@ -91,16 +92,8 @@ class Stamped : public ::testing::Test {
 
   // The trace gulpo-sim writes for `script`, line by line.
   std::vector<std::string> TraceLines(const std::string& script) {
-    const ParsedScript parsed = ParseScript(script);
-    EXPECT_TRUE(parsed.Ok()) << parsed.error;
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&data, &size);
-    RunScript(parsed.steps, assets, out, {});
-    std::fclose(out);
     std::vector<std::string> lines;
-    std::stringstream text(std::string(data, size));
-    std::free(data);
+    std::stringstream text(testing::SimTrace(script, assets));
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     return lines;
   }

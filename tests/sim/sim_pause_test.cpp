@@ -14,6 +14,7 @@
 #include "frontend/pause.h"
 #include "replay/script.h"
 #include "tests/support/fixture.h"
+#include "tests/support/sim_trace.h"
 #include "game/form.h"
 
 namespace gulpo::replay {
@@ -27,19 +28,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // The trace of `script` over the test pictures.
-std::string Trace(const std::string& script, const Assets& assets) {
-  const ParsedScript parsed = ParseScript(script);
-  EXPECT_TRUE(parsed.Ok()) << parsed.error;
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&data, &size);
-  const RunResult result = RunScript(parsed.steps, assets, out, {});
-  std::fclose(out);
-  std::string text(data, size);
-  std::free(data);
-  EXPECT_EQ(result.exitCode, 0) << result.error;
-  return text;
-}
+std::string Trace(const std::string& script, const Assets& assets) { return testing::SimTrace(script, assets); }
 
 // The script without its pauses: every "key P" gone, and every wait made
 // while paused (between a pausing P and the resuming one). All the cases

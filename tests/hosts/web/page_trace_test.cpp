@@ -15,6 +15,7 @@
 #include "hosts/web/page_game.h"
 #include "replay/script.h"
 #include "tests/support/fixture.h"
+#include "tests/support/sim_trace.h"
 
 namespace gulpo {
 namespace {
@@ -33,19 +34,7 @@ class NoText final : public TextRenderer {
   TextImage empty_;
 };
 
-std::string Simulate(const std::string& script, const Assets& assets) {
-  const replay::ParsedScript parsed = replay::ParseScript(script);
-  EXPECT_TRUE(parsed.Ok()) << parsed.error;
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&data, &size);
-  const replay::RunResult result = replay::RunScript(parsed.steps, assets, out, {});
-  std::fclose(out);
-  std::string text(data, size);
-  std::free(data);
-  EXPECT_EQ(result.exitCode, 0) << result.error;
-  return text;
-}
+std::string Simulate(const std::string& script, const Assets& assets) { return testing::SimTrace(script, assets); }
 
 // Where two traces part, "" when they do not: a whole trace in a failure
 // message would bury the line that matters.

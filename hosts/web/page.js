@@ -29,6 +29,9 @@ Module.gulpoPage = (function () {
   const kSwipePx = 24;
   // The sides beside the picture in landscape: room for the pad and buttons.
   const kSideTouchPx = 176, kSideKeysPx = 120;
+  // How many of the latest sounds' names the page remembers for its test
+  // hooks: a page left on the attract screen for a day plays thousands.
+  const kPlayedKept = 64;
   const kHelp = {
     keys: 'Keys: I coin, 1 or 2 start, arrows steer, P pause, M sound, E graphics and S speed between games; ' +
           'Esc leaves fullscreen',
@@ -47,7 +50,8 @@ Module.gulpoPage = (function () {
     muted: false,
     soundBuffers: new Map(),
     playing: new Map(),  // the source playing each sound, so a sound asked for again restarts
-    played: [],          // the sounds started, by name (the test hooks read it)
+    played: [],          // the latest kPlayedKept sounds started, by name (the test hooks read it)
+    playedCount: 0,      // ... and how many were started in all
     firstFrameMs: undefined,
     program: 0,          // the program's page object
     heldArrow: 0,        // the arrow the last swipe holds
@@ -494,6 +498,8 @@ Module.gulpoPage = (function () {
     source.start();
     page.playing.set(name, source);
     page.played.push(name);
+    if (page.played.length > kPlayedKept) page.played.shift();
+    ++page.playedCount;
   };
 
   // M: the sounds playing fall silent too, and play on unheard.
@@ -523,7 +529,7 @@ Module.gulpoPage = (function () {
     window.gulpoTest = {
       firstFrameMs: () => page.firstFrameMs,
       audio: () => ({ state: page.audio === null ? 'none' : page.audio.state, decoded: page.soundBuffers.size,
-                      played: page.played.slice(), muted: page.muted,
+                      played: page.played.slice(), playedCount: page.playedCount, muted: page.muted,
                       gain: page.output === null ? null : page.output.gain.value }),
       gameTicks: () => Module._gulpo_web_game_ticks(page.program),
       state: () => JSON.parse(UTF8ToString(Module._gulpo_web_state(page.program))),

@@ -261,6 +261,22 @@ try {
     assert.deepEqual(audio.played, ['fruiteat']);
   });
 
+  await check('the page remembers only the latest sounds', async () => {
+    // A page left on the attract screen for a day plays thousands of sounds:
+    // their names must not pile up, yet the latest are there, in order.
+    const plays = 3000;
+    const heard = await page.evaluate(`(() => {
+      const before = gulpoTest.audio().playedCount;
+      const names = ['eatpill', 'ghosteat', 'killed'];
+      for (let i = 0; i < ${plays}; ++i) Module.gulpoPage.play(names[i % names.length]);
+      const a = gulpoTest.audio();
+      return { kept: a.played.length, latest: a.played.slice(-3), counted: a.playedCount - before };
+    })()`);
+    assert.ok(heard.kept <= 64, `${heard.kept} sounds' names kept after ${plays} sounds`);
+    assert.deepEqual(heard.latest, ['eatpill', 'ghosteat', 'killed'], 'the latest sounds are not the last kept');
+    assert.equal(heard.counted, plays, 'not every sound was counted');
+  });
+
   await check('M turns every sound off and on again', async () => {
     await page.press('m');
     await page.waitFor('gulpoTest.audio().muted', 'the sound to go off');

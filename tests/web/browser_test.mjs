@@ -413,6 +413,46 @@ try {
     assert.match(error, /line 2/);
   });
 
+  await check('a pad with too many buttons or with junk in them leaves the page running', async () => {
+    const pads = await freshPage(`${server.url}index.html?test`);
+    await pads.evaluate(`(() => {
+      // A standard pad reporting 50,000 buttons and axes, every one past
+      // what the layout names held or leaning.
+      const many = 50000;
+      const buttons = Array.from({ length: many }, (_, i) => ({ pressed: i >= 17, value: i >= 17 ? 1 : 0 }));
+      const axes = Array.from({ length: many }, (_, i) => (i >= 2 ? 1 : 0));
+      window.hugePad = { id: 'huge pad', index: 0, connected: true, mapping: 'standard', timestamp: 0, axes, buttons };
+      // Pads whose lists are missing, wrong or hold things no browser
+      // gives: none of them may press anything or lean the stick.
+      const junk = ['pressed', null, NaN, { pressed: 'yes', value: 1 }, undefined, {}, -1, Infinity];
+      const pad = (index, fields) => ({ id: 'junk pad', index, connected: true, mapping: 'standard', timestamp: 0, ...fields });
+      const broken = pad(3, { axes: [0, 0] });
+      Object.defineProperty(broken, 'buttons', { get: () => { throw new Error('a broken pad'); } });
+      navigator.getGamepads = () => [
+        window.hugePad,
+        pad(1, {}),
+        pad(2, { buttons: Array.from({ length: 17 }, (_, i) => junk[i % junk.length]), axes: [NaN, 'left'] }),
+        broken,
+        pad(4, { buttons: { length: 1e12 }, axes: { length: -5 } }),
+      ];
+      return true;
+    })()`);
+    await frames(pads, 5);
+    assert.deepEqual((await state(pads)).arrows, [], 'junk leans the stick');
+    // The huge pad's own buttons still work: Back a coin, Start a game.
+    const setHuge = (button, pressed) => pads.evaluate(`hugePad.buttons[${button}] = { pressed: ${pressed}, value: ${pressed ? 1 : 0} }, true`);
+    await setHuge(8, true);
+    await pads.waitFor('gulpoTest.state().credits === 1', 'the coin from the huge pad\'s Back');
+    await setHuge(8, false);
+    await setHuge(9, true);
+    await pads.waitFor('gulpoTest.state().playing', 'the game from the huge pad\'s Start');
+    await setHuge(9, false);
+    await pads.waitFor('gulpoTest.gameTicks() > 10', 'the game tick', 8000);
+    assert.deepEqual((await state(pads)).arrows, [], 'junk leans the stick');
+    assert.deepEqual(pads.errors, []);
+    await pads.close();
+  });
+
   await check('a missing picture stops the page with a message naming it', async () => {
     const broken = await browser.newPage({ isolated: true });  // no service worker of the page's
     // The server answers "not found" for the maze picture.

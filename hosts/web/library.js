@@ -7,6 +7,10 @@ mergeInto(LibraryManager.library, {
   gulpo_page_pause_audio: function (paused) { Module.gulpoPage.pauseAudio(paused !== 0); },
   gulpo_page_fail: function (message) { Module.gulpoPage.fail(UTF8ToString(message)); },
   gulpo_page_ready: function (program) { Module.gulpoPage.ready(program); },
+  gulpo_page_sample_pads: function () { Module.gulpoPage.samplePads(); },
+  gulpo_page_read_pad: function (index, buttons, buttonRoom, axes, axisRoom) {
+    return Module.gulpoPage.readPad(index, buttons, buttonRoom, axes, axisRoom);
+  },
   gulpo_page_focused: function () { return document.hasFocus() ? 1 : 0; },
   gulpo_page_kept_pull: function (name) { Module.gulpoPage.keptPull(UTF8ToString(name)); },
   gulpo_page_kept_push: function (name) { Module.gulpoPage.keptPush(UTF8ToString(name)); },

@@ -29,6 +29,9 @@ Module.gulpoPage = (function () {
   const kSwipePx = 24;
   // The sides beside the picture in landscape: room for the pad and buttons.
   const kSideTouchPx = 176, kSideKeysPx = 120;
+  // How many of the latest sounds' names the page remembers for its test
+  // hooks: a page left on the attract screen for a day plays thousands.
+  const kPlayedKept = 64;
   const kHelp = {
     keys: 'Keys: I coin, 1 or 2 start, arrows steer, P pause, M sound, E graphics and S speed between games; ' +
           'Esc leaves fullscreen',
@@ -47,7 +50,9 @@ Module.gulpoPage = (function () {
     muted: false,
     soundBuffers: new Map(),
     playing: new Map(),  // the source playing each sound, so a sound asked for again restarts
-    played: [],          // the sounds started, by name (the test hooks read it)
+    played: [],          // the latest kPlayedKept sounds started, by name (the test hooks read it)
+    playedCount: 0,      // ... and how many were started in all
+    pads: [],            // what navigator.getGamepads gave at the program's last poll
     firstFrameMs: undefined,
     program: 0,          // the program's page object
     heldArrow: 0,        // the arrow the last swipe holds
@@ -319,6 +324,60 @@ Module.gulpoPage = (function () {
     }, 250);
   }
 
+  // ---- game controllers --------------------------------------------------
+
+  // The program reads the pads through these rather than through
+  // Emscripten's gamepad calls: those copy as many buttons and axes as a
+  // pad reports into the fixed arrays (64 of each) of the struct the program
+  // gives them, so a pad, or a script posing as one, that reports more
+  // writes over the program's memory, and one with no button list throws in
+  // the middle of a frame. Here the program hands over arrays of its own
+  // size, nothing past them is written, and whatever the browser (or a
+  // script that replaced navigator.getGamepads) gives becomes plain numbers:
+  // a pressed button is 1, anything else 0; an axis is a number from -1 to 1,
+  // anything that is not a finite number 0. Wrapping navigator.getGamepads
+  // instead would not hold: anyone can replace it again after the load.
+
+  // The pads now, sampled once a frame; a pad list that cannot be read is
+  // no pads.
+  page.samplePads = function () {
+    try {
+      const pads = navigator.getGamepads ? navigator.getGamepads() : null;
+      page.pads = pads !== null && typeof pads === 'object' && Number.isInteger(pads.length) ? pads : [];
+    } catch (error) {
+      page.pads = [];
+    }
+  };
+
+  const entries = (list, room) =>
+    (list !== null && typeof list === 'object' && Number.isInteger(list.length) ? Math.min(list.length, room) : 0);
+  const isPressed = (button) =>
+    (button !== null && typeof button === 'object' ? button.pressed === true : button === 1);
+  const axisValue = (axis) => (typeof axis === 'number' && Number.isFinite(axis) ? Math.max(-1, Math.min(1, axis)) : 0);
+
+  // Pad `index` of the last sample into the program's arrays: at most
+  // `buttonRoom` ints at `buttons` (1 pressed, 0 not) and `axisRoom`
+  // doubles at `axes`. Returns 1 for a connected pad in the browser's
+  // standard layout (the only one whose buttons the game knows), else 0
+  // with nothing written.
+  page.readPad = function (index, buttons, buttonRoom, axes, axisRoom) {
+    try {
+      const pad = index < page.pads.length ? page.pads[index] : null;
+      if (pad === null || typeof pad !== 'object' || pad.connected !== true || pad.mapping !== 'standard') return 0;
+      const padButtons = pad.buttons, padAxes = pad.axes;
+      const pressed = [], leaning = [];
+      for (let i = 0, n = entries(padButtons, buttonRoom); i < n; ++i) pressed.push(isPressed(padButtons[i]) ? 1 : 0);
+      for (let i = 0, n = entries(padAxes, axisRoom); i < n; ++i) leaning.push(axisValue(padAxes[i]));
+      // Written only once the whole pad was read: a getter that throws
+      // half way leaves no half a pad behind.
+      HEAP32.set(pressed, buttons >> 2);
+      HEAPF64.set(leaning, axes >> 3);
+      return 1;
+    } catch (error) {
+      return 0;
+    }
+  };
+
   // ---- fullscreen --------------------------------------------------------
 
   function fullscreenElement() {
@@ -494,6 +553,8 @@ Module.gulpoPage = (function () {
     source.start();
     page.playing.set(name, source);
     page.played.push(name);
+    if (page.played.length > kPlayedKept) page.played.shift();
+    ++page.playedCount;
   };
 
   // M: the sounds playing fall silent too, and play on unheard.
@@ -523,7 +584,7 @@ Module.gulpoPage = (function () {
     window.gulpoTest = {
       firstFrameMs: () => page.firstFrameMs,
       audio: () => ({ state: page.audio === null ? 'none' : page.audio.state, decoded: page.soundBuffers.size,
-                      played: page.played.slice(), muted: page.muted,
+                      played: page.played.slice(), playedCount: page.playedCount, muted: page.muted,
                       gain: page.output === null ? null : page.output.gain.value }),
       gameTicks: () => Module._gulpo_web_game_ticks(page.program),
       state: () => JSON.parse(UTF8ToString(Module._gulpo_web_state(page.program))),

@@ -3,11 +3,11 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +32,8 @@ void gulpo_page_pause_audio(int paused);
 void gulpo_page_fail(const char* message);
 void gulpo_page_ready(void* program);
 int gulpo_page_focused();
+void gulpo_page_sample_pads();
+int gulpo_page_read_pad(int index, int* buttons, int buttonRoom, double* axes, int axisRoom);
 }
 
 namespace gulpo {
@@ -49,21 +51,29 @@ constexpr std::array<std::pair<int, PadButton>, PadReading::kButtons> kStandardB
     {14, PadButton::kDpadLeft}, {12, PadButton::kDpadUp}, {15, PadButton::kDpadRight},
     {13, PadButton::kDpadDown}, {8, PadButton::kBack}, {9, PadButton::kStart},
     {4, PadButton::kLeftShoulder}, {5, PadButton::kRightShoulder}}};
+// The standard layout's buttons and the left stick's two axes: all the game
+// reads of a pad, and all the page writes (page.js's readPad).
+constexpr int kStandardButtonCount = 17;
+constexpr int kStickAxes = 2;
 
+// A stick's axis from -1 to 1 as the mapper's -32767 to 32767; anything
+// else a browser might hand over (NaN) rests in the middle.
 int StickValue(double axis) {
+  if (!std::isfinite(axis)) return 0;
   return static_cast<int>(std::lround(std::fmax(-1.0, std::fmin(1.0, axis)) * 32767.0));
 }
 
-PadReading Read(const EmscriptenGamepadEvent& e) {
+// Pad `index` of the page's last sample; a missing pad, or one in a layout
+// the game does not know, reads as unplugged.
+PadReading ReadPad(int index) {
+  std::array<int, kStandardButtonCount> pressed{};
+  std::array<double, kStickAxes> axes{};
   PadReading r;
-  r.connected = e.connected != 0;
-  for (const auto& [index, button] : kStandardButtons) {
-    r.Button(button) = index < e.numButtons && e.digitalButton[index] != 0;
-  }
-  if (e.numAxes >= 2) {
-    r.x = StickValue(e.axis[0]);
-    r.y = StickValue(e.axis[1]);
-  }
+  if (gulpo_page_read_pad(index, pressed.data(), kStandardButtonCount, axes.data(), kStickAxes) == 0) return r;
+  r.connected = true;
+  for (const auto& [place, button] : kStandardButtons) r.Button(button) = pressed[static_cast<std::size_t>(place)] != 0;
+  r.x = StickValue(axes[0]);
+  r.y = StickValue(axes[1]);
   return r;
 }
 
@@ -93,13 +103,9 @@ struct WebProgram {
 };
 
 void PollPads(WebProgram& p) {
-  if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
-  const int count = std::min<int>(emscripten_get_num_gamepads(), static_cast<int>(p.pads.size()));
+  gulpo_page_sample_pads();
   for (int i = 0; i < static_cast<int>(p.pads.size()); ++i) {
-    EmscriptenGamepadEvent e{};
-    const bool read = i < count && emscripten_get_gamepad_status(i, &e) == EMSCRIPTEN_RESULT_SUCCESS;
-    const bool standard = read && std::strcmp(e.mapping, "standard") == 0;
-    const std::vector<PadKey> keys = p.pads[static_cast<std::size_t>(i)].Poll(standard ? Read(e) : PadReading{}, p.focused);
+    const std::vector<PadKey> keys = p.pads[static_cast<std::size_t>(i)].Poll(ReadPad(i), p.focused);
     if (!keys.empty()) p.game.PadKeys(i, keys);
   }
 }

@@ -261,6 +261,22 @@ try {
     assert.deepEqual(audio.played, ['fruiteat']);
   });
 
+  await check('the page remembers only the latest sounds', async () => {
+    // A page left on the attract screen for a day plays thousands of sounds:
+    // their names must not pile up, yet the latest are there, in order.
+    const plays = 3000;
+    const heard = await page.evaluate(`(() => {
+      const before = gulpoTest.audio().playedCount;
+      const names = ['eatpill', 'ghosteat', 'killed'];
+      for (let i = 0; i < ${plays}; ++i) Module.gulpoPage.play(names[i % names.length]);
+      const a = gulpoTest.audio();
+      return { kept: a.played.length, latest: a.played.slice(-3), counted: a.playedCount - before };
+    })()`);
+    assert.ok(heard.kept <= 64, `${heard.kept} sounds' names kept after ${plays} sounds`);
+    assert.deepEqual(heard.latest, ['eatpill', 'ghosteat', 'killed'], 'the latest sounds are not the last kept');
+    assert.equal(heard.counted, plays, 'not every sound was counted');
+  });
+
   await check('M turns every sound off and on again', async () => {
     await page.press('m');
     await page.waitFor('gulpoTest.audio().muted', 'the sound to go off');
@@ -395,6 +411,46 @@ try {
     const error = await page.evaluate(`(() => { try { gulpoTest.simTrace('key I\\nwait soon\\n'); return ''; }
                                                 catch (e) { return e.message; } })()`);
     assert.match(error, /line 2/);
+  });
+
+  await check('a pad with too many buttons or with junk in them leaves the page running', async () => {
+    const pads = await freshPage(`${server.url}index.html?test`);
+    await pads.evaluate(`(() => {
+      // A standard pad reporting 50,000 buttons and axes, every one past
+      // what the layout names held or leaning.
+      const many = 50000;
+      const buttons = Array.from({ length: many }, (_, i) => ({ pressed: i >= 17, value: i >= 17 ? 1 : 0 }));
+      const axes = Array.from({ length: many }, (_, i) => (i >= 2 ? 1 : 0));
+      window.hugePad = { id: 'huge pad', index: 0, connected: true, mapping: 'standard', timestamp: 0, axes, buttons };
+      // Pads whose lists are missing, wrong or hold things no browser
+      // gives: none of them may press anything or lean the stick.
+      const junk = ['pressed', null, NaN, { pressed: 'yes', value: 1 }, undefined, {}, -1, Infinity];
+      const pad = (index, fields) => ({ id: 'junk pad', index, connected: true, mapping: 'standard', timestamp: 0, ...fields });
+      const broken = pad(3, { axes: [0, 0] });
+      Object.defineProperty(broken, 'buttons', { get: () => { throw new Error('a broken pad'); } });
+      navigator.getGamepads = () => [
+        window.hugePad,
+        pad(1, {}),
+        pad(2, { buttons: Array.from({ length: 17 }, (_, i) => junk[i % junk.length]), axes: [NaN, 'left'] }),
+        broken,
+        pad(4, { buttons: { length: 1e12 }, axes: { length: -5 } }),
+      ];
+      return true;
+    })()`);
+    await frames(pads, 5);
+    assert.deepEqual((await state(pads)).arrows, [], 'junk leans the stick');
+    // The huge pad's own buttons still work: Back a coin, Start a game.
+    const setHuge = (button, pressed) => pads.evaluate(`hugePad.buttons[${button}] = { pressed: ${pressed}, value: ${pressed ? 1 : 0} }, true`);
+    await setHuge(8, true);
+    await pads.waitFor('gulpoTest.state().credits === 1', 'the coin from the huge pad\'s Back');
+    await setHuge(8, false);
+    await setHuge(9, true);
+    await pads.waitFor('gulpoTest.state().playing', 'the game from the huge pad\'s Start');
+    await setHuge(9, false);
+    await pads.waitFor('gulpoTest.gameTicks() > 10', 'the game tick', 8000);
+    assert.deepEqual((await state(pads)).arrows, [], 'junk leans the stick');
+    assert.deepEqual(pads.errors, []);
+    await pads.close();
   });
 
   await check('a missing picture stops the page with a message naming it', async () => {

@@ -3,6 +3,7 @@
 // the end waits for all of them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <string>
 #include <vector>
@@ -21,8 +22,10 @@ TEST(BackgroundSaver, NeverWaitsForASlowSaveAndKeepsOnlyTheNewestWaiting) {
   // The first save is stuck on a disk that does not answer...
   saver.Post("settings", [&] {
     started.set_value();
-    disk.wait();
-    saved.push_back("settings 1");
+    // A Post that ran the save itself would wait here for ever; the deadline
+    // turns that hang into a failure that says so.
+    const bool answered = disk.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    saved.push_back(answered ? "settings 1" : "settings 1, with the game waiting for the disk");
   });
   started.get_future().wait();
   // ...and the game goes on handing over saves: were a Post to wait for

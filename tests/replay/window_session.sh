@@ -244,8 +244,12 @@ cli() {
   grep -q "fifo.trace.part is already there" "$work/fifopart.err" || fail "fifopart: $(cat "$work/fifopart.err")"
   echo "mine" >"$work/victim"
   ln -s "$work/victim" "$work/linked.trace.part"
-  run linkpart 2 --trace "$work/linked.trace" --force
-  [ "$(cat "$work/victim")" = mine ] || fail "linkpart: the link's target was written"
+  # With and without --force: a link at the .part is never followed, and
+  # there is no file to replace, so --force must change nothing.
+  for force in "" --force; do
+    run "linkpart$force" 2 --trace "$work/linked.trace" $force
+    [ "$(cat "$work/victim")" = mine ] || fail "linkpart$force: the link's target was written"
+  done
   cp "$work/good.script" "$work/mine.script"
   run alias 2 --replay "$work/mine.script" --trace "$work/./mine.script"
   grep -q "the same file" "$work/alias.err" || fail "alias: $(cat "$work/alias.err")"

@@ -459,6 +459,15 @@ nodisplay)
     fi
     echo "ok: $what: status 1, $(cat "$work/err")"
   done
+  # A display name holding control characters is named escaped: it must not
+  # retitle or recolour the terminal the message lands on.
+  rc=0
+  env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR DISPLAY=":$n"$'\e]2;PWNED\a' \
+    SDL_AUDIODRIVER=dummy timeout 20 "$gulpo" >"$work/out" 2>"$work/err" || rc=$?
+  [ "$rc" -eq 1 ] || fail "a display name with an escape: status $rc, not 1"
+  grep -q $'\e' "$work/err" && fail "an escape character in DISPLAY reached the terminal: $(od -c "$work/err" | head -n 3)"
+  grep -qF "DISPLAY=:$n\\x1b]2;PWNED\\x07" "$work/err" || fail "the display is not named escaped: $(cat "$work/err")"
+  echo "ok: a display name with an escape is named escaped"
   echo "PASS: without a display: status 1 and one line that says which"
   ;;
 

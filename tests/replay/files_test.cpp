@@ -3,6 +3,7 @@
 // at most its last second.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -204,6 +205,9 @@ TEST_F(Files, AFailedWriteIsNamedAndNothingIsPutInPlace) {
 // device straight through, a folder refused).
 TEST_F(Files, WhatStandsAtTheFileOrItsPartDecidesHowItIsWritten) {
   const fs::path victim = dir / "victim";
+  // A reader on a pipe planted at the part: a writer that wrongly opened it
+  // would not hang the test, and what it wrote shows up here.
+  int pipeReader = -1;
   struct Case {
     const char* what;
     std::function<void()> plant;
@@ -213,10 +217,16 @@ TEST_F(Files, WhatStandsAtTheFileOrItsPartDecidesHowItIsWritten) {
       {"a link at the part", [&] { Write(victim, "keep me\n"); fs::create_symlink(victim, part); },
        PartFile::Opened::kRefused, {}},
       {"a dangling link at the part", [&] { fs::create_symlink(dir / "made", part); }, PartFile::Opened::kRefused, {}},
-      {"a pipe at the part", [&] { mkfifo(part.c_str(), 0600); }, PartFile::Opened::kRefused, {}},
+      {"a pipe at the part", [&] {
+         mkfifo(part.c_str(), 0600);
+         pipeReader = open(part.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+       }, PartFile::Opened::kRefused, {}},
       {"a folder at the file", [&] { fs::create_directory(file); }, PartFile::Opened::kRefused, {}},
       {"a link at the file", [&] { Write(victim, "old\n"); fs::create_symlink("victim", file); },
        PartFile::Opened::kYes, victim},
+  };
+  const auto named = [](PartFile::Opened o) {
+    return o == PartFile::Opened::kYes ? "opened" : o == PartFile::Opened::kRefused ? "refused" : "failed";
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -226,17 +236,28 @@ TEST_F(Files, WhatStandsAtTheFileOrItsPartDecidesHowItIsWritten) {
     const fs::file_type fileWas = typeAt(file), partWas = typeAt(part);
     PartFile out;
     std::string error;
-    ASSERT_EQ(out.Open(file.string(), /*replace=*/true, error), c.opened) << error;
-    if (c.opened == PartFile::Opened::kYes) {
+    const PartFile::Opened opened = out.Open(file.string(), /*replace=*/true, error);
+    EXPECT_STREQ(named(opened), named(c.opened)) << error;
+    if (opened == PartFile::Opened::kYes) {
+      // Written through even when it should not have opened, so that the
+      // harm it does is seen below.
       out.Write("dump\n");
-      ASSERT_TRUE(out.Commit(error)) << error;
+      EXPECT_TRUE(out.Commit(error)) << error;
+    }
+    if (c.opened == PartFile::Opened::kYes) {
       EXPECT_EQ(Read(c.lands), "dump\n");
     } else {
       EXPECT_FALSE(error.empty());
       if (fs::exists(victim)) {
-        EXPECT_EQ(Read(victim), "keep me\n");
+        EXPECT_EQ(Read(victim), "keep me\n") << "the link's target was written";
       }
       EXPECT_FALSE(fs::exists(dir / "made")) << "a dangling link's target was made";
+      if (pipeReader >= 0) {
+        char byte = 0;
+        EXPECT_LE(read(pipeReader, &byte, 1), 0) << "the pipe at the part was written";
+        close(pipeReader);
+        pipeReader = -1;
+      }
     }
     EXPECT_EQ(typeAt(file), fileWas);
     EXPECT_EQ(typeAt(part), partWas);

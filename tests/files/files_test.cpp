@@ -228,12 +228,13 @@ TEST(WholeFileDevices, ADeviceOrTheStdoutLinkIsWrittenThroughNeverReplaced) {
     std::string why;
     if (!WriteWholeFile("/dev/null", "BM null", 7, why)) return "/dev/null refused: " + why;
     if (!WriteWholeFile("/dev/stdout", "BM out", 6, why)) return "/dev/stdout refused: " + why;
-    close(1);
-    char got[16] = {};
-    if (read(fds[0], got, sizeof got) != 6 || std::string(got) != "BM out") return "stdout did not get the bytes";
+    // What stands in /dev first: that is the harm a wrong writer does.
     struct stat st {};
     if (lstat("/dev/null", &st) != 0 || !S_ISCHR(st.st_mode)) return "/dev/null is no longer a device";
     if (lstat("/dev/stdout", &st) != 0 || !S_ISLNK(st.st_mode)) return "/dev/stdout is no longer a link";
+    close(1);
+    char got[16] = {};
+    if (read(fds[0], got, sizeof got) != 6 || std::string(got) != "BM out") return "stdout did not get the bytes";
     if (testing::Names("/dev") != std::vector<std::string>{"null", "stdout"}) return "something was left in /dev";
     return {};
   });

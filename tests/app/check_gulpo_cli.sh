@@ -56,6 +56,9 @@ bad lone-force "--force goes with --record or --trace" --force
 # Control characters reach the terminal escaped: no title change, no colours.
 bad escaped "'\\x1b]2;PWNED\\x07'" $'\e]2;PWNED\a'
 grep -q $'\e' "$work/escaped.err" && flunk "escaped: an escape character reached the terminal"
+# Bytes that are not UTF-8 are escaped too; good UTF-8 is shown as it is.
+bad utf8 "'café\\xff'" $'caf\xc3\xa9\xff'
+LC_ALL=C grep -q $'\xff' "$work/utf8.err" && flunk "utf8: a byte that is not UTF-8 reached the terminal"
 [ -e "$HOME/data" ] || [ -e "$HOME/config" ] && flunk "a bad command line touched the data or config folder"
 
 # gulpo-sim keeps the hi score only in the folder it is given.

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "files/files.h"
+#include "files/writer.h"
 
 namespace gulpo {
 namespace {
@@ -55,8 +56,10 @@ std::int32_t HiScoreFile::Load(std::int32_t builtIn) {
     case FileContents::Status::kRead: saved = ParseHiScore(file.bytes, why); break;
     case FileContents::Status::kFolder:
     case FileContents::Status::kNotAFile:
-      // A folder, a pipe or a device is not ours to move: the score is just
-      // not saved.
+      // A device holds no saved score, and takes the new ones (/dev/null
+      // keeps none).
+      if (IsCharacterDevice(path)) return builtIn;
+      // A folder or a pipe is not ours to move: the score is just not saved.
       blocked_ = true;
       if (warn_) warn_(path + ": " + why + "; the hi score will not be saved");
       return builtIn;
@@ -114,12 +117,14 @@ bool HiScoreFile::Offer(std::int32_t score, bool last) {
     best_ = *theirs;
     return false;
   }
-  if (now.status == FileContents::Status::kUnreadable || now.status == FileContents::Status::kNotAFile) {
+  const bool device = now.status == FileContents::Status::kNotAFile && IsCharacterDevice(path);
+  if (!device &&
+      (now.status == FileContents::Status::kUnreadable || now.status == FileContents::Status::kNotAFile)) {
     // Not read whole, so not known to be bad: never written over.
     WarnOnce(warnedWrite_, "cannot save the hi score: " + path + ": " + now.why);
     return false;
   }
-  if (!theirs && now.status != FileContents::Status::kMissing) {
+  if (!device && !theirs && now.status != FileContents::Status::kMissing) {
     // Something bad appeared there since start-up: keep it aside too.
     if (now.status != FileContents::Status::kRead) why = now.why;
     std::string moveWhy;

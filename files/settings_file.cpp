@@ -5,6 +5,7 @@
 
 #include "codec/bytes.h"
 #include "files/files.h"
+#include "files/writer.h"
 
 namespace gulpo {
 namespace {
@@ -243,8 +244,10 @@ Settings SettingsFile::Load() {
     }
     return s;
   }
+  // A device holds no saved settings, and takes the new ones.
+  if (file.status == FileContents::Status::kNotAFile && IsCharacterDevice(path)) return defaults;
   const std::string why = file.status == FileContents::Status::kRead ? "not a text file" : file.why;
-  // A folder, a pipe or a device is not ours to move; a file that could not
+  // A folder or a pipe is not ours to move; a file that could not
   // be read (too many open files, a disk error) may be good: each stays.
   if (file.status == FileContents::Status::kFolder || file.status == FileContents::Status::kNotAFile ||
       file.status == FileContents::Status::kUnreadable) {

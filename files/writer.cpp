@@ -90,6 +90,11 @@ WriteTarget ResolveWriteTarget(const std::string& path) {
   return t;
 }
 
+bool IsCharacterDevice(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
 int OpenStreamTarget(const WriteTarget& target, std::string& why) {
   // O_NONBLOCK: opening a pipe nobody reads fails (ENXIO) instead of
   // waiting for a reader forever; it is tried again for a short while.

@@ -50,6 +50,11 @@ int OpenStreamTarget(const WriteTarget& target, std::string& why);
 // permissions any new file gets. Returns the descriptor, or -1 with errno.
 int CreateNewFile(const std::string& path);
 
+// Whether a character device (/dev/null) stands at `path`, through any
+// links. A kept file there is written straight through, and read as no
+// saved state: a player who wants none kept points it at /dev/null.
+bool IsCharacterDevice(const std::string& path);
+
 // Writes all of `bytes` to `fd`; false with errno on failure.
 bool WriteAllTo(int fd, std::string_view bytes);
 

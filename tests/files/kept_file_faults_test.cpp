@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <filesystem>
 #include <functional>
@@ -202,8 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{&kHiScore, "Empty", Holding(""), {}, 1, true, true},
         Fault{&kHiScore, "Garbage", Holding("twelve thousand\n"), {}, 1, true, true},
         Fault{&kHiScore, "NumberTooLarge", Holding("4294967296\n"), {}, 1, true, true},
-        // A pipe is written straight through, never replaced; one nobody
-        // reads is not waited on, and nothing is saved.
+        // A pipe is left alone: the file is read at start-up, and a pipe
+        // there is never waited on or replaced; nothing is saved (one warning).
         Fault{&kHiScore, "Pipe", [](const TempFolder& dir, const std::string& file) {
                 fs::create_directories(dir / "gulpo");
                 mkfifo((dir / ("gulpo/" + file)).c_str(), 0600);
@@ -274,6 +275,54 @@ TEST_P(KeptFileKilled, BeforeTheRenameLeavesTheOldFile) {
 INSTANTIATE_TEST_SUITE_P(Table, KeptFileKilled, ::testing::Values(&kHiScore, &kSettings),
                          [](const ::testing::TestParamInfo<const KeptFile*>& named) {
                            return std::string(named.param == &kHiScore ? "HiScore" : "Settings");
+                         });
+
+// A character device in the kept file's place, or a link to one (a player
+// who keeps no hi score points it at /dev/null): written straight through,
+// never replaced, renamed over or set aside. Tried on a /dev of the test's
+// own only, so the real one is never at risk.
+class KeptFileDevice : public ::testing::TestWithParam<std::pair<const KeptFile*, bool>> {};
+
+TEST_P(KeptFileDevice, IsWrittenThroughAndStaysADevice) {
+  const KeptFile& kept = *GetParam().first;
+  const bool viaLink = GetParam().second;
+  const std::string result = testing::WithPrivateDev([&]() -> std::string {
+    const std::string folder = "/dev/kept/gulpo";
+    const std::string path = folder + "/" + kept.name;
+    fs::create_directories(folder);
+    if (viaLink) {
+      fs::create_symlink("/dev/null", path);
+    } else if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+      return "cannot make the device";
+    }
+    const std::vector<std::string> was = Names(folder);
+    Warnings warnings;
+    const auto run = kept.run(folder, warnings);
+    if (run->Load() != kept.defaults) return "did not start with the defaults";
+    if (!warnings.lines.empty()) return "warned: " + warnings.lines.front();
+    if (!run->SaveNewer() || !run->SaveNewer()) {
+      return "a save through the device failed: " + (warnings.lines.empty() ? std::string() : warnings.lines.back());
+    }
+    struct stat st {};
+    if (stat("/dev/null", &st) != 0 || !S_ISCHR(st.st_mode)) return "/dev/null is no longer a device";
+    if (lstat(path.c_str(), &st) != 0) return "what stood at the path is gone";
+    if (viaLink ? !S_ISLNK(st.st_mode) : !S_ISCHR(st.st_mode)) return "what stood at the path was replaced";
+    std::vector<std::string> now = Names(folder);
+    std::erase(now, std::string(kept.name) + ".lock");  // the hi score's lock stays, as beside any file
+    if (now != was) return "the folder changed: " + now.back();
+    if (Names("/dev") != std::vector<std::string>{"kept", "null", "stdout"}) return "something was left in /dev";
+    return {};
+  });
+  if (result.rfind("skip:", 0) == 0) GTEST_SKIP() << result;
+  EXPECT_EQ(result, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeptFileDevice,
+                         ::testing::Values(std::pair{&kHiScore, false}, std::pair{&kHiScore, true},
+                                           std::pair{&kSettings, false}, std::pair{&kSettings, true}),
+                         [](const ::testing::TestParamInfo<std::pair<const KeptFile*, bool>>& named) {
+                           return std::string(named.param.first == &kHiScore ? "HiScore" : "Settings") +
+                                  (named.param.second ? "LinkToADevice" : "Device");
                          });
 
 // The file's folder on a file system of its own that turns read-only or

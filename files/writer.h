@@ -19,6 +19,11 @@
 // Outputs of one run that are the same file as each other or as an input
 // (after resolving links; a path and its PATH.part count as the same) are
 // refused before anything is written.
+//
+// The kept files (the hi score, the settings) also read what they write:
+// a device in their place is read as nothing saved and written through,
+// but a pipe there is neither read nor waited on: it is left alone, with
+// one warning, and nothing is saved.
 
 #include <string>
 #include <string_view>

@@ -5,22 +5,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "files/kept_replays.h"
+#include "tests/files/file_faults.h"
 
 namespace gulpo {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::ReadText;
 
 class Kept : public ::testing::Test {
  protected:
@@ -39,7 +33,7 @@ TEST_F(Kept, TheLastGameReplacesTheOneBefore) {
   std::string why;
   ASSERT_TRUE(kept.KeepLast("first\n", why)) << why;
   ASSERT_TRUE(kept.KeepLast("second\n", why)) << why;
-  EXPECT_EQ(Read(kept.LastPath()), "second\n");
+  EXPECT_EQ(ReadText(kept.LastPath()), "second\n");
   EXPECT_EQ(kept.BestPath(), "") << "the last game is no best";
 }
 
@@ -56,9 +50,9 @@ TEST_F(Kept, TheOldestBestGoesWhenTheListIsFull) {
   }
   const std::vector<KeptBest> bests = kept.Bests();
   ASSERT_EQ(bests.size(), KeptReplays::kBestKept);
-  EXPECT_EQ(Read(bests.front().path), "game 2\n") << "the first day's went";
-  EXPECT_EQ(Read(bests.back().path), "game 11\n");
-  EXPECT_EQ(Read(kept.BestPath()), "game 5\n") << "the highest score is the best";
+  EXPECT_EQ(ReadText(bests.front().path), "game 2\n") << "the first day's went";
+  EXPECT_EQ(ReadText(bests.back().path), "game 11\n");
+  EXPECT_EQ(ReadText(kept.BestPath()), "game 5\n") << "the highest score is the best";
   EXPECT_TRUE(fs::exists(root / "notes.txt")) << "files of other names stay";
 }
 

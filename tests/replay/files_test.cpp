@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,13 +28,7 @@ namespace gulpo::replay {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::ReadText;
 
 void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
@@ -74,10 +67,10 @@ TEST_F(Files, OpensOnlyWhereNothingWouldBeLostUnlessToldToReplace) {
     if (c.opened == PartFile::Opened::kRefused) {
       EXPECT_NE(error.find("already there"), std::string::npos) << c.what << ": " << error;
       if (c.fileThere) {
-        EXPECT_EQ(Read(file), "old\n") << c.what;
+        EXPECT_EQ(ReadText(file), "old\n") << c.what;
       }
       if (c.partThere) {
-        EXPECT_EQ(Read(part), "cut short\n") << c.what;
+        EXPECT_EQ(ReadText(part), "cut short\n") << c.what;
       }
     }
   }
@@ -95,11 +88,11 @@ TEST_F(Files, AppearWholeAtTheEndAndCutShortStayInThePart) {
     out.Write("wait 10\n");
     ASSERT_TRUE(out.Flush());
     EXPECT_FALSE(fs::exists(file)) << "nothing in place before the end";
-    EXPECT_EQ(Read(part), "wait 10\n") << "flushed lines survive a kill";
+    EXPECT_EQ(ReadText(part), "wait 10\n") << "flushed lines survive a kill";
     out.Write("dump\n");
     ASSERT_TRUE(out.Commit(error)) << error;
   }
-  EXPECT_EQ(Read(file), "wait 10\ndump\n");
+  EXPECT_EQ(ReadText(file), "wait 10\ndump\n");
   EXPECT_FALSE(fs::exists(part));
   {
     PartFile out;  // never committed: as if the game had crashed
@@ -108,8 +101,8 @@ TEST_F(Files, AppearWholeAtTheEndAndCutShortStayInThePart) {
     out.Write("key I\n");
     out.Flush();
   }
-  EXPECT_EQ(Read(file), "wait 10\ndump\n") << "the old file stays as it was";
-  EXPECT_EQ(Read(part), "key I\n");
+  EXPECT_EQ(ReadText(file), "wait 10\ndump\n") << "the old file stays as it was";
+  EXPECT_EQ(ReadText(part), "key I\n");
 }
 
 TEST_F(Files, AFileThatAppearedMeanwhileIsNotReplaced) {
@@ -120,8 +113,8 @@ TEST_F(Files, AFileThatAppearedMeanwhileIsNotReplaced) {
   Write(file, "someone else's\n");
   EXPECT_FALSE(out.Commit(error));
   EXPECT_NE(error.find(part.string()), std::string::npos) << "says where the text is: " << error;
-  EXPECT_EQ(Read(file), "someone else's\n");
-  EXPECT_EQ(Read(part), "dump\n");
+  EXPECT_EQ(ReadText(file), "someone else's\n");
+  EXPECT_EQ(ReadText(part), "dump\n");
 }
 
 // A speaker for a session that only needs to run: no sound takes time.
@@ -245,11 +238,11 @@ TEST_F(Files, WhatStandsAtTheFileOrItsPartDecidesHowItIsWritten) {
       EXPECT_TRUE(out.Commit(error)) << error;
     }
     if (c.opened == PartFile::Opened::kYes) {
-      EXPECT_EQ(Read(c.lands), "dump\n");
+      EXPECT_EQ(ReadText(c.lands), "dump\n");
     } else {
       EXPECT_FALSE(error.empty());
       if (fs::exists(victim)) {
-        EXPECT_EQ(Read(victim), "keep me\n") << "the link's target was written";
+        EXPECT_EQ(ReadText(victim), "keep me\n") << "the link's target was written";
       }
       EXPECT_FALSE(fs::exists(dir / "made")) << "a dangling link's target was made";
       if (pipeReader >= 0) {
@@ -267,7 +260,7 @@ TEST_F(Files, WhatStandsAtTheFileOrItsPartDecidesHowItIsWritten) {
 TEST_F(Files, APipeOrADeviceIsWrittenStraightThrough) {
   ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
   std::string got;
-  std::thread reader([&] { got = Read(file); });
+  std::thread reader([&] { got = ReadText(file); });
   {
     PartFile out;
     std::string error;
@@ -322,13 +315,13 @@ TEST_F(Files, ARecordingCutShortLosesAtMostItsLastSecond) {
     recording.OnPass(t, t + 10, t == 2000 ? 3 : 0);  // a catch-up at 2 s
     if (t % 2300 == 0) recording.OnKey(t + 10, 73);
     recording.SaveWhenDue(t + 10);
-    const std::int64_t saved = TimeCovered(Read(part));
+    const std::int64_t saved = TimeCovered(ReadText(part));
     ASSERT_GE(saved, t + 10 - RecordingFile::kSaveEveryMs) << "at " << t + 10;
   }
-  const std::string cutShort = Read(part);
+  const std::string cutShort = ReadText(part);
   EXPECT_NE(cutShort.find("# graphics: original\n# speed: turbo\n"), std::string::npos) << cutShort;
   ASSERT_TRUE(recording.Finish({}, error)) << error;
-  const std::string whole = Read(file);
+  const std::string whole = ReadText(file);
   EXPECT_EQ(TimeCovered(whole), 5000);
   EXPECT_NE(whole.find("\ndump\n# result: "), std::string::npos) << "the result follows the last line";
 }

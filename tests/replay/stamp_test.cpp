@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -18,6 +17,7 @@
 #include "replay/pilots.h"
 #include "replay/script.h"
 #include "replay/stamp.h"
+#include "tests/files/file_faults.h"
 #include "tests/support/fixture.h"
 #include "tests/support/sim_trace.h"
 
@@ -25,13 +25,7 @@ namespace gulpo::replay {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::ReadText;
 
 struct Verdict {
   bool holds = false;
@@ -85,8 +79,8 @@ class Stamped : public ::testing::Test {
     EXPECT_TRUE(started && program.game().Game.Playing == 0) << "the game did not end";
     players = PlayersOf(program.game());
     EXPECT_TRUE(pilot.Finish(run, error)) << error;
-    const std::string recorded = Read(dir / "game.script");
-    EXPECT_EQ(Read(dir / "replays" / "last.script"), recorded) << "the last game is kept as recorded";
+    const std::string recorded = ReadText(dir / "game.script");
+    EXPECT_EQ(ReadText(dir / "replays" / "last.script"), recorded) << "the last game is kept as recorded";
     return recorded;
   }
 
@@ -237,7 +231,7 @@ TEST_F(Stamped, ANewHiScoreKeepsTheGameAmongTheBest) {
   const std::vector<KeptBest> bests = KeptReplays((dir / "replays").string()).Bests();
   ASSERT_EQ(bests.size(), 1u);
   EXPECT_EQ(bests[0].score, players[0].score);
-  EXPECT_EQ(Read(bests[0].path), Read(dir / "game.script"));
+  EXPECT_EQ(ReadText(bests[0].path), ReadText(dir / "game.script"));
   // No new hi score, no new best.
   PlayOneGame(5, 2000000000);
   EXPECT_EQ(KeptReplays((dir / "replays").string()).Bests().size(), 1u);

@@ -1,0 +1,275 @@
+// The store in PostgreSQL, for a board whose serving processes share one
+// database. Each call borrows a connection from a small pool of this
+// process's own; a connection that broke is dropped and the next call makes
+// a new one, so the store recovers by itself when the server comes back.
+// Every statement is parameterised; each Add is one autocommitted INSERT
+// whose ON CONFLICT on the unique digest settles a race between processes.
+
+#include <libpq-fe.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "board/store.h"
+
+namespace gulpo::board {
+namespace {
+
+constexpr std::size_t kMaxConnections = 8;
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS entries (
+  id BIGSERIAL PRIMARY KEY,
+  digest TEXT NOT NULL UNIQUE,
+  name TEXT NOT NULL,
+  speed TEXT NOT NULL CHECK (speed IN ('normal', 'turbo', 'expert')),
+  score BIGINT NOT NULL,
+  level BIGINT NOT NULL,
+  ticks BIGINT NOT NULL,
+  players BIGINT NOT NULL,
+  version TEXT NOT NULL,
+  rules TEXT NOT NULL,
+  created TIMESTAMPTZ NOT NULL DEFAULT now(),
+  recording BYTEA NOT NULL
+);
+CREATE INDEX IF NOT EXISTS entries_by_rank ON entries (speed, score DESC, id);
+)sql";
+
+constexpr const char* kEntryColumns =
+    "id, name, speed, score, level, ticks, players, version, rules, "
+    "to_char(created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), "
+    "(SELECT COUNT(*) + 1 FROM entries AS o WHERE o.speed = e.speed AND "
+    "(o.score > e.score OR (o.score = e.score AND o.id < e.id)))";
+
+// A result, cleared when it goes.
+struct Result {
+  PGresult* r = nullptr;
+  explicit Result(PGresult* p) : r(p) {}
+  ~Result() { PQclear(r); }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  ExecStatusType Status() const { return PQresultStatus(r); }
+  int Rows() const { return PQntuples(r); }
+  std::string Text(int row, int col) const {
+    return std::string(PQgetvalue(r, row, col), static_cast<std::size_t>(PQgetlength(r, row, col)));
+  }
+  std::int64_t Int(int row, int col) const { return std::stoll(PQgetvalue(r, row, col)); }
+};
+
+Entry ReadEntry(const Result& res, int row) {
+  Entry e;
+  e.id = res.Int(row, 0);
+  e.name = res.Text(row, 1);
+  e.speed = res.Text(row, 2);
+  e.score = res.Int(row, 3);
+  e.level = res.Int(row, 4);
+  e.ticks = res.Int(row, 5);
+  e.players = res.Int(row, 6);
+  e.version = res.Text(row, 7);
+  e.rules = res.Text(row, 8);
+  e.date = res.Text(row, 9);
+  e.rank = res.Int(row, 10);
+  return e;
+}
+
+// Parameters of one statement, each text or (for the recording) binary.
+struct Params {
+  std::vector<std::string> values;
+  std::vector<int> formats;
+  Params& Text(std::string v) {
+    values.push_back(std::move(v));
+    formats.push_back(0);
+    return *this;
+  }
+  Params& Int(std::int64_t v) { return Text(std::to_string(v)); }
+  Params& Binary(const std::string& v) {
+    values.push_back(v);
+    formats.push_back(1);
+    return *this;
+  }
+};
+
+PGresult* Run(PGconn* conn, const std::string& sql, const Params& p, int resultFormat = 0) {
+  std::vector<const char*> values;
+  std::vector<int> lengths;
+  for (const std::string& v : p.values) {
+    values.push_back(v.data());
+    lengths.push_back(static_cast<int>(v.size()));
+  }
+  return PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), lengths.data(),
+                      p.formats.data(), resultFormat);
+}
+
+PGconn* Connect(const std::string& url, std::string& error) {
+  // The URL's own settings win over the wait for a server that does not answer.
+  const char* keys[] = {"connect_timeout", "dbname", nullptr};
+  const char* values[] = {"5", url.c_str(), nullptr};
+  PGconn* conn = PQconnectdbParams(keys, values, 1);
+  if (PQstatus(conn) == CONNECTION_OK) return conn;
+  error = std::string("cannot reach the database: ") + PQerrorMessage(conn);
+  while (!error.empty() && error.back() == '\n') error.pop_back();
+  PQfinish(conn);
+  return nullptr;
+}
+
+class PostgresStore final : public Store {
+ public:
+  explicit PostgresStore(std::string url, PGconn* first) : url_(std::move(url)) { idle_.push_back(first); }
+  ~PostgresStore() override {
+    for (PGconn* c : idle_) PQfinish(c);
+  }
+
+  StoreStatus Add(const Submission& sub, Entry& entry, std::string& error) override {
+    Borrowed c(*this, error);
+    if (!c.conn) return StoreStatus::Unavailable;
+    Params p;
+    p.Text(sub.digest).Text(sub.name).Text(sub.speed).Int(sub.score).Int(sub.level).Int(sub.ticks);
+    p.Int(sub.players).Text(sub.version).Text(sub.rules).Binary(sub.recording);
+    Result ins(Run(c.conn,
+                   "INSERT INTO entries (digest, name, speed, score, level, ticks, players, version, rules, recording) "
+                   "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) ON CONFLICT (digest) DO NOTHING RETURNING id",
+                   p));
+    if (ins.Status() != PGRES_TUPLES_OK) return c.Fail(ins, error);
+    const bool added = ins.Rows() == 1;
+    Result read(added ? Run(c.conn, std::string("SELECT ") + kEntryColumns + " FROM entries AS e WHERE id = $1",
+                            Params().Text(ins.Text(0, 0)))
+                      : Run(c.conn, std::string("SELECT ") + kEntryColumns + " FROM entries AS e WHERE digest = $1",
+                            Params().Text(sub.digest)));
+    if (read.Status() != PGRES_TUPLES_OK || read.Rows() != 1) return c.Fail(read, error);
+    entry = ReadEntry(read, 0);
+    return added ? StoreStatus::Ok : StoreStatus::Duplicate;
+  }
+
+  StoreStatus Board(const std::string& speed, std::int64_t limit, std::int64_t offset, BoardPage& page,
+                    std::string& error) override {
+    Borrowed c(*this, error);
+    if (!c.conn) return StoreStatus::Unavailable;
+    // The total rides along with each row, so both come from one snapshot.
+    Result res(Run(c.conn,
+                   "SELECT id, name, speed, score, level, ticks, players, version, rules, "
+                   "to_char(created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), 0, t.total "
+                   "FROM (SELECT COUNT(*) AS total FROM entries WHERE speed = $1) AS t "
+                   "LEFT JOIN LATERAL (SELECT * FROM entries WHERE speed = $1 ORDER BY score DESC, id ASC "
+                   "LIMIT $2 OFFSET $3) AS e ON true",
+                   Params().Text(speed).Int(limit).Int(offset)));
+    if (res.Status() != PGRES_TUPLES_OK || res.Rows() < 1) return c.Fail(res, error);
+    page.total = res.Int(0, 11);
+    page.entries.clear();
+    for (int row = 0; row < res.Rows(); ++row) {
+      if (PQgetisnull(res.r, row, 0)) continue;  // no entries on this page
+      page.entries.push_back(ReadEntry(res, row));
+      page.entries.back().rank = offset + static_cast<std::int64_t>(page.entries.size());
+    }
+    return StoreStatus::Ok;
+  }
+
+  StoreStatus Get(std::int64_t id, Entry& entry, std::string& error) override {
+    Borrowed c(*this, error);
+    if (!c.conn) return StoreStatus::Unavailable;
+    Result res(Run(c.conn, std::string("SELECT ") + kEntryColumns + " FROM entries AS e WHERE id = $1",
+                   Params().Int(id)));
+    if (res.Status() != PGRES_TUPLES_OK) return c.Fail(res, error);
+    if (res.Rows() == 0) return StoreStatus::NotFound;
+    entry = ReadEntry(res, 0);
+    return StoreStatus::Ok;
+  }
+
+  StoreStatus Recording(std::int64_t id, std::string& bytes, std::string& error) override {
+    Borrowed c(*this, error);
+    if (!c.conn) return StoreStatus::Unavailable;
+    Result res(Run(c.conn, "SELECT recording FROM entries WHERE id = $1", Params().Int(id), 1));
+    if (res.Status() != PGRES_TUPLES_OK) return c.Fail(res, error);
+    if (res.Rows() == 0) return StoreStatus::NotFound;
+    bytes = res.Text(0, 0);
+    return StoreStatus::Ok;
+  }
+
+ private:
+  // A connection of the pool for one call; a broken one is not given back.
+  struct Borrowed {
+    PostgresStore& store;
+    PGconn* conn;
+    Borrowed(PostgresStore& s, std::string& error) : store(s), conn(s.Take(error)) {}
+    ~Borrowed() {
+      if (conn) store.Give(conn);
+    }
+    StoreStatus Fail(const Result& res, std::string& error) const {
+      error = std::string("the database: ") + (res.r ? PQresultErrorMessage(res.r) : PQerrorMessage(conn));
+      while (!error.empty() && error.back() == '\n') error.pop_back();
+      if (error == "the database: ") error += "an unexpected answer";
+      return StoreStatus::Unavailable;
+    }
+  };
+
+  PGconn* Take(std::string& error) {
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [this] { return !idle_.empty() || open_ < kMaxConnections; });
+    if (!idle_.empty()) {
+      PGconn* c = idle_.back();
+      idle_.pop_back();
+      return c;
+    }
+    ++open_;
+    lock.unlock();
+    PGconn* c = Connect(url_, error);
+    if (!c) Release();
+    return c;
+  }
+
+  void Give(PGconn* c) {
+    if (PQstatus(c) != CONNECTION_OK) {
+      PQfinish(c);
+      Release();
+      return;
+    }
+    std::lock_guard lock(mutex_);
+    idle_.push_back(c);
+    freed_.notify_one();
+  }
+
+  void Release() {
+    std::lock_guard lock(mutex_);
+    --open_;
+    freed_.notify_one();
+  }
+
+  std::string url_;
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  std::vector<PGconn*> idle_;
+  std::size_t open_ = 1;
+};
+
+// Makes the schema once, even when several processes start together: an
+// advisory lock turns their CREATEs into a queue.
+bool MakeSchema(PGconn* conn, std::string& error) {
+  const std::string sql = std::string("BEGIN; SELECT pg_advisory_xact_lock(7242011); ") + kSchema + " COMMIT;";
+  PGresult* r = PQexec(conn, sql.c_str());
+  const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+  if (!ok) error = std::string("cannot set up the database: ") + PQerrorMessage(conn);
+  PQclear(r);
+  if (!ok) PQclear(PQexec(conn, "ROLLBACK"));
+  return ok;
+}
+
+}  // namespace
+
+std::unique_ptr<Store> OpenPostgresStore(const std::string& url, std::string& error) {
+  PGconn* conn = Connect(url, error);
+  if (!conn) return nullptr;
+  if (!MakeSchema(conn, error)) {
+    PQfinish(conn);
+    return nullptr;
+  }
+  return std::make_unique<PostgresStore>(url, conn);
+}
+
+std::unique_ptr<Store> OpenStore(const std::string& url, std::string& error) {
+  if (url.rfind("sqlite:", 0) == 0 && url.size() > 7) return OpenSqliteStore(url.substr(7), error);
+  if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) return OpenPostgresStore(url, error);
+  error = "'" + url + "' names no database this board knows: use sqlite:PATH or postgresql://...";
+  return nullptr;
+}
+
+}  // namespace gulpo::board

@@ -103,8 +103,9 @@ PGresult* Run(PGconn* conn, const std::string& sql, const Params& p, int resultF
 
 PGconn* Connect(const std::string& url, std::string& error) {
   // The URL's own settings win over the wait for a server that does not answer.
-  const char* keys[] = {"connect_timeout", "dbname", nullptr};
-  const char* values[] = {"5", url.c_str(), nullptr};
+  // (and its schema's "already there" notices are not worth a line).
+  const char* keys[] = {"connect_timeout", "options", "dbname", nullptr};
+  const char* values[] = {"5", "-c client_min_messages=warning", url.c_str(), nullptr};
   PGconn* conn = PQconnectdbParams(keys, values, 1);
   if (PQstatus(conn) == CONNECTION_OK) return conn;
   error = std::string("cannot reach the database: ") + PQerrorMessage(conn);

@@ -1,0 +1,242 @@
+// One table of cases run against both stores: SQLite in a temporary file
+// and a real PostgreSQL server started for this test.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "board/store.h"
+#include "tests/board/postgres_server.h"
+
+namespace gulpo::board {
+namespace {
+
+testing::PostgresServer* Postgres() {
+  static testing::PostgresServer server;
+  return &server;
+}
+
+Submission Sub(const std::string& digest, std::int64_t score, const std::string& speed = "normal") {
+  Submission s;
+  s.name = "p-" + digest;
+  s.speed = speed;
+  s.score = score;
+  s.level = 1 + score / 1000;
+  s.ticks = 3600;
+  s.players = 1;
+  s.version = "1.0.0";
+  s.rules = "1";
+  s.digest = digest;
+  s.recording = "key 1\nwait 100\n# " + digest + "\n";
+  return s;
+}
+
+class StoreTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == "sqlite") {
+      folder_ = std::filesystem::temp_directory_path() / ("gulpo-store-" + std::to_string(::getpid()) + "-" +
+                                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+      std::filesystem::remove_all(folder_);
+      std::filesystem::create_directories(folder_);
+      url_ = "sqlite:" + (folder_ / "board.db").string();
+    } else {
+      ASSERT_TRUE(Postgres()->Started()) << Postgres()->Error();
+      url_ = Postgres()->NewDatabase();
+      ASSERT_FALSE(url_.empty()) << Postgres()->Error();
+    }
+    store_ = Open();
+  }
+  void TearDown() override {
+    store_.reset();
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+  std::unique_ptr<Store> Open() {
+    std::string error;
+    auto store = OpenStore(url_, error);
+    EXPECT_TRUE(store) << error;
+    return store;
+  }
+  Entry Add(Store& store, const Submission& s) {
+    Entry e;
+    std::string error;
+    EXPECT_EQ(store.Add(s, e, error), StoreStatus::Ok) << error;
+    return e;
+  }
+  BoardPage Board(const std::string& speed, std::int64_t limit = 100, std::int64_t offset = 0) {
+    BoardPage page;
+    std::string error;
+    EXPECT_EQ(store_->Board(speed, limit, offset, page, error), StoreStatus::Ok) << error;
+    return page;
+  }
+
+  std::filesystem::path folder_;
+  std::string url_;
+  std::unique_ptr<Store> store_;
+};
+
+TEST_P(StoreTest, KeepsTheEntryAndItsRecordingByteForByte) {
+  Submission s = Sub("a1", 4200, "turbo");
+  s.name = "Robert'); DROP TABLE entries;--";
+  s.recording = std::string("key 1\r\n\0\xff\xfe tail", 16);
+  const Entry added = Add(*store_, s);
+  Entry got;
+  std::string bytes, error;
+  ASSERT_EQ(store_->Get(added.id, got, error), StoreStatus::Ok) << error;
+  EXPECT_EQ(got.name, s.name);
+  EXPECT_EQ(got.speed, "turbo");
+  EXPECT_EQ(got.score, 4200);
+  EXPECT_EQ(got.level, 5);
+  EXPECT_EQ(got.rank, 1);
+  EXPECT_EQ(got.date.size(), 20u) << got.date;
+  ASSERT_EQ(store_->Recording(added.id, bytes, error), StoreStatus::Ok) << error;
+  EXPECT_EQ(bytes, s.recording);
+  // Still there for the next process.
+  store_.reset();
+  store_ = Open();
+  ASSERT_EQ(store_->Recording(added.id, bytes, error), StoreStatus::Ok) << error;
+  EXPECT_EQ(bytes, s.recording);
+}
+
+TEST_P(StoreTest, RefusesASecondCopyOfARecordingAndNamesTheFirst) {
+  const Entry first = Add(*store_, Sub("same", 100));
+  Submission again = Sub("same", 999, "expert");
+  Entry e;
+  std::string error;
+  EXPECT_EQ(store_->Add(again, e, error), StoreStatus::Duplicate);
+  EXPECT_EQ(e.id, first.id);
+  EXPECT_EQ(Board("normal").total, 1);
+  EXPECT_EQ(Board("expert").total, 0);
+}
+
+TEST_P(StoreTest, RanksByScoreThenByArrivalAtEachSpeed) {
+  struct Case {
+    const char* digest;
+    std::int64_t score;
+    const char* speed;
+    std::int64_t rankOnArrival;
+  };
+  const Case cases[] = {
+      {"d1", 500, "normal", 1},  {"d2", 900, "normal", 1}, {"d3", 500, "normal", 3},  // a tie: after the earlier
+      {"d4", 100, "turbo", 1},   {"d5", 700, "normal", 2}, {"d6", 900, "normal", 2},  // ties the leader: second
+      {"d7", 0, "expert", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Add(*store_, Sub(c.digest, c.score, c.speed)).rank, c.rankOnArrival) << c.digest;
+
+  const BoardPage normal = Board("normal");
+  EXPECT_EQ(normal.total, 5);
+  std::vector<std::string> order;
+  for (const Entry& e : normal.entries) order.push_back(e.name + "#" + std::to_string(e.rank));
+  EXPECT_EQ(order, (std::vector<std::string>{"p-d2#1", "p-d6#2", "p-d5#3", "p-d1#4", "p-d3#5"}));
+  // Ranks as read now, not as they were on arrival.
+  Entry d1;
+  std::string error;
+  ASSERT_EQ(store_->Get(Board("normal").entries[3].id, d1, error), StoreStatus::Ok);
+  EXPECT_EQ(d1.rank, 4);
+
+  const BoardPage page = Board("normal", 2, 2);
+  EXPECT_EQ(page.total, 5);
+  ASSERT_EQ(page.entries.size(), 2u);
+  EXPECT_EQ(page.entries[0].name, "p-d5");
+  EXPECT_EQ(page.entries[0].rank, 3);
+  EXPECT_TRUE(Board("normal", 10, 50).entries.empty());
+  EXPECT_EQ(Board("turbo").total, 1);
+  EXPECT_EQ(Board("expert").entries.at(0).score, 0);
+}
+
+TEST_P(StoreTest, AnIdThatIsNotThereIsNotFound) {
+  Add(*store_, Sub("x", 1));
+  for (std::int64_t id : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{999999}, INT64_MAX}) {
+    Entry e;
+    std::string bytes, error;
+    EXPECT_EQ(store_->Get(id, e, error), StoreStatus::NotFound) << id;
+    EXPECT_EQ(store_->Recording(id, bytes, error), StoreStatus::NotFound) << id;
+  }
+}
+
+// Two stores on one database stand for two serving processes: the same
+// recording added from both at once is on the board once.
+TEST_P(StoreTest, TheSameRecordingFromManyWritersAtOnceIsAddedOnce) {
+  auto other = Open();
+  ASSERT_TRUE(other);
+  for (int round = 0; round < 5; ++round) {
+    std::atomic<int> added{0}, duplicates{0}, failed{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 8; ++t) {
+      writers.emplace_back([&, t] {
+        Entry e;
+        std::string error;
+        switch ((t % 2 ? *other : *store_).Add(Sub("race" + std::to_string(round), 10 * round), e, error)) {
+          case StoreStatus::Ok: ++added; break;
+          case StoreStatus::Duplicate: ++duplicates; break;
+          default: ++failed; ADD_FAILURE() << error;
+        }
+      });
+    }
+    for (auto& w : writers) w.join();
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(duplicates, 7);
+  }
+  EXPECT_EQ(Board("normal").total, 5);
+}
+
+std::string StoreName(const ::testing::TestParamInfo<std::string>& store) { return store.param; }
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values("sqlite", "postgres"), StoreName);
+
+// A database locked by another process answers Unavailable after its wait
+// and takes the entry once the lock is gone.
+TEST(SqliteStoreTest, ALockedDatabaseIsUnavailableUntilReleased) {
+  const auto folder = std::filesystem::temp_directory_path() / ("gulpo-store-lock-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "board.db").string();
+  std::string error;
+  auto store = OpenSqliteStore(path, error);
+  ASSERT_TRUE(store) << error;
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  Entry e;
+  EXPECT_EQ(store->Add(Sub("l", 5), e, error), StoreStatus::Unavailable);
+  EXPECT_NE(error.find("locked"), std::string::npos) << error;
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(store->Add(Sub("l", 5), e, error), StoreStatus::Ok) << error;
+  store.reset();
+  std::filesystem::remove_all(folder);
+}
+
+// A PostgreSQL server that goes away makes calls Unavailable, not stuck;
+// when it is back the same store works again.
+TEST(PostgresStoreTest, AServerThatGoesAndComesBack) {
+  ASSERT_TRUE(Postgres()->Started()) << Postgres()->Error();
+  const std::string url = Postgres()->NewDatabase();
+  std::string error;
+  auto store = OpenStore(url, error);
+  ASSERT_TRUE(store) << error;
+  Entry e;
+  ASSERT_EQ(store->Add(Sub("before", 1), e, error), StoreStatus::Ok) << error;
+  ASSERT_TRUE(Postgres()->Stop()) << Postgres()->Error();
+  EXPECT_EQ(store->Add(Sub("while", 2), e, error), StoreStatus::Unavailable);
+  EXPECT_FALSE(error.empty());
+  ASSERT_TRUE(Postgres()->Start()) << Postgres()->Error();
+  EXPECT_EQ(store->Add(Sub("after", 3), e, error), StoreStatus::Ok) << error;
+  BoardPage page;
+  ASSERT_EQ(store->Board("normal", 10, 0, page, error), StoreStatus::Ok) << error;
+  EXPECT_EQ(page.total, 2);
+}
+
+TEST(OpenStoreTest, AnUnknownUrlSaysWhatItTakes) {
+  for (const char* url : {"mysql://x", "sqlite:", "board.db", ""}) {
+    std::string error;
+    EXPECT_FALSE(OpenStore(url, error)) << url;
+    EXPECT_NE(error.find("sqlite:PATH"), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace gulpo::board

@@ -21,15 +21,16 @@ class Connection final : public httplib::Stream {
   // The next request must be read whole by `deadline`.
   void SetDeadline(Clock::time_point deadline) { deadline_ = deadline; }
   // Waits up to `wait` for the client's next request to begin; false when
-  // it sends nothing or goes, or when `stop` says so (checked every 100 ms).
+  // it sends nothing, or when `stop` says so first (checked every 100 ms).
   template <typename Stop>
   bool WaitForMore(std::chrono::milliseconds wait, Stop stop) {
     const Clock::time_point until = Clock::now() + wait;
-    while (!stop()) {
-      if (pos_ < len_ || Poll(POLLIN, std::chrono::milliseconds(100))) return true;
-      if (Clock::now() >= until) return false;
+    // A request already sent is answered even when the server is stopping.
+    for (;;) {
+      if (pos_ < len_ || Poll(POLLIN, std::chrono::milliseconds(0))) return true;
+      if (stop() || Clock::now() >= until) return false;
+      if (Poll(POLLIN, std::chrono::milliseconds(100))) return true;
     }
-    return false;
   }
 
   bool is_readable() const override;

@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 CMAKE_ARGS ?=
 
-.PHONY: all deps game build run test check bench soak fuzz install deb clean web web-serve
+.PHONY: all deps game build run test check bench soak fuzz install deb clean web web-serve board
 
 # Configures $(BUILD) with the tests on or off; the game's own files are
 # built the same either way, so switching costs no rebuild.
@@ -38,7 +38,7 @@ run: game
 	@$(BUILD)/bin/gulpo
 
 test: deps
-	@bash tools/install-deps.sh test
+	@bash tools/install-deps.sh test board
 	@$(call configure,ON)
 	$(call quiet_build,all,Building the game and its tests in $(BUILD)/...)
 	@$(MAKE) --no-print-directory web
@@ -48,7 +48,7 @@ test: deps
 # The inner loop: the fast tests only (no X server, no browser, no long
 # runs); `make test` runs them all.
 check: deps
-	@bash tools/install-deps.sh test
+	@bash tools/install-deps.sh test board
 	@$(call configure,ON)
 	$(call quiet_build,all,Building the game and its tests in $(BUILD)/...)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'window|web|slow'
@@ -76,6 +76,18 @@ web: deps
 	    -DGULPO_WEB_OUT=$(abspath $(WEB_OUT)) -DGULPO_GLYPHS_TOOL=$(abspath $(BUILD))/bin/gulpo-glyphs && \
 	  $(EMSDK_ENV) cmake --build $(WASM_BUILD) -j $(JOBS) --target gulpo-page; } >$(WASM_BUILD)/build.log 2>&1 || \
 	{ tail -n 40 $(WASM_BUILD)/build.log; echo "make: the page's build failed; all of it is in $(WASM_BUILD)/build.log" >&2; exit 1; }
+
+# The hi-score board with the game's page under /play/, on one origin, with
+# its defaults: http://127.0.0.1:8080/, entries in
+# $XDG_DATA_HOME/gulpo-board/board.db. BOARD_ARGS adds options (--db
+# postgresql://..., --listen HOST:PORT).
+BOARD_ARGS ?=
+board: web
+	@bash tools/install-deps.sh board
+	@$(call configure,OFF)
+	$(call quiet_build,gulpo-board assets,Building gulpo-board in $(BUILD)/...)
+	@echo "The board is at http://127.0.0.1:8080/ and the game at /play/ (Ctrl+C stops it)"
+	@$(BUILD)/bin/gulpo-board serve --web $(WEB_OUT) $(BOARD_ARGS)
 
 web-serve: web
 	@echo "Gulpo is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
@@ -129,6 +141,9 @@ memcheck: game
 
 # Installs the game, its files, its menu entry and icon under PREFIX
 # (/usr/local unless told otherwise); DESTDIR=/some/root stages it there.
+# gulpo-board and its systemd unit (installed, not enabled) come too where
+# the board's libraries are installed (`make board` or `make test` installs
+# them): gulpo-docs builds the board for its manual page.
 # Installs no Debian package: when one the build needs is missing, it says
 # so and stops (`make` installs them).
 install:
@@ -143,16 +158,17 @@ DEB_BUILD ?= build-deb
 DEB_FLAGS  = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
 deb: deps
-	@bash tools/install-deps.sh deb
+	@bash tools/install-deps.sh deb board
 	@cmake -S . -B $(DEB_BUILD) -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DGULPO_INSTALL_DATADIR=share/games/gulpo \
+	  -DGULPO_SYSTEMD_UNITDIR=/lib/systemd/system \
 	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" $(CMAKE_ARGS) >/dev/null
 	@$(MAKE) --no-print-directory BUILD=$(DEB_BUILD) deb-package
 
 .PHONY: deb-package
 deb-package:
-	$(call quiet_build,gulpo gulpo-sim assets gulpo-docs,Building the game for the package in $(BUILD)/...)
+	$(call quiet_build,gulpo gulpo-sim gulpo-board assets gulpo-docs,Building the game for the package in $(BUILD)/...)
 	@cd $(BUILD) && rm -f gulpo_*.deb && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
 	@bash packaging/check_deb.sh $(BUILD)/gulpo_*.deb
 

@@ -23,6 +23,18 @@ file(RELATIVE_PATH GULPO_DATA_FROM_BIN "${GULPO_FULL_BINDIR}" "${GULPO_FULL_DATA
 target_compile_definitions(gulpo_files PRIVATE GULPO_DATA_FROM_BIN="${GULPO_DATA_FROM_BIN}")
 
 install(TARGETS gulpo gulpo-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(GULPO_PROGRAMS gulpo gulpo-sim)
+# The hi-score board, where it is built, and its system service (installed,
+# not enabled). Debian's package puts the unit in /lib/systemd/system.
+if(GULPO_BOARD)
+  install(TARGETS gulpo-board RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  list(APPEND GULPO_PROGRAMS gulpo-board)
+  set(GULPO_SYSTEMD_UNITDIR "${CMAKE_INSTALL_PREFIX}/lib/systemd/system" CACHE STRING
+      "Where the board's systemd unit is installed")
+  set(GULPO_BOARD_EXEC "${GULPO_FULL_BINDIR}/gulpo-board")
+  configure_file(packaging/gulpo-board.service.in ${CMAKE_BINARY_DIR}/packaging/gulpo-board.service @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/gulpo-board.service DESTINATION ${GULPO_SYSTEMD_UNITDIR})
+endif()
 file(GLOB GULPO_DATA_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*.bmp ${PROJECT_SOURCE_DIR}/assets/*.wav)
 install(FILES ${GULPO_DATA_FILES} ${CMAKE_BINARY_DIR}/bin/tahoma.glyphs DESTINATION ${GULPO_INSTALL_DATADIR})
 install(FILES packaging/${GULPO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -49,7 +61,8 @@ add_custom_command(
 set(GULPO_DOCS ${GULPO_PAGES}/changelog.gz)
 set(GULPO_MAN_NAME_gulpo "a maze-chase arcade game")
 set(GULPO_MAN_NAME_gulpo-sim "play Gulpo from a script, without a window")
-foreach(program gulpo gulpo-sim)
+set(GULPO_MAN_NAME_gulpo-board "a hi-score board of verified recordings")
+foreach(program ${GULPO_PROGRAMS})
   set(page ${GULPO_PAGES}/${program}.6)
   set(part ${PROJECT_SOURCE_DIR}/packaging/man/${program}.h2m)
   # help2man runs the program under its own name through a small wrapper
@@ -71,8 +84,9 @@ foreach(program gulpo gulpo-sim)
 endforeach()
 add_custom_target(gulpo-docs ALL DEPENDS ${GULPO_DOCS})
 install(FILES ${GULPO_PAGES}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${GULPO_PAGES}/gulpo.6.gz ${GULPO_PAGES}/gulpo-sim.6.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+list(TRANSFORM GULPO_PROGRAMS APPEND ".6.gz" OUTPUT_VARIABLE GULPO_MAN_FILES)
+list(TRANSFORM GULPO_MAN_FILES PREPEND "${GULPO_PAGES}/")
+install(FILES ${GULPO_MAN_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 # The Debian package: `cpack -G DEB` in a build configured for /usr (make deb).
 set(CPACK_PACKAGE_NAME gulpo)

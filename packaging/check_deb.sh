@@ -32,12 +32,16 @@ for want in /usr/games/gulpo /usr/games/gulpo-sim /usr/share/games/gulpo/level1.
             /usr/share/games/gulpo/killed.wav /usr/share/applications/io.github.gulpo.Gulpo.desktop \
             /usr/share/metainfo/io.github.gulpo.Gulpo.metainfo.xml \
             /usr/share/icons/hicolor/64x64/apps/io.github.gulpo.Gulpo.png \
-            /usr/share/doc/gulpo/copyright /usr/share/man/man6/gulpo.6.gz; do
+            /usr/share/doc/gulpo/copyright /usr/share/man/man6/gulpo.6.gz \
+            /usr/games/gulpo-board /usr/share/man/man6/gulpo-board.6.gz /lib/systemd/system/gulpo-board.service; do
   grep -qx "$want" "$work/files" || fail "$want is not in the package"
 done
-stray=$(grep -v -e '^/usr/games/' -e '^/usr/share/' "$work/files")
-[ -z "$stray" ] || fail "files outside /usr/games and /usr/share: $stray"
-echo "ok: $(wc -l <"$work/files") files, all under /usr/games and /usr/share"
+stray=$(grep -v -e '^/usr/games/' -e '^/usr/share/' -e '^/lib/systemd/system/gulpo-board.service$' "$work/files")
+[ -z "$stray" ] || fail "files outside /usr/games and /usr/share (and the board's unit): $stray"
+echo "ok: $(wc -l <"$work/files") files, all under /usr/games and /usr/share, and the board's unit"
+grep -q '^ExecStart=/usr/games/gulpo-board serve' "$work/root/lib/systemd/system/gulpo-board.service" 2>/dev/null ||
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO ./lib/systemd/system/gulpo-board.service | grep -q '^ExecStart=/usr/games/gulpo-board serve' ||
+  fail "the board's unit does not start /usr/games/gulpo-board"
 
 echo "== the game, unpacked in a scratch root"
 dpkg -x "$deb" "$work/root"

@@ -5,8 +5,10 @@
 #   install-deps.sh [GROUP...]
 #
 # Always what building and running the game need; each GROUP adds its own:
+#   board  what gulpo-board builds with: its web server, JSON and database
+#          libraries (make board; make test adds it, as the tests build it)
 #   test   the test framework and the tools of the window and reliability
-#          tests (make test)
+#          tests, and the board's tests' PostgreSQL server (make test)
 #   bench  the benchmark library (make bench)
 #   fuzz   the fuzzers' compiler and runtime (make fuzz)
 #   deb    the package checker and the tools that start the packaged game
@@ -29,7 +31,10 @@ for group in "$@"; do
                  xvfb xdotool x11-utils strace
                  # The window tests' window manager (fullscreen, dragging), their
                  # screenshots, and the checkers of the menu entry and the AppStream file.
-                 openbox imagemagick desktop-file-utils appstream) ;;
+                 openbox imagemagick desktop-file-utils appstream
+                 # The board's store tests start a PostgreSQL server of their own.
+                 postgresql) ;;
+    board) packages+=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev) ;;
     bench) packages+=(libbenchmark-dev) ;;
     fuzz) packages+=(clang libclang-rt-dev) ;;
     deb) packages+=(dpkg-dev lintian xvfb xdotool x11-utils) ;;
@@ -37,7 +42,7 @@ for group in "$@"; do
     # gzip for the page's files, and the browser, Node and Python that the
     # browser test and `make web-serve` use.
     web) packages+=(emscripten node-acorn gzip chromium nodejs python3) ;;
-    *) echo "install-deps.sh: unknown group '$group' (test, bench, fuzz, deb or web)" >&2; exit 2 ;;
+    *) echo "install-deps.sh: unknown group '$group' (board, test, bench, fuzz, deb or web)" >&2; exit 2 ;;
   esac
 done
 

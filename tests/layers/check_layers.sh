@@ -20,13 +20,14 @@ view/            view/ host/
 game/            game/ view/ host/
 frontend/        frontend/ game/ view/ host/
 replay/          replay/ frontend/ game/ view/ files/ codec/ host/
+board/           board/ replay/ frontend/ game/ view/ files/ codec/ host/
 hosts/headless/  hosts/headless/ frontend/ game/ view/ text/ host/
 hosts/web/       hosts/web/ replay/ frontend/ game/ view/ input/ text/ files/ codec/ host/
 hosts/sdl/       hosts/sdl/ replay/ frontend/ game/ view/ input/ text/ files/ codec/ host/
-app/             app/ hosts/ replay/ frontend/ game/ view/ input/ text/ files/ codec/ host/
+app/             app/ board/ hosts/ replay/ frontend/ game/ view/ input/ text/ files/ codec/ host/
 '
 
-mapfile -t sources < <(find app host hosts codec files text input view game frontend replay \
+mapfile -t sources < <(find app board host hosts codec files text input view game frontend replay \
                             \( -name '*.h' -o -name '*.cpp' \) | sort)
 
 awk -v rules="$rules" '

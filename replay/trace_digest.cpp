@@ -6,6 +6,32 @@
 namespace gulpo::replay {
 namespace {
 
+enum Kind : std::uint64_t { kTick = 1, kReady, kKey, kPause, kState };
+
+std::uint64_t Rotl(std::uint64_t v, int r) { return (v << r) | (v >> (64 - r)); }
+
+std::uint64_t Finish(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  return h ^ (h >> 33);
+}
+
+// `n` words (a multiple of 4), four lanes side by side.
+std::uint64_t HashBlock(std::uint64_t kind, const std::uint64_t* w, int n) {
+  constexpr std::uint64_t kMul = 0x9e3779b97f4a7c15ull;
+  std::uint64_t a = kind ^ 0x243f6a8885a308d3ull, b = 0x13198a2e03707344ull, c = 0xa4093822299f31d0ull,
+                d = 0x082efa98ec4e6c89ull;
+  for (int i = 0; i < n; i += 4) {
+    a = Rotl((a ^ w[i]) * kMul, 29);
+    b = Rotl((b ^ w[i + 1]) * kMul, 29);
+    c = Rotl((c ^ w[i + 2]) * kMul, 29);
+    d = Rotl((d ^ w[i + 3]) * kMul, 29);
+  }
+  return Finish(a ^ Rotl(b, 17) ^ Rotl(c, 31) ^ Rotl(d, 47) ^ static_cast<std::uint64_t>(n));
+}
+
 // Four lanes side by side, so the multiplications of a long line overlap
 // rather than wait on one another; a tick's line is digested in a few
 // nanoseconds, far less than the tick itself.
@@ -37,18 +63,12 @@ class LineHash {
   std::uint64_t Value() {
     Add(0x5a5a);  // an end mark: a short line never reads as a longer one's start
     Drain();
-    std::uint64_t h = a_ ^ Rotl(b_, 17) ^ Rotl(c_, 31) ^ Rotl(d_, 47) ^ length_;
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    return h ^ (h >> 33);
+    return Finish(a_ ^ Rotl(b_, 17) ^ Rotl(c_, 31) ^ Rotl(d_, 47) ^ length_);
   }
 
  private:
   static constexpr int kBuffer = 64;  // 16 words
   static constexpr std::uint64_t kMul = 0x9e3779b97f4a7c15ull;
-  static std::uint64_t Rotl(std::uint64_t v, int r) { return (v << r) | (v >> (64 - r)); }
   static std::uint64_t Mix(std::uint64_t h, std::uint64_t w) { return Rotl((h ^ w) * kMul, 29); }
 
   void Drain() {
@@ -71,8 +91,6 @@ class LineHash {
   std::uint64_t length_ = 0;
 };
 
-enum Kind : std::uint64_t { kTick = 1, kReady, kKey, kPause, kState };
-
 void AddPlayer(LineHash& h, const PlayerInfo& p) {
   h.AddWide(p.Score);
   h.Add(p.Lives);
@@ -83,33 +101,54 @@ void AddPlayer(LineHash& h, const PlayerInfo& p) {
 
 }  // namespace
 
+// A tick's line, the one of nearly every line: its facts laid out in a
+// block of 20 words and digested in one go, with no check per fact.
 std::uint64_t TickDigest(const Cabinet& g, std::int64_t t, const SoundIds& snd) {
+  constexpr int kFacts = 80;
+  constexpr std::size_t kSoundsInBlock = 13;
+  alignas(8) std::uint16_t v[kFacts] = {};
+  int n = 0;
+  const auto put = [&v, &n](std::int64_t x) { v[n++] = static_cast<std::uint16_t>(x); };
+  const auto wide = [&put](std::int64_t x) {
+    const auto u = static_cast<std::uint64_t>(x);
+    put(static_cast<std::int64_t>(u & 0xffff));
+    put(static_cast<std::int64_t>((u >> 16) & 0xffff));
+  };
   const PlayerInfo& p = g.Player;
-  LineHash h(kTick);
-  h.AddWide(t);
-  h.Add(g.Game.CurPlayer);
-  h.AddWide(p.Score);
-  h.AddWide(g.Game.HiScore);
-  h.Add(p.Lives);
-  h.Add(p.Level);
-  h.Add(p.PillsLeft);
-  h.AddWide(p.Ticks);
-  h.Add(p.GhostChain);
-  h.Add(p.FruitShown);
-  h.Add(p.FruitGone);
-  for (const std::int64_t v : {p.X, p.Y, p.Dir, p.Offset, p.Speed, p.AnimFrame, p.AnimStep, p.AnimDelay,
-                               p.FlashCount}) {
-    h.Add(v);
+  wide(t);
+  wide(t >> 32);
+  put(g.Game.CurPlayer);
+  wide(p.Score);
+  wide(g.Game.HiScore);
+  put(p.Lives);
+  put(p.Level);
+  put(p.PillsLeft);
+  wide(p.Ticks);
+  put(p.GhostChain);
+  put(p.FruitShown);
+  put(p.FruitGone);
+  for (const Integer f : {p.X, p.Y, p.Dir, p.Offset, p.Speed, p.AnimFrame, p.AnimStep, p.AnimDelay, p.FlashCount}) {
+    put(f);
   }
   for (std::size_t i = 1; i <= 4; ++i) {
     const GhostInfo& gh = g.Ghosts[i];
-    for (const std::int64_t v : {gh.X, gh.Y, gh.Dir, gh.Offset, gh.Roaming, gh.Eaten, gh.Scared, gh.Speed,
-                                 gh.HouseVisits, gh.MoveToggle}) {
-      h.Add(v);
+    for (const Integer f : {gh.X, gh.Y, gh.Dir, gh.Offset, gh.Roaming, gh.Eaten, gh.Scared, gh.Speed,
+                            gh.HouseVisits, gh.MoveToggle}) {
+      put(f);
     }
   }
-  h.Sounds(snd);
-  return h.Value();
+  put(static_cast<std::int64_t>(snd.size()));
+  for (std::size_t i = 0; i < snd.size() && i < kSoundsInBlock; ++i) put(static_cast<std::int64_t>(snd[i]));
+  std::uint64_t words[kFacts / 4];
+  std::memcpy(words, v, sizeof v);
+  std::uint64_t h = HashBlock(kTick, words, kFacts / 4);
+  // More sounds than the block holds (never yet): the rest digested after it.
+  if (snd.size() > kSoundsInBlock) {
+    LineHash rest(h);
+    for (std::size_t i = kSoundsInBlock; i < snd.size(); ++i) rest.Add(static_cast<std::int64_t>(snd[i]));
+    h = rest.Value();
+  }
+  return h;
 }
 
 std::uint64_t ReadyDigest(const Cabinet& g, std::int64_t t, const SoundIds& snd) {

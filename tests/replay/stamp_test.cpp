@@ -118,7 +118,7 @@ std::string Grouped(std::int64_t n) {
 
 TEST_F(Stamped, AKeptGameHoldsAndSaysWhatItScored) {
   const std::string recorded = PlayOneGame(1, 10000);
-  ASSERT_EQ(recorded.rfind("# gulpo-recording: 1\n", 0), 0u) << recorded.substr(0, 200);
+  ASSERT_EQ(recorded.rfind("# gulpo-recording: " + std::to_string(kRecordingFormat) + "\n", 0), 0u) << recorded.substr(0, 200);
   EXPECT_NE(recorded.find("\n# version: 1.0.0\n"), std::string::npos);
   EXPECT_NE(recorded.find("\n# check "), std::string::npos);
   ASSERT_EQ(players.size(), 1u);
@@ -177,7 +177,7 @@ TEST_F(Stamped, AClaimThatIsNotTheReplaysIsCaught) {
   const std::string boasted = ReplaceLineAt(recorded, at, line.substr(0, score) + "9" + line.substr(score));
   const Verdict verdict = Verify(boasted);
   EXPECT_FALSE(verdict.Holds());
-  EXPECT_NE(verdict.message.find("in its result: it claims player 1 scored 9"), std::string::npos) << verdict.message;
+  EXPECT_NE(verdict.message.find("in its result (line "), std::string::npos) << verdict.message;
   // A stamp cut off before its result never held anything.
   EXPECT_EQ(Verify(recorded.substr(0, at)).message.find("has no result"), 0u);
 }
@@ -198,7 +198,7 @@ TEST(StampReader, NamesTheLineOfABadStamp) {
       {"# gulpo-recording: 1\n# result: ticks 5, lines 6\n", "line 2: bad result line"},
       {"# gulpo-recording: 1\n# result: ticks 5, lines 6, digest 0123456789abcdef, player 2 score 1 level 1\n",
        "line 2: bad result line"},
-      {"# gulpo-recording: 9\n", "line 1: recording format 9 is newer than this program's (1)"},
+      {"# gulpo-recording: 9\n", "line 1: recording format 9 is newer than this program's (2)"},
   };
   for (const auto& c : cases) {
     Stamp stamp;

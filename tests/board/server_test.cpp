@@ -38,7 +38,7 @@ std::string SeededRecording(int seed) {
   const std::string script = folder.Path() + "/s.script";
   {
     std::FILE* f = std::fopen(script.c_str(), "w");
-    std::fprintf(f, "key 1\nwait %d\nkey ESC\n", 2000 + 17 * seed);
+    std::fprintf(f, "key I\nkey 1\nwait %d\nkey ESC\n", 5000 + 17 * seed);
     std::fclose(f);
   }
   const std::string out = folder.Path() + "/s.rec";
@@ -85,15 +85,19 @@ bool ClosedWithin(int fd, int ms) {
   return recv(fd, c, sizeof c, MSG_DONTWAIT) <= 0;
 }
 
-// What the board answers on `fd`, up to the end of the answer's head.
+// One whole answer of the board on `fd` (its head, and its body by its
+// Content-Length); what came before the connection closed if it did.
 std::string ReadAnswer(int fd) {
   std::string got;
-  char buf[4096];
+  char c;
   pollfd p{fd, POLLIN, 0};
-  while (got.find("\r\n\r\n") == std::string::npos && poll(&p, 1, 60000) > 0) {
-    const ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    got.append(buf, static_cast<std::size_t>(n));
+  std::size_t need = std::string::npos;
+  while (got.size() != need && poll(&p, 1, 60000) > 0 && recv(fd, &c, 1, 0) == 1) {
+    got += c;
+    if (need == std::string::npos && got.size() >= 4 && got.compare(got.size() - 4, 4, "\r\n\r\n") == 0) {
+      const std::size_t at = got.find("Content-Length: ");
+      need = got.size() + (at == std::string::npos ? 0 : std::stoul(got.substr(at + 16)));
+    }
   }
   return got;
 }
@@ -204,12 +208,23 @@ TEST_F(BoardTest, AHoldingRecordingIsRankedKeptByteForByteAndTakenOnce) {
   const httplib::Result again = Post("Bob", recording);
   EXPECT_EQ(again->status, 409);
   EXPECT_EQ(Json(again)["id"], entry["id"]);
-  // One edited byte in the recording: it no longer holds.
-  std::string edited = recording;
-  edited[edited.size() / 2] = edited[edited.size() / 2] == '1' ? '2' : '1';
-  const httplib::Result forged = Post("Eve", edited);
-  EXPECT_EQ(forged->status, 422) << forged->body;
-  EXPECT_TRUE(Json(forged)["error"].is_string());
+  // Edited inputs, an edited claim, a stamp with its checks taken out:
+  // none of them holds.
+  struct Edit {
+    std::string from, to;
+  };
+  const Edit edits[] = {{"wait 5300", "wait 5290"}, {"score 520", "score 5200"}, {"# rules: 1", "# rules: 9"},
+                        {"# gulpo-recording: 2", "# just a script"}};
+  for (const Edit& e : edits) {
+    std::string edited = recording;
+    const std::size_t at = edited.find(e.from);
+    ASSERT_NE(at, std::string::npos) << e.from;
+    edited.replace(at, e.from.size(), e.to);
+    const httplib::Result forged = Post("Eve", edited);
+    EXPECT_EQ(forged->status, 422) << e.to << ": " << forged->body;
+    const json body = Json(forged);
+    EXPECT_TRUE(body["error"].is_string() && body["line"].is_number() && body["tick"].is_number()) << forged->body;
+  }
 }
 
 TEST_F(BoardTest, OneAddressOverItsRateIsToldToWait) {
@@ -230,7 +245,7 @@ TEST_F(BoardTest, ALockedDatabaseAnswers503AndTheServerStaysUp) {
   const httplib::Result locked = Post("ann", recording);
   EXPECT_EQ(locked->status, 503) << locked->body;
   EXPECT_NE(Json(locked)["error"].get<std::string>().find("database"), std::string::npos);
-  EXPECT_EQ(Client()->Get("/api/v1/board")->status, 503);
+  EXPECT_EQ(Client()->Get("/api/v1/board")->status, 200);  // the log still lets it read
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   EXPECT_EQ(Post("ann", recording)->status, 201);
@@ -310,6 +325,10 @@ TEST_F(BoardTest, SigtermAnswersTheRequestInHandThenExitsZero) {
   Start();
   const int fd = Connect(board_->Port());
   ASSERT_GE(fd, 0);
+  // A first answer on the connection: the server has it in hand.
+  const std::string first = "GET /api/v1/board HTTP/1.1\r\nHost: x\r\n\r\n";
+  send(fd, first.data(), first.size(), MSG_NOSIGNAL);
+  ASSERT_EQ(ReadAnswer(fd).substr(0, 12), "HTTP/1.1 200");
   const std::string recording = StampedRecording("power_pill_ghost");
   const std::string request = "POST /api/v1/games?name=ann HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
                               "Content-Length: " + std::to_string(recording.size()) + "\r\n\r\n" + recording;

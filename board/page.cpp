@@ -8,17 +8,7 @@ const char* const kBoardPageHtml = R"html(<!doctype html>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>Gulpo hi-score board</title>
-<style>
-  body { font-family: sans-serif; background: #101018; color: #e8e8f0; margin: 2em auto; max-width: 56em; padding: 0 1em; }
-  h1 { color: #ffd040; }
-  h2 { margin-top: 1.5em; }
-  table { border-collapse: collapse; width: 100%; }
-  th, td { text-align: left; padding: 0.25em 0.75em; border-bottom: 1px solid #303048; }
-  td.number { text-align: right; font-variant-numeric: tabular-nums; }
-  a { color: #80c0ff; }
-  .empty, .note { color: #a0a0b8; }
-  .error { color: #ff8080; }
-</style>
+<link rel="stylesheet" href="/board.css">
 </head>
 <body>
 <h1>Gulpo hi-score board</h1>
@@ -34,6 +24,17 @@ played those inputs live, by hand, in real time.</p>
 </body>
 </html>
 )html";
+
+const char* const kBoardPageStyle = R"css(body { font-family: sans-serif; background: #101018; color: #e8e8f0; margin: 2em auto; max-width: 56em; padding: 0 1em; }
+h1 { color: #ffd040; }
+h2 { margin-top: 1.5em; }
+table { border-collapse: collapse; width: 100%; }
+th, td { text-align: left; padding: 0.25em 0.75em; border-bottom: 1px solid #303048; }
+td.number { text-align: right; font-variant-numeric: tabular-nums; }
+a { color: #80c0ff; }
+.empty, .note { color: #a0a0b8; }
+.error { color: #ff8080; }
+)css";
 
 // Every value from the server goes into the page through textContent or an
 // attribute set from a number: a name is never read as markup.

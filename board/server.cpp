@@ -134,6 +134,9 @@ class BoardServer::Impl {
       res.set_header("Content-Security-Policy", "default-src 'self'; object-src 'none'; base-uri 'none'");
       res.set_content(kBoardPageHtml, "text/html; charset=utf-8");
     });
+    http_.Get("/board.css", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(kBoardPageStyle, "text/css; charset=utf-8");
+    });
     http_.Get("/board.js", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(kBoardPageScript, "text/javascript; charset=utf-8");
     });

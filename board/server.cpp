@@ -152,9 +152,13 @@ class BoardServer::Impl {
     }
     // The library's own answers (404, 413, 400 for a malformed request)
     // carry no body: give each one in words, as JSON like the rest.
-    http_.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    http_.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
       if (!res.body.empty()) return;
-      SendError(res, res.status, LibraryAnswer(res.status));
+      // The library holds a form's body to a few KiB: say what to send instead.
+      const bool form = req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
+      SendError(res, res.status, res.status == 413 && form
+                                     ? "send the recording as text/plain or application/octet-stream, not as a form"
+                                     : LibraryAnswer(res.status));
     });
     http_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
       SendUnavailable(res, "the server could not finish this request");

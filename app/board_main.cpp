@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -169,12 +170,18 @@ int Serve(ServeCommand& cmd) {
   const bool v6 = cmd.server.host.find(':') != std::string::npos;
   std::printf("listening on http://%s%s%s:%d\n", v6 ? "[" : "", cmd.server.host.c_str(), v6 ? "]" : "", port);
   std::fflush(stdout);
+  // A signal that comes before the server has begun accepting must still
+  // stop it: the waiter asks again until Run has returned.
+  std::promise<void> ran;
+  std::future<void> ranFuture = ran.get_future();
   std::thread waiter([&] {
     int sig = 0;
     sigwait(&signals, &sig);
-    server.Stop();
+    do server.Stop();
+    while (ranFuture.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
   });
   const bool served = server.Run();
+  ran.set_value();
   pthread_kill(waiter.native_handle(), SIGUSR1);
   waiter.join();
   return served ? 0 : 1;

@@ -118,7 +118,9 @@ class BoardTest : public ::testing::Test {
   httplib::Result Post(const std::string& name, const std::string& body) const {
     return Client()->Post("/api/v1/games?name=" + Encode(name), body, "text/plain");
   }
-  json Json(const httplib::Result& r) const { return json::parse(r->body, nullptr, false); }
+  json Json(const httplib::Result& r) const { return r ? json::parse(r->body, nullptr, false) : json(); }
+  // The status of an answer, -1 when there was none (the server is gone).
+  static int Status(const httplib::Result& r) { return r ? r->status : -1; }
 
   TempFolder folder_;
   std::string db_ = "sqlite:" + folder_.Path() + "/board.db";
@@ -133,6 +135,7 @@ TEST_F(BoardTest, EachBadRequestIsAnsweredInWords) {
     std::string body;
     int status;
     const char* says;
+    const char* type = "text/plain";
   };
   const Case cases[] = {
       {"POST", "/api/v1/games?name=ann", "key 1\nwait 100\n", 422, "no stamp"},
@@ -143,6 +146,8 @@ TEST_F(BoardTest, EachBadRequestIsAnsweredInWords) {
       {"POST", "/api/v1/games?name=a%0Ab", "x", 400, "control"},
       {"POST", "/api/v1/games?name=a%FFb", "x", 400, "UTF-8"},
       {"POST", "/api/v1/games?name=ann", std::string(9u << 20, 'k'), 413, "8 MiB"},
+      // A form's body is held to a few KiB by the library: the answer says what to send.
+      {"POST", "/api/v1/games?name=ann", std::string(20000, 'k'), 413, "text/plain", "application/x-www-form-urlencoded"},
       {"GET", "/api/v1/board?speed=fast", "", 400, "normal, turbo or expert"},
       {"GET", "/api/v1/board?speed=turbo&limit=0", "", 400, "limit"},
       {"GET", "/api/v1/board?limit=501", "", 400, "limit"},
@@ -160,7 +165,7 @@ TEST_F(BoardTest, EachBadRequestIsAnsweredInWords) {
   for (const Case& c : cases) {
     auto client = Client();
     const httplib::Result r = std::string(c.method) == "GET" ? client->Get(c.target)
-                                                               : client->Post(c.target, c.body, "text/plain");
+                                                               : client->Post(c.target, c.body, c.type);
     ASSERT_TRUE(r) << c.target << ": " << httplib::to_string(r.error());
     EXPECT_EQ(r->status, c.status) << c.method << " " << c.target;
     const json body = Json(r);
@@ -230,7 +235,7 @@ TEST_F(BoardTest, AHoldingRecordingIsRankedKeptByteForByteAndTakenOnce) {
 TEST_F(BoardTest, OneAddressOverItsRateIsToldToWait) {
   Start({"--submit-rate", "1"});
   std::vector<int> statuses;
-  for (int i = 0; i < 12; ++i) statuses.push_back(Post("ann", "not a recording")->status);
+  for (int i = 0; i < 12; ++i) statuses.push_back(Status(Post("ann", "not a recording")));
   EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 422), 10);
   EXPECT_EQ(statuses.back(), 429);
   EXPECT_EQ(Client()->Get("/api/v1/board")->status, 200);  // reading is not limited
@@ -243,12 +248,12 @@ TEST_F(BoardTest, ALockedDatabaseAnswers503AndTheServerStaysUp) {
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   const std::string recording = StampedRecording("power_pill_ghost");
   const httplib::Result locked = Post("ann", recording);
-  EXPECT_EQ(locked->status, 503) << locked->body;
+  ASSERT_EQ(Status(locked), 503);
   EXPECT_NE(Json(locked)["error"].get<std::string>().find("database"), std::string::npos);
-  EXPECT_EQ(Client()->Get("/api/v1/board")->status, 200);  // the log still lets it read
+  EXPECT_EQ(Status(Client()->Get("/api/v1/board")), 200);  // the log still lets it read
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
-  EXPECT_EQ(Post("ann", recording)->status, 201);
+  EXPECT_EQ(Status(Post("ann", recording)), 201);
 }
 
 TEST_F(BoardTest, AFullDiskAnswers503AndTheServerStaysUp) {
@@ -258,11 +263,11 @@ TEST_F(BoardTest, AFullDiskAnswers503AndTheServerStaysUp) {
   const std::string recording = StampedRecording("power_pill_ghost");
   std::map<int, int> statuses;
   for (int seed = 0; seed < 40 && statuses[503] == 0; ++seed) {
-    std::string padded = SeededRecording(seed);
-    ++statuses[Post("ann", padded)->status];
+    ++statuses[Status(Post("ann", SeededRecording(seed)))];
   }
   EXPECT_GE(statuses[503], 1);
-  EXPECT_EQ(Client()->Get("/api/v1/board")->status, 200);
+  EXPECT_EQ(statuses[-1], 0);
+  EXPECT_EQ(Status(Client()->Get("/api/v1/board")), 200);
   EXPECT_EQ(board_->Wait(0), -1) << "the server ended: " << board_->Stderr();
 }
 

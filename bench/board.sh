@@ -68,7 +68,9 @@ load() {
 echo
 echo "== SQLite (WAL, synchronous=FULL): goal >= 300 a second, one-hour game p99 < 500 ms"
 start_board "sqlite:$work/board.db"
-load "$submissions" --hour "$work/hour.rec"
+load "$submissions" --pid "$board_pid" --samples 1
+echo "-- and again, with a one-hour game submitted all the while:"
+load "$((submissions / 2))" --hour "$work/hour.rec"
 stop_board
 
 echo
@@ -82,7 +84,9 @@ pg_ctl=$pg_bin/pg_ctl
 runas "$pg_ctl" -D "$work/pg" -l "$work/pg.log" -w -o "-c listen_addresses='' -k $work/pgsock" start >/dev/null
 runas "$pg_bin/createdb" -h "$work/pgsock" -U board board
 start_board "postgresql://board@/board?host=$work/pgsock"
-load "$submissions" --hour "$work/hour.rec"
+load "$submissions" --pid "$board_pid" --samples 1
+echo "-- and again, with a one-hour game submitted all the while:"
+load "$((submissions / 2))" --hour "$work/hour.rec"
 stop_board
 
 # The memory run is about the server's memory, not its pace: a short game

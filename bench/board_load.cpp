@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -39,6 +40,19 @@ long ResidentKiB(int pid) {
     if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
   }
   return -1;
+}
+
+// The CPU seconds (user and system) the process has used so far.
+double CpuSeconds(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string f;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> f; ++i) {
+    if (i == 14 || i == 15) ticks += std::stod(f);
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -85,6 +99,7 @@ int Run(const Options& o) {
   std::vector<std::pair<long, long>> memory;
   std::mutex memoryMutex;
   const long every = std::max(1L, o.submissions / o.samples);
+  const double cpuBefore = o.pid ? CpuSeconds(o.pid) : 0;
   const auto start = Clock::now();
   std::vector<std::thread> clients;
   for (int c = 0; c < o.clients; ++c) {
@@ -117,6 +132,7 @@ int Run(const Options& o) {
   }
   for (auto& t : clients) t.join();
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  const double cpu = o.pid ? CpuSeconds(o.pid) - cpuBefore : 0;
   done = true;
   if (hourClient.joinable()) hourClient.join();
 
@@ -126,6 +142,11 @@ int Run(const Options& o) {
   for (const auto& [status, n] : tens.statuses) std::printf(" %d x%ld", status, n);
   std::printf("\n  answer time: median %.1f ms, 99th percentile %.1f ms\n", 1000 * Percentile(tens.seconds, 0.5),
               1000 * Percentile(tens.seconds, 0.99));
+  if (o.pid) {
+    const double each = cpu / static_cast<double>(o.submissions);
+    std::printf("  the server's CPU: %.1f s, %.1f ms a submission: %.0f a second if it had 2 cores to itself\n", cpu,
+                1000 * each, 2 / each);
+  }
   if (!hour.empty()) {
     std::printf("one-hour games under that load: %zu, answer time median %.0f ms, 99th percentile %.0f ms, most %.0f ms\n",
                 hours.seconds.size(), 1000 * Percentile(hours.seconds, 0.5), 1000 * Percentile(hours.seconds, 0.99),

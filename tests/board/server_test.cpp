@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -349,6 +350,54 @@ TEST_F(BoardTest, SigtermAnswersTheRequestInHandThenExitsZero) {
                 Json(Client()->Get("/api/v1/board?speed=turbo"))["total"].get<int>() +
                 Json(Client()->Get("/api/v1/board?speed=expert"))["total"].get<int>(),
             1);
+}
+
+// What a command prints on stdout and its exit status.
+struct Ran {
+  std::string out;
+  int status = -1;
+};
+
+Ran RunCommand(const std::string& command) {
+  Ran ran;
+  std::FILE* p = popen((command + " 2>&1").c_str(), "r");
+  char buf[512];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) ran.out.append(buf, n);
+  const int status = pclose(p);
+  ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return ran;
+}
+
+TEST_F(BoardTest, SubmitSaysWhatBecameOfTheRecordingInItsStatus) {
+  Start();
+  const std::string good = folder_.Path() + "/good.rec", junk = folder_.Path() + "/junk.rec";
+  for (const auto& [path, bytes] : {std::pair{good, StampedRecording("lost_life")}, std::pair{junk, std::string("key 1\n")}}) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  const std::string program = "'" + testing::BoardProgram() + "' submit ";
+  struct Case {
+    std::string args;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {board_->Url() + " " + good + " --name 'Ann O'", 0, "rank 1"},
+      {board_->Url() + "/ " + good + " --name Bob", 1, "already on the board"},
+      {board_->Url() + " " + junk + " --name Bob", 1, "refused: "},
+      {board_->Url() + " " + good + " --name ''", 1, "1 to 16"},
+      {"http://127.0.0.1:1 " + good + " --name Bob", 1, "cannot reach"},
+      {board_->Url() + " " + good, 2, "--name"},
+      {board_->Url() + " " + folder_.Path() + "/none.rec --name Bob", 2, "cannot read"},
+      {"ftp://x " + good + " --name Bob", 2, "http://"},
+      {board_->Url() + " --name Bob", 2, "URL FILE"},
+  };
+  for (const Case& c : cases) {
+    const Ran ran = RunCommand(program + c.args);
+    EXPECT_EQ(ran.status, c.status) << c.args << ": " << ran.out;
+    EXPECT_NE(ran.out.find(c.says), std::string::npos) << c.args << ": " << ran.out;
+  }
 }
 
 // Killed in the middle of a load of submissions: every entry that got its

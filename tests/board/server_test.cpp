@@ -352,6 +352,48 @@ TEST_F(BoardTest, SigtermAnswersTheRequestInHandThenExitsZero) {
             1);
 }
 
+// A session of `minutes` of play: the arrows change every 400 ms, and a coin
+// and a start now and then begin a new game whenever the last is over.
+std::string LongRecording(int minutes) {
+  static const char* arrows[] = {"UP", "LEFT", "DOWN", "RIGHT", "UP", "RIGHT", "DOWN", "LEFT"};
+  TempFolder folder;
+  std::string script = "key I\nkey 1\n";
+  for (int ms = 0, arrow = 0; ms < minutes * 60000; ms += 400, ++arrow) {
+    if (ms % 5000 == 0) script += "key I\nkey 1\n";
+    script += std::string("release ") + arrows[arrow % 8] + "\npress " + arrows[(arrow + 1) % 8] + "\nwait 400\n";
+  }
+  const std::string in = folder.Path() + "/long.script", out = folder.Path() + "/long.rec";
+  std::FILE* f = std::fopen(in.c_str(), "w");
+  std::fwrite(script.data(), 1, script.size(), f);
+  std::fclose(f);
+  const std::string command = "'" + testing::SimProgram() + "' --stamp '" + out + "' '" + in + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("gulpo-sim --stamp failed");
+  f = std::fopen(out.c_str(), "rb");
+  std::string bytes;
+  char buf[65536];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+  std::fclose(f);
+  return bytes;
+}
+
+// One worker and room for one more: of many long games sent at once, those
+// that find the queue full are answered 503 at once, the others verified.
+TEST_F(BoardTest, AFullVerifyingQueueAnswers503AtOnce) {
+  Start({"--workers", "1", "--queue", "1", "--submit-rate", "0"});
+  const std::string recording = LongRecording(120);
+  std::vector<int> statuses(16);
+  std::vector<std::thread> senders;
+  for (std::size_t i = 0; i < statuses.size(); ++i) {
+    senders.emplace_back([&, i] { statuses[i] = Status(Post("busy", recording + "# copy " + std::to_string(i) + "\n")); });
+  }
+  for (auto& t : senders) t.join();
+  const auto count = [&](int status) { return std::count(statuses.begin(), statuses.end(), status); };
+  EXPECT_GE(count(503), 1);
+  EXPECT_GE(count(201), 1);
+  EXPECT_EQ(count(201) + count(503), 16);
+  EXPECT_EQ(Status(Client()->Get("/api/v1/board")), 200);
+}
+
 // What a command prints on stdout and its exit status.
 struct Ran {
   std::string out;

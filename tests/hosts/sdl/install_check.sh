@@ -40,8 +40,17 @@ expected=$( (cd "$source/assets" && ls -1 -- *.bmp *.wav; echo tahoma.glyphs) | 
 installed=$(cd "$root/share/gulpo" && ls -1 | sort)
 [ "$expected" = "$installed" ] ||
   fail "share/gulpo holds $(echo $installed), not $(echo $expected)"
-stray=$(find "$root/bin" -type f ! -name gulpo ! -name gulpo-sim)
+stray=$(find "$root/bin" -type f ! -name gulpo ! -name gulpo-sim ! -name gulpo-board)
 [ -z "$stray" ] && echo "ok: the layout" || fail "stray files in bin: $stray"
+# The hi-score board comes where its libraries were there to build it, with
+# its page and its systemd unit (installed, not enabled), which starts it.
+if [ -e "$root/bin/gulpo-board" ]; then
+  [ -f "$root/share/man/man6/gulpo-board.6.gz" ] || fail "gulpo-board's manual page is not installed"
+  unit="$root/lib/systemd/system/gulpo-board.service"
+  grep -qx "ExecStart=$prefix/bin/gulpo-board serve .*" "$unit" 2>/dev/null ||
+    fail "the board's unit is missing or does not start $prefix/bin/gulpo-board"
+  echo "ok: gulpo-board, its manual page and its unit"
+fi
 
 grep -qx "Exec=gulpo" "$root/share/applications/$id.desktop" || fail "the menu entry does not start gulpo"
 grep -qx "Icon=$id" "$root/share/applications/$id.desktop" || fail "the menu entry names another icon"

@@ -408,7 +408,9 @@ Verdict Verify(std::string_view recording, const Assets& assets, const VerifyLim
   v.version = stamp.version;
   v.rules = std::to_string(stamp.Rules());
   v.ticks = checker.ticks();
-  if (v.kind == Verdict::Kind::Departs || !HeaderHolds(stamp, watch, v)) return v;
+  // An edited speed or graphics is named as such, before the header's digest.
+  if (v.kind == Verdict::Kind::Departs && v.claim != "header") return v;
+  if (!HeaderHolds(stamp, watch, v) || v.kind == Verdict::Kind::Departs) return v;
   v.kind = Verdict::Kind::Holds;
   StampResult shown = *stamp.result;
   v.message = DescribeResult(shown);

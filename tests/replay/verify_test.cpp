@@ -109,7 +109,9 @@ TEST_F(Verifier, HoldsARecordingToEachOfItsClaims) {
     const Verdict v = Verify(c.recording, assets);
     EXPECT_EQ(static_cast<int>(v.kind), static_cast<int>(c.kind)) << c.what << ": " << v.message;
     EXPECT_EQ(v.claim, c.claim) << c.what << ": " << v.message;
-    if (c.line >= 0) EXPECT_EQ(v.line, c.line) << c.what << ": " << v.message;
+    if (c.line >= 0) {
+      EXPECT_EQ(v.line, c.line) << c.what << ": " << v.message;
+    }
     EXPECT_FALSE(v.message.empty()) << c.what;
   }
 }
@@ -147,6 +149,10 @@ TEST_F(Verifier, AnOlderFormatStillHolds) {
   const Verdict v = Verify(old, assets);
   EXPECT_TRUE(v.Holds()) << v.message;
   EXPECT_EQ(v.rules, std::to_string(kRulesVersion));
+  // Its digests leave out the header, but no newer program wrote it.
+  const Verdict newer = Verify(ReplaceLine(old, "# version:", "# version: 99.0.0"), assets);
+  EXPECT_EQ(newer.claim, "version") << newer.message;
+  EXPECT_EQ(newer.line, LineOf(old, "# version:"));
 }
 
 // Play as bots do (the arrows in a fixed round) and at random (arrows,

@@ -497,6 +497,7 @@ bool ReadRecordingFile(const std::string& path, std::size_t maxBytes, std::strin
            false;
   }
   bytes.clear();
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[1 << 16];
   ssize_t got = 0;
   // A file growing while it is read stops one block past the limit.

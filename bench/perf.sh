@@ -222,7 +222,7 @@ section_verify() {
   # Per CPU second: ticks a run over its CPU time (ms), which a busy machine disturbs less.
   local per_cpu
   per_cpu() {
-    awk -F, -v n="\"$1\"" 'NR == 1 {for (i = 1; i <= NF; i++) if ($i == "ticks_per_run") c = i}
+    awk -F, -v n="\"$1\"" '$1 == "name" {for (i = 1; i <= NF; i++) if ($i == "\"ticks_per_run\"") c = i}
       $1 == n {print $c / $4 / 1000}' "$work/verify.csv" | stats
   }
   local verify rules

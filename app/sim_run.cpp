@@ -27,7 +27,6 @@ class Session final : public ScriptPlayer::Outputs {
       : program_(assets, std::move(glyphs), pixels),
         trace_(program_.game(), out),
         hiscore_(options.dataDir, Warn) {
-    trace_.Tap(options.tap);
     program_.driver().Watch(trace_);
     GameInfo& game = program_.game().Game;
     game.HiScore = hiscore_.Load(game.HiScore);
@@ -89,7 +88,6 @@ RunResult RunScript(const std::vector<Step>& steps, const Assets& assets, std::F
   // The final state closes every run that was not cut short by a failure.
   if (result.exitCode == 0) session.WriteState();
   session.Flush();
-  if (options.onEnd) options.onEnd(program.game());
   errno = 0;
   if (out != nullptr && (std::fflush(out) != 0 || std::ferror(out) != 0) && result.exitCode == 0) {
     // The first failed block says why; a later flush may only say EIO.

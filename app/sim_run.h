@@ -24,10 +24,6 @@ struct RunOptions {
   // Where the hi score is read and written as the game does in its data
   // folder; empty: no file is touched.
   std::string dataDir;
-  // Sees every trace line too (a verifier's digest); null: nothing does.
-  TraceTap* tap = nullptr;
-  // Called with the game as the run leaves it, after its last line.
-  std::function<void(const Cabinet&)> onEnd;
 };
 
 // `assets` must outlive the call. Lines go to `out` (null: nowhere) as they happen; a shot's

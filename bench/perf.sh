@@ -14,6 +14,9 @@
 #            and per CPU second; its start-up over that of /bin/true, and
 #            what one `shot` adds to a run
 #   tick     one game tick with its drawing beside the rules alone
+#   verify   an hour of play verified (a stamped recording of the current
+#            format, through the library call) beside the same session
+#            replayed by the rules alone, in game ticks a second
 #   window   the real game in a virtual X display beside the floor program
 #            (an SDL window doing the least a game window must), each in an
 #            X server of its own at the same time: CPU while playing (both
@@ -38,7 +41,7 @@ bin=$build/bin
 runs=${PERF_RUNS:-5}
 play_seconds=${PERF_PLAY_SECONDS:-60}
 idle_seconds=${PERF_IDLE_SECONDS:-20}
-only=${PERF_ONLY:-sim tick window startup replay}
+only=${PERF_ONLY:-sim tick verify window startup replay}
 floor_src=${GULPO_FLOOR_SRC:-$here/bench/sdl_floor.c}
 
 work=$(mktemp -d)
@@ -206,6 +209,29 @@ section_tick() {
   row "game tick with its drawing" "$tick" "us" "%.2f" \
     "$(awk -v a="${tick%% *}" -v b="${rules%% *}" 'BEGIN {printf "rules alone %.3f us (%.0f x)", b, a / b}')" \
     "<= 2 us"
+}
+
+# ------------------------------------------------------------------ verify
+
+section_verify() {
+  local bench=$bin/gulpo-bench
+  [ -x "$bench" ] || { echo "perf.sh: $bench is not built (make bench builds it)"; return; }
+  "$bench" --benchmark_filter='^BM_(VerifyHour|ReplayHourRulesAlone)$' --benchmark_repetitions="$runs" \
+    --benchmark_out="$work/verify.csv" --benchmark_out_format=csv >/dev/null 2>&1
+  # CSV: name,iterations,real_time,cpu_time,time_unit,...,ticks_per_run,ticks_per_s (by the clock).
+  # Per CPU second: ticks a run over its CPU time (ms), which a busy machine disturbs less.
+  local per_cpu
+  per_cpu() {
+    awk -F, -v n="\"$1\"" '$1 == "name" {for (i = 1; i <= NF; i++) if ($i == "\"ticks_per_run\"") c = i}
+      $1 == n {print $c / $4 / 1000}' "$work/verify.csv" | stats
+  }
+  local verify rules
+  verify=$(per_cpu BM_VerifyHour)
+  rules=$(per_cpu BM_ReplayHourRulesAlone)
+  header "verification: an hour of play, stamped as the window stamps it (Google Benchmark, CPU time, $runs runs)"
+  row "a recording that holds, game ticks/s" "$verify" "M/s" "%.2f" \
+    "$(awk -v a="${verify%% *}" -v b="${rules%% *}" 'BEGIN {printf "rules alone %.2f M/s (%.0f %%)", b, 100 * a / b}')" \
+    ">= 10 M/s"
 }
 
 # ------------------------------------------------------------------ window
@@ -455,7 +481,7 @@ section_replay() {
 }
 
 echo "Gulpo speed figures, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-for s in sim tick window startup replay; do
+for s in sim tick verify window startup replay; do
   wanted "$s" && "section_$s"
 done
 echo

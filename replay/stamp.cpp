@@ -35,36 +35,50 @@ bool ReadNumber(std::string_view word, std::int64_t& value) {
   return ec == std::errc() && end == word.data() + word.size() && value >= 0;
 }
 
+// A hexadecimal digit's value, or -1.
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 bool ReadHex(std::string_view word, std::size_t digits, std::uint64_t& value) {
   if (word.size() != digits) return false;
   value = 0;
   for (const char c : word) {
-    int d = 0;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else return false;
+    const int d = HexDigit(c);
+    if (d < 0) return false;
     value = value * 16 + static_cast<std::uint64_t>(d);
   }
   return true;
 }
 
+// "LINES DIGEST SHORTS": read in place, as a long recording holds thousands.
 bool ReadCheck(std::string_view rest, StampCheck& check) {
   // At most a check for each line of a script as large as any: the counts stay far from overflowing.
   constexpr std::int64_t kMostLines = 1ll << 40;
-  const auto words = Split(rest, ' ');
+  const std::size_t first = rest.find(' ');
+  if (first == std::string_view::npos) return false;
+  const std::size_t second = rest.find(' ', first + 1);
+  if (second == std::string_view::npos) return false;
+  const std::string_view shorts = Trim(rest.substr(second + 1));
   std::uint64_t digest = 0;
-  if (words.size() != 3 || !ReadNumber(words[0], check.lines) || check.lines > kMostLines ||
-      !ReadHex(words[1], 16, digest)) {
+  if (!ReadNumber(rest.substr(0, first), check.lines) || check.lines > kMostLines ||
+      !ReadHex(rest.substr(first + 1, second - first - 1), 16, digest)) {
     return false;
   }
   check.digest = digest;
-  const std::string_view shorts = words[2];
   if (shorts.empty() || shorts.size() % 4 != 0 || shorts.size() / 4 > static_cast<std::size_t>(kLinesPerCheck)) {
     return false;
   }
+  check.shorts.reserve(shorts.size() / 4);
   for (std::size_t at = 0; at < shorts.size(); at += 4) {
-    std::uint64_t v = 0;
-    if (!ReadHex(shorts.substr(at, 4), 4, v)) return false;
+    int v = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+      const int d = HexDigit(shorts[i]);
+      if (d < 0) return false;
+      v = v * 16 + d;
+    }
     check.shorts.push_back(static_cast<std::uint16_t>(v));
   }
   return true;

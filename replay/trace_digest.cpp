@@ -101,47 +101,36 @@ void AddPlayer(LineHash& h, const PlayerInfo& p) {
 
 }  // namespace
 
-// A tick's line, the one of nearly every line: its facts laid out in a
-// block of 20 words and digested in one go, with no check per fact.
+// Four 16-bit facts in a word.
+constexpr std::uint64_t Pack(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+  return static_cast<std::uint64_t>(static_cast<std::uint16_t>(a)) |
+         static_cast<std::uint64_t>(static_cast<std::uint16_t>(b)) << 16 |
+         static_cast<std::uint64_t>(static_cast<std::uint16_t>(c)) << 32 |
+         static_cast<std::uint64_t>(static_cast<std::uint16_t>(d)) << 48;
+}
+
+// The ghosts' records are their ten facts and nothing else: copied whole.
+static_assert(sizeof(GhostInfo) == 10 * sizeof(Integer), "a ghost's record holds its ten facts, unpadded");
+
+// A tick's line, the one of nearly every line: its facts laid out in 20
+// words and digested in one go.
 std::uint64_t TickDigest(const Cabinet& g, std::int64_t t, const SoundIds& snd) {
-  constexpr int kFacts = 80;
   constexpr std::size_t kSoundsInBlock = 13;
-  alignas(8) std::uint16_t v[kFacts] = {};
-  int n = 0;
-  const auto put = [&v, &n](std::int64_t x) { v[n++] = static_cast<std::uint16_t>(x); };
-  const auto wide = [&put](std::int64_t x) {
-    const auto u = static_cast<std::uint64_t>(x);
-    put(static_cast<std::int64_t>(u & 0xffff));
-    put(static_cast<std::int64_t>((u >> 16) & 0xffff));
-  };
   const PlayerInfo& p = g.Player;
-  wide(t);
-  wide(t >> 32);
-  put(g.Game.CurPlayer);
-  wide(p.Score);
-  wide(g.Game.HiScore);
-  put(p.Lives);
-  put(p.Level);
-  put(p.PillsLeft);
-  wide(p.Ticks);
-  put(p.GhostChain);
-  put(p.FruitShown);
-  put(p.FruitGone);
-  for (const Integer f : {p.X, p.Y, p.Dir, p.Offset, p.Speed, p.AnimFrame, p.AnimStep, p.AnimDelay, p.FlashCount}) {
-    put(f);
-  }
-  for (std::size_t i = 1; i <= 4; ++i) {
-    const GhostInfo& gh = g.Ghosts[i];
-    for (const Integer f : {gh.X, gh.Y, gh.Dir, gh.Offset, gh.Roaming, gh.Eaten, gh.Scared, gh.Speed,
-                            gh.HouseVisits, gh.MoveToggle}) {
-      put(f);
-    }
-  }
-  put(static_cast<std::int64_t>(snd.size()));
-  for (std::size_t i = 0; i < snd.size() && i < kSoundsInBlock; ++i) put(static_cast<std::int64_t>(snd[i]));
-  std::uint64_t words[kFacts / 4];
-  std::memcpy(words, v, sizeof v);
-  std::uint64_t h = HashBlock(kTick, words, kFacts / 4);
+  const auto sound = [&snd](std::size_t i) { return i < snd.size() ? static_cast<std::int64_t>(snd[i]) + 1 : 0; };
+  std::uint64_t w[20];
+  w[0] = static_cast<std::uint64_t>(t);
+  w[1] = Pack(g.Game.CurPlayer, p.Score, p.Score >> 16, g.Game.HiScore);
+  w[2] = Pack(g.Game.HiScore >> 16, p.Lives, p.Level, p.PillsLeft);
+  w[3] = Pack(p.Ticks, p.Ticks >> 16, p.GhostChain, p.FruitShown);
+  w[4] = Pack(p.FruitGone, p.X, p.Y, p.Dir);
+  w[5] = Pack(p.Offset, p.Speed, p.AnimFrame, p.AnimStep);
+  w[6] = Pack(p.AnimDelay, p.FlashCount, static_cast<std::int64_t>(snd.size()), sound(0));
+  std::memcpy(&w[7], &g.Ghosts[1], 4 * sizeof(GhostInfo));
+  w[17] = Pack(sound(1), sound(2), sound(3), sound(4));
+  w[18] = Pack(sound(5), sound(6), sound(7), sound(8));
+  w[19] = Pack(sound(9), sound(10), sound(11), sound(12));
+  std::uint64_t h = HashBlock(kTick, w, 20);
   // More sounds than the block holds (never yet): the rest digested after it.
   if (snd.size() > kSoundsInBlock) {
     LineHash rest(h);

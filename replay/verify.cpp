@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "files/settings_file.h"
 #include "frontend/session.h"
@@ -311,6 +312,56 @@ std::optional<Verdict> CheckTheChecks(const Stamp& stamp) {
   return std::nullopt;
 }
 
+// "1.2.10" as numbers; nothing when it is not such a version.
+std::optional<std::vector<std::int64_t>> VersionNumbers(std::string_view v) {
+  std::vector<std::int64_t> parts;
+  while (true) {
+    std::int64_t n = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec != std::errc() || end == v.data() || parts.size() == 4) return std::nullopt;
+    parts.push_back(n);
+    v.remove_prefix(static_cast<std::size_t>(end - v.data()));
+    if (v.empty()) return parts;
+    if (v.front() != '.') return std::nullopt;
+    v.remove_prefix(1);
+  }
+}
+
+// Format 1's digests do not cover its header, but every format 1 recording
+// was made by a program no newer than this one.
+bool VersionHolds(const Stamp& stamp, Verdict& v) {
+  if (stamp.format != 1) return true;
+  const auto claimed = VersionNumbers(stamp.version);
+  const auto ours = VersionNumbers(GULPO_VERSION);
+  if (claimed && ours && *claimed <= *ours) return true;
+  v.kind = Verdict::Kind::Departs;
+  v.claim = "version";
+  v.line = stamp.versionLine;
+  v.message = "departs from its header: " + LineNo(v.line) + " claims version " + Quote(stamp.version) +
+              ", which never wrote this format (this program is " GULPO_VERSION ")";
+  return false;
+}
+
+// Dumps are counted before the script is read: a file of millions of them
+// is refused at once rather than parsed first.
+std::optional<Verdict> TooManyDumps(std::string_view text, std::int64_t most) {
+  std::int64_t dumps = 0, number = 0;
+  for (std::size_t at = 0; at < text.size(); ++number) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::size_t i = at;
+    while (i < end && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (end - i >= 4 && (text[i] | 0x20) == 'd' && (text[i + 1] | 0x20) == 'u' && (text[i + 2] | 0x20) == 'm' &&
+        (text[i + 3] | 0x20) == 'p' && ++dumps > most) {
+      return Refused("asks for more than " + Grouped(most) + " dumps by its " + LineNo(number + 1) +
+                         " (the game writes one, at the end)",
+                     "dumps", number + 1);
+    }
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
 // What can be told from the text alone: the stamp, its claims against the
 // limits, the script. Nothing has run yet.
 std::optional<Verdict> Prepare(std::string_view recording, const VerifyLimits& limits, Stamp& stamp,
@@ -318,6 +369,7 @@ std::optional<Verdict> Prepare(std::string_view recording, const VerifyLimits& l
   if (recording.size() > limits.maxBytes) {
     return Refused("is larger than " + Grouped(static_cast<std::int64_t>(limits.maxBytes)) + " bytes", "size");
   }
+  if (std::optional<Verdict> bad = TooManyDumps(recording, limits.maxDumps)) return bad;
   std::string error;
   if (!ReadStamp(recording, stamp, error)) return Refused("has a bad stamp at " + error, "stamp");
   if (stamp.format == 0) return Refused("carries no stamp: it is not a stamped recording", "stamp");
@@ -340,19 +392,13 @@ std::optional<Verdict> Prepare(std::string_view recording, const VerifyLimits& l
   if (std::optional<Verdict> bad = CheckTheChecks(stamp)) return bad;
   script = ParseScript(recording);
   if (!script.Ok()) return Refused("is not a script the game can play: " + script.error, "script", script.errorLine);
-  std::int64_t ms = 0, dumps = 0;
+  std::int64_t ms = 0;
   for (const Step& s : script.steps) {
     if (s.command == Command::Wait || s.command == Command::CatchUp || s.command == Command::Hold) ms += s.value;
-    if (s.command == Command::Dump) ++dumps;
     if (ms > limits.maxGameMs) {
       return Refused("plays more game time than the limit of " + Grouped(limits.maxGameMs / 1000) +
                          " seconds by its " + LineNo(s.line),
                      "time", s.line);
-    }
-    if (dumps > limits.maxDumps) {
-      return Refused("asks for more than " + Grouped(limits.maxDumps) + " dumps by its " + LineNo(s.line) +
-                         " (the game writes one, at the end)",
-                     "dumps", s.line);
     }
   }
   return std::nullopt;
@@ -408,7 +454,9 @@ Verdict Verify(std::string_view recording, const Assets& assets, const VerifyLim
   v.version = stamp.version;
   v.rules = std::to_string(stamp.Rules());
   v.ticks = checker.ticks();
-  if (v.kind == Verdict::Kind::Departs || !HeaderHolds(stamp, watch, v)) return v;
+  // An edited speed or graphics is named as such, before the header's digest.
+  if (v.kind == Verdict::Kind::Departs && v.claim != "header") return v;
+  if (!HeaderHolds(stamp, watch, v) || v.kind == Verdict::Kind::Departs || !VersionHolds(stamp, v)) return v;
   v.kind = Verdict::Kind::Holds;
   StampResult shown = *stamp.result;
   v.message = DescribeResult(shown);
@@ -449,6 +497,7 @@ bool ReadRecordingFile(const std::string& path, std::size_t maxBytes, std::strin
            false;
   }
   bytes.clear();
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[1 << 16];
   ssize_t got = 0;
   // A file growing while it is read stops one block past the limit.

@@ -189,13 +189,16 @@ class Checker final : public TraceTap {
   // replay ended inside.
   void Compare(bool whole) {
     const StampCheck& c = stamp_->checks[static_cast<std::size_t>(groups_)];
+    std::size_t at = 0;
+    while (at < n_ && at < c.shorts.size() && group_[at].digest == c.shorts[at]) ++at;
     if (whole && c.lines == lines_ && c.digest == Digest()) {
+      // The group holds; so must every line's short digest it claims, or
+      // the check line was edited and the stamp claims what did not happen.
+      if (at < n_) return Depart(at, "check", "(its check on " + LineNo(c.at) + " claims another line here)");
       ++groups_;
       n_ = 0;
       return;
     }
-    std::size_t at = 0;
-    while (at < n_ && at < c.shorts.size() && group_[at].digest == c.shorts[at]) ++at;
     if (at == n_ && !whole) return;  // all alike so far: the replay ended early
     // Every short digest alike, yet the group is not: its last line.
     Depart(std::min(at, n_ - 1), "check", "(its check on " + LineNo(c.at) + ")");

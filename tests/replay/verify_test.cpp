@@ -72,6 +72,9 @@ TEST_F(Verifier, HoldsARecordingToEachOfItsClaims) {
   const std::string firstCheck = good.substr(good.find("# check "), good.find('\n', good.find("# check ")) -
                                                                         good.find("# check ") + 1);
   const std::string onePlayer = result.substr(result.find(", player 1"));
+  // The first check with its last line's short digest changed, the group's digest left as it was.
+  std::string editedCheck = firstCheck.substr(0, firstCheck.size() - 1);
+  editedCheck.back() = editedCheck.back() == '0' ? '1' : '0';
   struct Case {
     const char* what;
     std::string recording;
@@ -97,6 +100,8 @@ TEST_F(Verifier, HoldsARecordingToEachOfItsClaims) {
       {"a second result", good + result, Verdict::Kind::Refused, "stamp", -1},
       {"a check removed", ReplaceLine(good, "# check ", "# (gone)"), Verdict::Kind::Refused, "check",
        LineOf(good, "# check ") + 1},
+      {"a line's short digest edited", ReplaceLine(good, "# check ", editedCheck), Verdict::Kind::Departs, "check",
+       -1},
       {"a check repeated", ReplaceLine(good, "# check ", firstCheck + firstCheck.substr(0, firstCheck.size() - 1)),
        Verdict::Kind::Refused, "check", LineOf(good, "# check ") + 1},
       {"a claim over the limit", ReplaceLine(good, "# result:", "# result: ticks 99999999, lines 99999999, digest 0123456789abcdef"),

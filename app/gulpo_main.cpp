@@ -78,14 +78,21 @@ int Replay(const gulpo::GameCommand& command, const std::string& font) {
     std::fprintf(stderr, "gulpo: %s, %s\n", gulpo::replay::QuotePath(path).c_str(), gulpo::Printable(script.error).c_str());
     return 2;
   }
-  // R at the end watches it again: a new window, from the start.
+  // The text is done with before the window opens, and the steps are held
+  // once: a large script costs the window no more than it costs gulpo-sim.
+  std::string().swap(text);
+  gulpo::replay::ReplayOptions options{std::move(script.steps), command.replaySpeed, command.trace, command.force};
+  // R at the end watches it again: a new window, from the start, at the
+  // pace chosen last, its warnings told once.
+  gulpo::RunMemory memory;
   for (;;) {
-    gulpo::replay::ReplayPilot pilot({script.steps, command.replaySpeed, command.trace, command.force});
+    gulpo::replay::ReplayPilot pilot(std::move(options));
     if (const auto opened = pilot.Prepare(error); opened != gulpo::replay::PartFile::Opened::kYes) {
       return OpenFailure(opened, error);
     }
-    const int status = gulpo::RunGame(command.settings, pilot, font);
+    const int status = gulpo::RunGame(command.settings, pilot, font, &memory);
     if (status != 0 || !pilot.WatchAgain()) return status;
+    options = pilot.OptionsToWatchAgain();
   }
 }
 

@@ -288,6 +288,15 @@ void ReplayPilot::EndReplay(RunContext& run) {
   ShowCaption(run, lastWall_);
 }
 
+ReplayOptions ReplayPilot::OptionsToWatchAgain() {
+  player_.reset();  // it plays from the steps about to go
+  ReplayOptions again = std::move(options_);
+  again.speed = controls_.speed();
+  // The trace already there is the one this run wrote: it is written anew.
+  again.replaceTrace = again.replaceTrace || (traceOk_ && !again.tracePath.empty());
+  return again;
+}
+
 bool ReplayPilot::Finish(RunContext& run, std::string& error) {
   if (trace_) {
     // Quit before the script's end: the trace ends where the replay stood.

@@ -55,7 +55,7 @@ class LivePilot final : public Pilot {
 };
 
 struct ReplayOptions {
-  std::vector<Step> steps;
+  std::vector<Step> steps;  // moved in: a script may hold millions
   int speed = 1;           // how many times faster than the real clock: 1 and up
   std::string tracePath;   // empty: not traced
   bool replaceTrace = false;
@@ -77,6 +77,10 @@ class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public Dri
   bool Finish(RunContext& run, std::string& error) override;
   // The watcher asked, at the end, to see it again (the window closed for it).
   bool WatchAgain() const { return again_; }
+  // Once the run is over: the options to watch it again with, the script's
+  // steps moved out of this pilot (a large script is never held twice), at
+  // the pace the watcher chose, and the trace this pilot wrote replaced.
+  ReplayOptions OptionsToWatchAgain();
 
   // A replay shows the game; its dumps go to the trace and its shots nowhere.
   bool Dump(const Step& step) override;

@@ -189,5 +189,34 @@ TEST_F(ReplayPilotTest, EachControlDoesWhatItsCaptionSays) {
   EXPECT_TRUE(w.unloaded) << "the window closes for the new replay";
 }
 
+// R at the end: the next window replays at the pace chosen last, and
+// writes the trace this one wrote anew (it is the viewer's own, no longer
+// "already there"), the same trace again.
+TEST_F(ReplayPilotTest, WatchedAgainItKeepsThePaceAndWritesItsTraceAnew) {
+  const std::string expected = Simulated();
+  const fs::path trace = dir / "again.trace";
+  ReplayOptions options{ParseScript(kScript).steps, 2, trace.string()};
+  for (const char* pace : {"REPLAY 4X", "REPLAY 6X"}) {
+    HeadlessProgram fresh(assets);
+    RunContext here{fresh.session(), {}};
+    ReplayPilot pilot(std::move(options));
+    std::string error;
+    ASSERT_EQ(pilot.Prepare(error), PartFile::Opened::kYes) << error;
+    pilot.Start(here);
+    pilot.WatcherKey(here, VK_UP, false, 0);
+    pilot.WatcherKey(here, VK_UP, false, 0);
+    EXPECT_EQ(fresh.game().frm.lblReplay.caption, pace) << "the pace chosen before goes on";
+    for (std::int64_t wall = 0; fresh.game().frm.lblReplay.caption != "REPLAY ENDED" && wall < kScriptMs; wall += 50) {
+      pilot.Advance(here, wall);
+    }
+    pilot.WatcherKey(here, 'R', false, kScriptMs);
+    ASSERT_TRUE(pilot.WatchAgain());
+    EXPECT_TRUE(pilot.Finish(here, error)) << error;
+    EXPECT_EQ(Read(trace), expected);
+    options = pilot.OptionsToWatchAgain();
+    EXPECT_EQ(options.steps.size(), ParseScript(kScript).steps.size());
+  }
+}
+
 }  // namespace
 }  // namespace gulpo::replay

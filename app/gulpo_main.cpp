@@ -73,15 +73,14 @@ int Replay(const gulpo::GameCommand& command, const std::string& font) {
     std::fprintf(stderr, "gulpo: %s\n", gulpo::Printable(error).c_str());
     return 2;
   }
-  gulpo::replay::ParsedScript script = gulpo::replay::ParseScript(text);
-  if (!script.Ok()) {
-    std::fprintf(stderr, "gulpo: %s, %s\n", gulpo::replay::QuotePath(path).c_str(), gulpo::Printable(script.error).c_str());
+  if (const std::string problem = gulpo::replay::ScriptPieces::Check(text); !problem.empty()) {
+    std::fprintf(stderr, "gulpo: %s, %s\n", gulpo::replay::QuotePath(path).c_str(), gulpo::Printable(problem).c_str());
     return 2;
   }
-  // The text is done with before the window opens, and the steps are held
-  // once: a large script costs the window no more than it costs gulpo-sim.
-  std::string().swap(text);
-  gulpo::replay::ReplayOptions options{std::move(script.steps), command.replaySpeed, command.trace, command.force};
+  // The window holds the script's text and parses it a piece at a time as
+  // it plays: a large script costs it less than it costs gulpo-sim, which
+  // holds every step at once.
+  gulpo::replay::ReplayOptions options{{}, command.replaySpeed, command.trace, command.force, std::move(text)};
   // R at the end watches it again: a new window, from the start, at the
   // pace chosen last, its warnings told once.
   gulpo::RunMemory memory;

@@ -41,7 +41,7 @@ bin=$build/bin
 runs=${PERF_RUNS:-5}
 play_seconds=${PERF_PLAY_SECONDS:-60}
 idle_seconds=${PERF_IDLE_SECONDS:-20}
-only=${PERF_ONLY:-sim tick window startup replay bigscript}
+only=${PERF_ONLY:-sim tick window startup replay}
 floor_src=${GULPO_FLOOR_SRC:-$here/bench/sdl_floor.c}
 
 work=$(mktemp -d)
@@ -56,6 +56,8 @@ trap cleanup EXIT
 # cache, in folders of this run's own, not the user's.
 export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
 
+# The large script's figures come by default too.
+[ -z "${PERF_ONLY:-}" ] && only="$only bigscript"
 wanted() { [[ " $only " == *" $1 "* ]]; }
 now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
 
@@ -507,7 +509,8 @@ section_bigscript() {
 }
 
 echo "Gulpo speed figures, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-for s in sim tick window startup replay bigscript; do
+for s in sim tick window startup replay; do
   wanted "$s" && "section_$s"
 done
+wanted bigscript && section_bigscript
 echo

@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "files/files.h"
 #include "files/kept_replays.h"
+#include "files/writer.h"
 #include "host/printable.h"
 #include "hosts/sdl/sdl_app.h"
 #include "replay/pilots.h"
@@ -45,18 +46,25 @@ std::string KeptFolder() {
 }
 
 // "best" and "last" are the games kept without asking (a file of that name
-// is ./best); empty with `error` when none is kept yet.
-std::string ReplayPath(const std::string& asked, std::string& error) {
+// is ./best); empty with `error` when none is kept yet. The command line's
+// check that the trace is not the script saw only the word: it is made
+// again on the kept file the word stands for.
+std::string ReplayPath(const gulpo::GameCommand& command, std::string& error) {
+  const std::string& asked = command.replay;
   if (asked != "best" && asked != "last") return asked;
   const gulpo::KeptReplays kept(KeptFolder());
   const std::string path = asked == "best" ? kept.BestPath() : kept.LastPath();
-  if (path.empty()) error = "no " + asked + " game is kept yet (in " + KeptFolder() + ")";
-  return path;
+  if (path.empty()) {
+    error = "no " + asked + " game is kept yet (in " + KeptFolder() + ")";
+  } else {
+    error = gulpo::SameFileClash({{"the trace", command.trace}, {"the script", path, false}});
+  }
+  return error.empty() ? path : "";
 }
 
 int Replay(const gulpo::GameCommand& command, const std::string& font) {
   std::string text, error;
-  const std::string path = ReplayPath(command.replay, error);
+  const std::string path = ReplayPath(command, error);
   if (path.empty()) {
     std::fprintf(stderr, "gulpo: %s\n", gulpo::Printable(error).c_str());
     return 2;
@@ -65,19 +73,25 @@ int Replay(const gulpo::GameCommand& command, const std::string& font) {
     std::fprintf(stderr, "gulpo: %s\n", gulpo::Printable(error).c_str());
     return 2;
   }
-  gulpo::replay::ParsedScript script = gulpo::replay::ParseScript(text);
-  if (!script.Ok()) {
-    std::fprintf(stderr, "gulpo: %s, %s\n", gulpo::replay::QuotePath(path).c_str(), gulpo::Printable(script.error).c_str());
+  if (const std::string problem = gulpo::replay::ScriptPieces::Check(text); !problem.empty()) {
+    std::fprintf(stderr, "gulpo: %s, %s\n", gulpo::replay::QuotePath(path).c_str(), gulpo::Printable(problem).c_str());
     return 2;
   }
-  // R at the end watches it again: a new window, from the start.
+  // The window holds the script's text and parses it a piece at a time as
+  // it plays: a large script costs it less than it costs gulpo-sim, which
+  // holds every step at once.
+  gulpo::replay::ReplayOptions options{{}, command.replaySpeed, command.trace, command.force, std::move(text)};
+  // R at the end watches it again: a new window, from the start, at the
+  // pace chosen last, its warnings told once.
+  gulpo::RunMemory memory;
   for (;;) {
-    gulpo::replay::ReplayPilot pilot({script.steps, command.replaySpeed, command.trace, command.force});
+    gulpo::replay::ReplayPilot pilot(std::move(options));
     if (const auto opened = pilot.Prepare(error); opened != gulpo::replay::PartFile::Opened::kYes) {
       return OpenFailure(opened, error);
     }
-    const int status = gulpo::RunGame(command.settings, pilot, font);
+    const int status = gulpo::RunGame(command.settings, pilot, font, &memory);
     if (status != 0 || !pilot.WatchAgain()) return status;
+    options = pilot.OptionsToWatchAgain();
   }
 }
 

@@ -26,6 +26,9 @@
 #   replay   the pace a replay in the window reaches at --replay-speed 8,
 #            catches (whose waiting sound holds the game) included, beside
 #            the pace asked for
+#   bigscript  the window replaying a 64 MiB script: its peak memory when
+#            the window shows, beside gulpo-sim's playing it, and how long
+#            the window took to show
 #
 # PERF_RUNS (5) runs of each short measurement; PERF_PLAY_SECONDS (60) and
 # PERF_IDLE_SECONDS (20) for the window. Figures are medians with the range
@@ -56,6 +59,8 @@ trap cleanup EXIT
 # cache, in folders of this run's own, not the user's.
 export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
 
+# The large script's figures come by default too.
+[ -z "${PERF_ONLY:-}" ] && only="$only bigscript"
 wanted() { [[ " $only " == *" $1 "* ]]; }
 now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
 
@@ -480,8 +485,58 @@ section_replay() {
   row "pace reached, times the real clock" "$(printf '%s\n' "${paces[@]}" | stats)" "x" "%.2f" "asked 8 x" "8 x within 10 %"
 }
 
+# ---------------------------------------------------------------- a large script
+
+# The largest script there may be: 64 MiB of one-millisecond waits.
+big_script() {
+  awk 'BEGIN { print "key I"; print "key 1"; for (i = 0; i < 9586978; i++) print "wait 1" }'
+}
+
+# The peak resident memory of a process, in kB, as it last stood.
+peak_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status" 2>/dev/null; }
+
+# The window replaying the largest script, up to the moment its window
+# shows, beside gulpo-sim playing it whole: the peak memory of each, and
+# how long the window took to show.
+section_bigscript() {
+  command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1 ||
+    { echo "perf.sh: Xvfb or xdotool is not installed"; return; }
+  [ -x "$bin/gulpo" ] && [ -x "$bin/gulpo-sim" ] || { echo "perf.sh: gulpo or gulpo-sim is not built"; return; }
+  big_script >"$work/big.script"
+  local x_pid x_display pid t0 t1 window_kb="" sim_kb="" kb i
+  read -r x_pid x_display <<<"$(start_x)"
+  children+=("$x_pid")
+  t0=$(now_us)
+  env DISPLAY="$x_display" SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1 "$bin/gulpo" --replay "$work/big.script" \
+    >/dev/null 2>&1 &
+  pid=$!
+  for ((i = 0; i < 1200; i++)); do
+    DISPLAY="$x_display" xdotool search --onlyvisible --pid "$pid" --name '^Gulpo$' >/dev/null 2>&1 && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  t1=$(now_us)
+  window_kb=$(peak_kb "$pid")
+  kill "$pid" "$x_pid" 2>/dev/null
+  wait "$pid" "$x_pid" 2>/dev/null
+  "$bin/gulpo-sim" "$work/big.script" >/dev/null 2>&1 &
+  pid=$!
+  while kb=$(peak_kb "$pid") && [ -n "$kb" ]; do
+    sim_kb=$kb
+    sleep 0.05
+  done
+  wait "$pid" 2>/dev/null
+  header "the largest script ($(awk -v b="$(stat -c %s "$work/big.script")" 'BEGIN {printf "%.0f", b / 1048576}') MiB, $(wc -l <"$work/big.script") lines)"
+  local w=${window_kb:--} s=${sim_kb:--}
+  row "peak memory, replayed in the window" "$(awk -v k="$w" 'BEGIN {print (k == "-") ? "- - -" : k / 1024 " " k / 1024 " " k / 1024}')" \
+    "MB" "%.0f" "gulpo-sim playing it: $(awk -v k="$s" 'BEGIN {printf (k == "-") ? "-" : "%.0f MB", k / 1024}')" \
+    "<= gulpo-sim's"
+  row "until the window shows" "$(awk -v a="$t0" -v b="$t1" 'BEGIN {x = (b - a) / 1e6; print x, x, x}')" "s" "%.1f" "" ""
+}
+
 echo "Gulpo speed figures, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 for s in sim tick verify window startup replay; do
   wanted "$s" && "section_$s"
 done
+wanted bigscript && section_bigscript
 echo

@@ -1,6 +1,8 @@
 #include "codec/bmp_decode.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "codec/bytes.h"
@@ -143,6 +145,25 @@ std::size_t RowOf(const Header& h, std::int64_t stored) {
   return static_cast<std::size_t>(h.topDown ? stored : h.height - 1 - stored);
 }
 
+// One row of three bytes a pixel, blue first. On a little-endian machine
+// four bytes read at once are the pixel with the next one's first byte
+// above it, masked off; the row's last pixel is read byte by byte, since
+// its fourth byte may lie past the file's end.
+void DecodeRow24(const std::uint8_t* row, std::size_t w, Pixel* out) {
+  std::size_t x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; x + 1 < w; ++x) {
+      std::uint32_t v;
+      std::memcpy(&v, row + 3 * x, sizeof v);
+      out[x] = v & 0x00FFFFFFu;
+    }
+  }
+  for (; x < w; ++x) {
+    const std::uint8_t* p = row + 3 * x;
+    out[x] = (static_cast<Pixel>(p[2]) << 16) | (static_cast<Pixel>(p[1]) << 8) | p[0];
+  }
+}
+
 // `pixels` null: the rows are checked alone.
 bool DecodeRows(const std::uint8_t* data, const Header& h, const std::vector<Pixel>& palette,
                 Pixel* pixels, std::string& error) {
@@ -153,11 +174,8 @@ bool DecodeRows(const std::uint8_t* data, const Header& h, const std::vector<Pix
   for (std::int64_t r = 0; r < h.height; ++r) {
     const std::uint8_t* row = data + static_cast<std::size_t>(r) * stride;
     Pixel* out = pixels == nullptr ? nullptr : pixels + RowOf(h, r) * w;
-    if (h.bits == 24) {  // the game's own pictures: a plain loop the compiler can unroll
-      for (std::size_t x = 0; x < w; ++x) {
-        const std::uint8_t* p = row + 3 * x;
-        out[x] = (static_cast<Pixel>(p[2]) << 16) | (static_cast<Pixel>(p[1]) << 8) | p[0];
-      }
+    if (h.bits == 24) {  // the game's own pictures: the bulk of every start that keeps pixels
+      DecodeRow24(row, w, out);
       continue;
     }
     for (std::size_t x = 0; x < w; ++x) {
@@ -270,6 +288,32 @@ bool DecodeBmp(const void* data, std::size_t size, const PictureSize& fits, Pict
 
 bool CheckBmp(const void* data, std::size_t size, const PictureSize& fits, Picture& out, std::string& error) {
   return Decode(data, size, fits, /*keepPixels=*/false, out, error);
+}
+
+std::size_t BmpBytesChecked(const void* head, std::size_t have, std::size_t fileSize) {
+  constexpr std::size_t kInfoEnd = 14 + 40;
+  const auto* b = static_cast<const std::uint8_t*>(head);
+  if (have < kInfoEnd || fileSize < kInfoEnd || b[0] != 'B' || b[1] != 'M') return fileSize;
+  const std::uint64_t pixelsAt = ReadLe32(b + 10);
+  const std::uint64_t headerSize = ReadLe32(b + 14);
+  const int bits = ReadLe16(b + 28);
+  const std::uint32_t compression = ReadLe32(b + 30);
+  const bool fields = compression == kBitFields || compression == kAlphaBitFields;
+  if (headerSize < 40 || bits <= 8 || (compression != kRgb && !fields)) return fileSize;
+  // Where the headers and the colour masks end, as Decode reads them.
+  std::uint64_t end = 14 + headerSize;
+  if (fields) end = headerSize >= 52 ? kInfoEnd + 12 : end + 12;
+  if (end > pixelsAt || pixelsAt >= fileSize) return fileSize;  // refused: let the whole file say why
+  return static_cast<std::size_t>(pixelsAt);
+}
+
+bool CheckBmpHead(const void* data, std::size_t have, std::size_t fileSize, const PictureSize& fits, Picture& out,
+                  std::string& error) {
+  if (have >= fileSize) return CheckBmp(data, fileSize, fits, out, error);
+  // Decode checking a picture of 16 bits and more reads nothing past its
+  // headers: the rest of the file counts only by its size.
+  if (BmpBytesChecked(data, have, fileSize) > have) return Fail(error, "the file was not read whole");
+  return Decode(data, fileSize, fits, /*keepPixels=*/false, out, error);
 }
 
 }  // namespace gulpo

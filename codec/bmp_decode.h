@@ -24,4 +24,15 @@ bool DecodeBmp(const void* data, std::size_t size, const PictureSize& fits, Pict
 bool CheckBmp(const void* data, std::size_t size, const PictureSize& fits, Picture& out,
               std::string& error);
 
+// How many leading bytes of a BMP of `fileSize` bytes CheckBmp reads,
+// known from its first `have` bytes: the headers alone for a picture of 16
+// bits and more stored uncompressed, whose rows need no check (a program
+// that keeps no pixels need not read them); else the whole file.
+std::size_t BmpBytesChecked(const void* head, std::size_t have, std::size_t fileSize);
+
+// CheckBmp of a file of `fileSize` bytes of which only the first `have` (at
+// least BmpBytesChecked's) are at `data`: the same verdict, the same words.
+bool CheckBmpHead(const void* data, std::size_t have, std::size_t fileSize, const PictureSize& fits, Picture& out,
+                  std::string& error);
+
 }  // namespace gulpo

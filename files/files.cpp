@@ -186,6 +186,33 @@ FileContents ReadFileUpTo(const std::string& path, std::size_t maxBytes) {
   return out;
 }
 
+namespace {
+
+// The first bytes of a plain file, up to `most`, and its size; fails as
+// ReadWholeFile does.
+bool ReadFileHead(const std::string& path, std::size_t most, std::vector<char>& bytes, std::size_t& fileSize,
+                  std::string& why) {
+  int fd = -1;
+  FileContents::Status status = FileContents::Status::kMissing;
+  if (OpenPlainFile(path, kMaxFileBytes, fd, fileSize, status, why)) {
+    bytes.resize(std::min(most, fileSize));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    status = FileContents::Status::kRead;
+    close(fd);
+  }
+  if (status == FileContents::Status::kMissing) why = "missing or unreadable";
+  return status == FileContents::Status::kRead;
+}
+
+}  // namespace
+
 bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::string& why) {
   int fd = -1;
   std::size_t size = 0;
@@ -372,12 +399,23 @@ bool FolderPictures::LoadPicture(std::string_view file, const PictureSize& size,
                                  std::string& error) {
   const std::string path = (fs::path(folder_) / std::string(file)).string();
   std::string why;
-  const auto decode = pixels_ == Pixels::Kept ? DecodeBmp : CheckBmp;
-  if (!ReadWholeFile(path, bytes_, why) || !decode(bytes_.data(), bytes_.size(), size, out, why)) {
-    error = path + ": " + why;
-    return false;
+  bool ok = false;
+  if (pixels_ == Pixels::Kept) {
+    ok = ReadWholeFile(path, bytes_, why) && DecodeBmp(bytes_.data(), bytes_.size(), size, out, why);
+  } else {
+    // Checked as thoroughly, but the rows of a picture whose rows need no
+    // check are never read: most of gulpo-sim's start-up went to reading them.
+    constexpr std::size_t kHeadBytes = 4096;
+    std::size_t fileSize = 0;
+    ok = ReadFileHead(path, kHeadBytes, bytes_, fileSize, why);
+    if (ok && BmpBytesChecked(bytes_.data(), bytes_.size(), fileSize) > bytes_.size()) {
+      ok = ReadWholeFile(path, bytes_, why);
+      fileSize = bytes_.size();
+    }
+    ok = ok && CheckBmpHead(bytes_.data(), bytes_.size(), fileSize, size, out, why);
   }
-  return true;
+  if (!ok) error = path + ": " + why;
+  return ok;
 }
 
 bool LoadOptionalPicture(const std::string& folder, const std::string& name, const PictureSize& size,

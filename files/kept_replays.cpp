@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "files/files.h"
@@ -14,18 +15,42 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kLastName = "last.script";
+constexpr const char* kBestsLock = "bests.lock";
 
-// "best-20261213-180231-12340.script": false for any other name.
-bool ReadBestName(const std::string& name, KeptBest& best) {
-  unsigned date = 0, time = 0;
-  long long score = 0;
-  int used = 0;
-  if (std::sscanf(name.c_str(), "best-%8u-%6u-%lld.script%n", &date, &time, &score, &used) != 3 ||
-      used != static_cast<int>(name.size()) || score < 0 || name.size() < 29 || name[13] != '-') {
+// The number `digits` spell, when each is a digit and it lies in [low, high].
+bool Number(std::string_view digits, std::int64_t low, std::int64_t high, std::int64_t& value) {
+  value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return !digits.empty() && value >= low && value <= high;
+}
+
+// "best-20261213-180231-12340.script", as KeepBest names it: a date and a
+// time that can be, and a score a game can reach, without a sign or a
+// leading zero. False for any other name, which is never counted, picked
+// or removed.
+bool ReadBestName(std::string_view name, KeptBest& best) {
+  constexpr std::string_view kHead = "best-", kTail = ".script";
+  constexpr std::size_t kWhen = 15;  // YYYYMMDD-HHMMSS
+  constexpr std::size_t kMaxScoreDigits = 10;
+  if (name.size() < kHead.size() + kWhen + 2 + kTail.size() || !name.starts_with(kHead) || !name.ends_with(kTail)) {
     return false;
   }
-  best.when = name.substr(5, 15);
-  best.score = score;
+  const std::string_view when = name.substr(kHead.size(), kWhen);
+  const std::string_view score = name.substr(kHead.size() + kWhen + 1,
+                                             name.size() - kHead.size() - kWhen - 1 - kTail.size());
+  std::int64_t v = 0;
+  const bool whenOk = when[8] == '-' && Number(when.substr(0, 4), 1970, 9999, v) &&
+                      Number(when.substr(4, 2), 1, 12, v) && Number(when.substr(6, 2), 1, 31, v) &&
+                      Number(when.substr(9, 2), 0, 23, v) && Number(when.substr(11, 2), 0, 59, v) &&
+                      Number(when.substr(13, 2), 0, 60, v);
+  if (!whenOk || name[kHead.size() + kWhen] != '-' || score.size() > kMaxScoreDigits ||
+      (score.size() > 1 && score[0] == '0') || !Number(score, 0, KeptReplays::kMaxKeptScore, best.score)) {
+    return false;
+  }
+  best.when = std::string(when);
   return true;
 }
 
@@ -50,14 +75,28 @@ bool KeptReplays::KeepBest(std::string_view text, std::int64_t score, const std:
   if (!ReadBestName(name, check)) return why = "bad time " + when, false;
   const std::string path = folder_ + "/" + name;
   if (!MakeFolders(folder_, why) || !WriteWholeFile(path, text, why)) return false;
-  std::vector<KeptBest> bests = Bests();
+  // Two games ending at once must not both drop the oldest: the list is
+  // cut under a lock, tried and never waited for. A game that finds it
+  // held leaves its new file to the holder, which looks again once it has
+  // let go; so the last to let go sees every file written meanwhile.
+  constexpr int kMostRounds = 8;
+  for (int round = 0; round < kMostRounds && Bests().size() > kBestKept; ++round) {
+    FileLock lock;
+    std::string lockWhy;
+    if (!lock.Acquire(folder_ + "/" + kBestsLock, /*timeoutMs=*/0, lockWhy) && lock.HeldByAnother()) break;
+    CutToKept(path);
+  }
+  return true;
+}
+
+void KeptReplays::CutToKept(const std::string& fresh) const {
+  const std::vector<KeptBest> bests = Bests();
   std::size_t left = bests.size();
   for (std::size_t i = 0; i < bests.size() && left > kBestKept; ++i) {
-    if (bests[i].path == path) continue;  // a clock set back: the new one stays anyway
+    if (bests[i].path == fresh) continue;  // a clock set back: the new one stays anyway
     std::error_code ignored;
     if (fs::remove(bests[i].path, ignored)) --left;
   }
-  return true;
 }
 
 std::string KeptReplays::LastPath() const {

@@ -4,7 +4,10 @@
 // and every session that set a new hi score, as
 // best-YYYYMMDD-HHMMSS-SCORE.script (when it began, UTC, so that names sort
 // oldest first). At most kBestKept of those: a new one beyond that drops the
-// oldest. Each file is written whole or not at all.
+// oldest, under a lock (bests.lock) so that games ending at once keep
+// exactly kBestKept. Only names of that form with a real date and time and
+// a score a game can reach count as bests; other files are left alone.
+// Each file is written whole or not at all.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +26,7 @@ struct KeptBest {
 class KeptReplays {
  public:
   static constexpr std::size_t kBestKept = 10;
+  static constexpr std::int64_t kMaxKeptScore = 2147483647;  // the hi score's own limit
 
   explicit KeptReplays(std::string folder) : folder_(std::move(folder)) {}
 
@@ -42,6 +46,9 @@ class KeptReplays {
   static std::string When(std::int64_t secondsSinceEpoch);
 
  private:
+  // Drops the oldest bests beyond kBestKept, never `fresh`.
+  void CutToKept(const std::string& fresh) const;
+
   std::string folder_;
 };
 

@@ -76,6 +76,13 @@ std::string Apply(std::string_view key, std::string_view value, Settings& s) {
   return {};
 }
 
+// The keys the game itself writes; every other line of the file is the
+// player's and stays as it stands.
+constexpr std::array<std::string_view, 7> kOwnKeys = {"graphics", "speed",  "scale",  "fullscreen",
+                                                      "mute",     "volume", "scaling"};
+
+bool OwnKey(std::string_view key) { return std::find(kOwnKeys.begin(), kOwnKeys.end(), key) != kOwnKeys.end(); }
+
 bool LooksLikeText(std::string_view text) {
   for (const char c : text) {
     if (c == '\0') return false;
@@ -124,8 +131,10 @@ std::optional<int> ScaleFromText(std::string_view text) {
   return value;
 }
 
-Settings ParseSettings(std::string_view text, const Settings& base, std::vector<std::string>& warnings) {
+Settings ParseSettings(std::string_view text, const Settings& base, std::vector<std::string>& warnings,
+                       bool* mend) {
   Settings s = base;
+  std::vector<std::string> seen;  // the game's keys met so far
   int lineNumber = 0;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -140,7 +149,16 @@ Settings ParseSettings(std::string_view text, const Settings& base, std::vector<
     if (eq == std::string_view::npos) {
       problem = "not a \"key = value\" line: " + Shown(line);
     } else {
-      problem = Apply(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)), s);
+      const std::string key = AsciiLower(Trim(line.substr(0, eq)));
+      problem = Apply(key, Trim(line.substr(eq + 1)), s);
+      // A bad value or a second line of one of the game's keys would be
+      // read (and warned about) at every start until the game writes it
+      // back with one good line of each.
+      if (OwnKey(key)) {
+        const bool again = std::find(seen.begin(), seen.end(), key) != seen.end();
+        if (mend != nullptr && (again || !problem.empty())) *mend = true;
+        if (!again) seen.push_back(key);
+      }
     }
     if (!problem.empty()) warnings.push_back("line " + std::to_string(lineNumber) + ": " + problem);
   }
@@ -187,11 +205,6 @@ std::string MergeSettings(std::string_view text, const Settings& s) {
     if (line.empty() || line.front() == '#') continue;
     mine.emplace_back(AsciiLower(Trim(line.substr(0, line.find('=')))), std::string(line));
   }
-  const auto ownKey = [](const std::string& key) {
-    static constexpr std::array<std::string_view, 6> kKeys = {"graphics", "speed", "scale",
-                                                              "fullscreen", "mute", "scaling"};
-    return std::find(kKeys.begin(), kKeys.end(), key) != kKeys.end();
-  };
   std::string out;
   std::vector<std::string> written;
   for (std::size_t at = 0; at < text.size();) {
@@ -204,7 +217,7 @@ std::string MergeSettings(std::string_view text, const Settings& s) {
     const std::string key = eq == std::string_view::npos || line.empty() || line.front() == '#' || line.front() == ';'
                                 ? std::string()
                                 : AsciiLower(Trim(line.substr(0, eq)));
-    if (key.empty() || !ownKey(key)) {
+    if (key.empty() || !OwnKey(key)) {
       out.append(raw);
       out += '\n';
       continue;
@@ -235,13 +248,17 @@ Settings SettingsFile::Load() {
   if (file.status == FileContents::Status::kMissing) return defaults;
   if (file.status == FileContents::Status::kRead && LooksLikeText(file.bytes)) {
     std::vector<std::string> warnings;
-    const Settings s = ParseSettings(file.bytes, defaults, warnings);
+    bool mend = false;
+    const Settings s = ParseSettings(file.bytes, defaults, warnings, &mend);
     for (std::size_t i = 0; i < warnings.size() && i < kMaxWarnings; ++i) {
       if (warn_) warn_(path + ": " + warnings[i] + "; ignored");
     }
     if (warnings.size() > kMaxWarnings && warn_) {
       warn_(path + ": " + std::to_string(warnings.size() - kMaxWarnings) + " more lines ignored");
     }
+    // Written back at once, so that what was just told is not told again
+    // at the next start; a failure to write is told by Save.
+    if (mend) Save(s);
     return s;
   }
   // A device holds no saved settings, and takes the new ones.

@@ -2,8 +2,11 @@
 // The remembered settings: graphics set, speed, window scale, fullscreen,
 // mute and how fullscreen scales, in $XDG_CONFIG_HOME/gulpo/settings.ini as
 // plain `key = value` lines under a comment header. Unknown keys and bad
-// values are skipped with one warning each, and kept as they are when the
-// game writes its own; a file that is no text at all
+// values are skipped with one warning each. Unknown keys and the player's
+// comments are kept as they are when the game writes its own keys; a bad
+// value or a repeated line of one of those is written back at once as one
+// good line (the default for a bad value), so it is told about at one start
+// only. A file that is no text at all
 // (unreadable, oversized, binary) is warned about once and kept aside as
 // settings.ini.bad. The file is written whole or not at all, only when
 // something the player changed differs from it, at most once a second, and
@@ -56,8 +59,11 @@ std::optional<bool> GraphicsFromName(std::string_view);  // "enhanced" true, "or
 std::optional<int> ScaleFromText(std::string_view);  // 1 to kMaxScale
 
 // Reads settings text over `base`; each line it cannot use adds a warning
-// naming its line number.
-Settings ParseSettings(std::string_view text, const Settings& base, std::vector<std::string>& warnings);
+// naming its line number. `mend`, when given, is set when a line of one of
+// the game's own keys holds a bad value or repeats one before it: the file
+// needs writing back with one good line of each.
+Settings ParseSettings(std::string_view text, const Settings& base, std::vector<std::string>& warnings,
+                       bool* mend = nullptr);
 std::string FormatSettings(const Settings& s);
 // `text` (a settings file) with the game's keys set to `s`: every other
 // line, comment or key the game does not know stays as it was, missing keys
@@ -73,7 +79,8 @@ class SettingsFile {
   // `folder` holds the file; empty: nothing is read or written.
   SettingsFile(std::string folder, Warn warn);
 
-  // The saved settings, defaults where the file says nothing usable.
+  // The saved settings, defaults where the file says nothing usable. A
+  // file whose own keys need mending (see ParseSettings) is written back.
   Settings Load();
   // Writes `s`; on failure warns once a run and returns false.
   bool Save(const Settings& s);

@@ -40,6 +40,54 @@ void AddError(std::string& error, const std::string& more) {
 
 }  // namespace
 
+bool ScriptPieces::Next(std::string_view text, std::size_t& at, std::int32_t& linesBefore, std::vector<Step>& steps,
+                        std::string& error) {
+  steps.clear();
+  if (at >= text.size()) return false;
+  std::size_t end = at;
+  std::int32_t lines = 0;
+  while (end < text.size() && lines < static_cast<std::int32_t>(kPieceLines)) {
+    const std::size_t newline = text.find('\n', end);
+    end = newline == std::string_view::npos ? text.size() : newline + 1;
+    ++lines;
+  }
+  // A later piece is parsed from the newline before it: its first line is
+  // then empty, so a byte order mark there is a line's bytes, as it is in
+  // the whole script, not one skipped at the start.
+  const std::size_t from = at == 0 ? 0 : at - 1;
+  const std::int32_t shift = linesBefore - (at == 0 ? 0 : 1);
+  ParsedScript piece = ParseScript(text.substr(from, end - from));
+  if (!piece.Ok()) {
+    const std::size_t colon = piece.error.find(':');
+    error = "line " + std::to_string(piece.errorLine + shift) +
+            (colon == std::string::npos ? ": " + piece.error : piece.error.substr(colon));
+    return false;
+  }
+  for (Step& step : piece.steps) step.line += shift;
+  steps = std::move(piece.steps);
+  at = end;
+  linesBefore += lines;
+  return true;
+}
+
+std::string ScriptPieces::Check(std::string_view text) {
+  std::size_t at = 0;
+  std::int32_t linesBefore = 0;
+  std::vector<Step> steps;
+  std::string error;
+  while (Next(text, at, linesBefore, steps, error)) {}
+  return error;
+}
+
+const Step* ScriptPieces::At(std::size_t index) const {
+  std::string ignored;  // checked before it plays
+  while (index >= pieceStart_ + piece_.size()) {
+    pieceStart_ += piece_.size();
+    if (!Next(text_, at_, linesBefore_, piece_, ignored)) return nullptr;
+  }
+  return index >= pieceStart_ ? &piece_[index - pieceStart_] : nullptr;
+}
+
 PartFile::Opened LivePilot::Prepare(std::string& error) {
   if (!options_.recordPath.empty()) {
     const auto opened = recording_->Open(options_.recordPath, options_.replaceRecording, error);
@@ -141,7 +189,12 @@ void ReplayPilot::Start(RunContext& run) {
   run.clock.MeasureHolds(false);
   run.clock.PaceHolds(controls_.speed());
   driver_ = &run.driver;
-  player_ = std::make_unique<ScriptPlayer>(options_.steps, run.driver, run.clock, *this);
+  if (options_.scriptText.empty()) {
+    player_ = std::make_unique<ScriptPlayer>(options_.steps, run.driver, run.clock, *this);
+  } else {
+    pieces_ = std::make_unique<ScriptPieces>(options_.scriptText);
+    player_ = std::make_unique<ScriptPlayer>(*pieces_, run.driver, run.clock, *this);
+  }
   ShowCaption(run, 0);
   plannedWake_ = WakeAfter(run);
 }
@@ -286,6 +339,16 @@ void ReplayPilot::EndReplay(RunContext& run) {
   run.clock.PaceHolds(1);
   controls_.SetPaused(false);
   ShowCaption(run, lastWall_);
+}
+
+ReplayOptions ReplayPilot::OptionsToWatchAgain() {
+  player_.reset();  // it plays from the steps about to go
+  pieces_.reset();
+  ReplayOptions again = std::move(options_);
+  again.speed = controls_.speed();
+  // The trace already there is the one this run wrote: it is written anew.
+  again.replaceTrace = again.replaceTrace || (traceOk_ && !again.tracePath.empty());
+  return again;
 }
 
 bool ReplayPilot::Finish(RunContext& run, std::string& error) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/pilot.h"
@@ -54,11 +55,42 @@ class LivePilot final : public Pilot {
   std::unique_ptr<TraceWriter> digest_;  // the trace for the stamp alone, without --trace
 };
 
+// A script's text parsed a piece at a time as it plays: a large script is
+// held as its text alone, a few bytes a line, rather than as every step at
+// once. The pieces are parsed as ParseScript parses the whole text, the
+// same steps with the same line numbers.
+class ScriptPieces final : public StepSource {
+ public:
+  static constexpr std::size_t kPieceLines = 16384;
+
+  // `text` must outlive the pieces.
+  explicit ScriptPieces(std::string_view text) : text_(text) {}
+  // The error ParseScript would find in `text` ("line N: ..."), or empty;
+  // checked piece by piece, so it never holds every step either.
+  static std::string Check(std::string_view text);
+  const Step* At(std::size_t index) const override;
+
+ private:
+  // The next piece's steps, with their lines counted from the script's
+  // start; false (and `error` set when it is bad) past the end.
+  static bool Next(std::string_view text, std::size_t& at, std::int32_t& linesBefore, std::vector<Step>& steps,
+                   std::string& error);
+
+  std::string_view text_;
+  mutable std::size_t at_ = 0;            // where the next piece begins
+  mutable std::int32_t linesBefore_ = 0;  // the script's lines before it
+  mutable std::vector<Step> piece_;
+  mutable std::size_t pieceStart_ = 0;  // the index of piece_'s first step
+};
+
 struct ReplayOptions {
-  std::vector<Step> steps;
+  std::vector<Step> steps;  // moved in: a script may hold millions
   int speed = 1;           // how many times faster than the real clock: 1 and up
   std::string tracePath;   // empty: not traced
   bool replaceTrace = false;
+  // A checked script's text (ScriptPieces::Check), played a piece at a
+  // time instead of `steps`; empty: `steps` are played.
+  std::string scriptText{};
 };
 
 class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public DriverObserver {
@@ -77,6 +109,10 @@ class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public Dri
   bool Finish(RunContext& run, std::string& error) override;
   // The watcher asked, at the end, to see it again (the window closed for it).
   bool WatchAgain() const { return again_; }
+  // Once the run is over: the options to watch it again with, the script's
+  // steps moved out of this pilot (a large script is never held twice), at
+  // the pace the watcher chose, and the trace this pilot wrote replaced.
+  ReplayOptions OptionsToWatchAgain();
 
   // A replay shows the game; its dumps go to the trace and its shots nowhere.
   bool Dump(const Step& step) override;
@@ -98,6 +134,7 @@ class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public Dri
   int Speed() const;
 
   ReplayOptions options_;
+  std::unique_ptr<ScriptPieces> pieces_;  // when the options give the script's text
   std::unique_ptr<ScriptPlayer> player_;
   std::unique_ptr<TraceFile> trace_;
   const Driver* driver_ = nullptr;

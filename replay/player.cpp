@@ -4,7 +4,7 @@ namespace gulpo::replay {
 
 bool ScriptPlayer::PlayUntil(std::int64_t target) {
   while (!Finished()) {
-    const Step& step = (*steps_)[next_];
+    const Step& step = *source_->At(next_);
     if (!Run(step, target)) return true;
     ++next_;
     if (driver_->Ended()) stopped_ = true;
@@ -15,7 +15,7 @@ bool ScriptPlayer::PlayUntil(std::int64_t target) {
 
 std::int64_t ScriptPlayer::NextStop() const {
   if (Finished()) return scriptNow_;
-  const Step& step = (*steps_)[next_];
+  const Step& step = *source_->At(next_);
   switch (step.command) {
     case Command::Wait: return inWait_ ? waitEnd_ : scriptNow_ + step.value;
     case Command::CatchUp: return scriptNow_ + step.value;

@@ -19,6 +19,16 @@
 
 namespace gulpo::replay {
 
+// Where a player takes its steps from: a whole parsed script, or one parsed
+// a piece at a time as it plays (a window's replay of a large script).
+class StepSource {
+ public:
+  virtual ~StepSource() = default;
+  // The step at `index`, or null past the last. Asked in order: `index` is
+  // the one asked last or the one after it.
+  virtual const Step* At(std::size_t index) const = 0;
+};
+
 class ScriptPlayer {
  public:
   // What `dump` and `shot` lines do where the script plays (each returns
@@ -36,7 +46,13 @@ class ScriptPlayer {
 
   // All four must outlive the player.
   ScriptPlayer(const std::vector<Step>& steps, Driver& driver, GameClock& clock, Outputs& outputs)
-      : steps_(&steps), driver_(&driver), clock_(&clock), outputs_(&outputs), scriptNow_(driver.Now()) {}
+      : whole_(steps), source_(&whole_), driver_(&driver), clock_(&clock), outputs_(&outputs),
+        scriptNow_(driver.Now()) {}
+  ScriptPlayer(const StepSource& source, Driver& driver, GameClock& clock, Outputs& outputs)
+      : whole_(kNoSteps), source_(&source), driver_(&driver), clock_(&clock), outputs_(&outputs),
+        scriptNow_(driver.Now()) {}
+  ScriptPlayer(const ScriptPlayer&) = delete;  // it points into itself
+  ScriptPlayer& operator=(const ScriptPlayer&) = delete;
 
   // Plays on as far as the script's clock can go without passing `target`:
   // a wait runs up to it and goes on at the next call; a catch-up, which
@@ -44,7 +60,7 @@ class ScriptPlayer {
   // more to play.
   bool PlayUntil(std::int64_t target);
   // The script has run out, the program ended, or an output stopped it.
-  bool Finished() const { return stopped_ || next_ >= steps_->size(); }
+  bool Finished() const { return stopped_ || source_->At(next_) == nullptr; }
   // The moment the clock must reach for the script to go on: now when a
   // line is ready to run, else the end of the wait or catch-up ahead.
   std::int64_t NextStop() const;
@@ -54,7 +70,18 @@ class ScriptPlayer {
   // Passes the game's time up to `until` on the script's clock.
   void PassTo(std::int64_t until, bool coalesce);
 
-  const std::vector<Step>* steps_;
+  class WholeScript final : public StepSource {
+   public:
+    explicit WholeScript(const std::vector<Step>& steps) : steps_(&steps) {}
+    const Step* At(std::size_t index) const override { return index < steps_->size() ? &(*steps_)[index] : nullptr; }
+
+   private:
+    const std::vector<Step>* steps_;
+  };
+  static inline const std::vector<Step> kNoSteps;
+
+  WholeScript whole_;
+  const StepSource* source_;
   Driver* driver_;
   GameClock* clock_;
   Outputs* outputs_;

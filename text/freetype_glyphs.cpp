@@ -15,6 +15,85 @@
 
 #include "host/printable.h"
 
+#if defined(GULPO_FREETYPE_ON_DEMAND)
+#include <dlfcn.h>
+
+namespace gulpo {
+namespace {
+
+// gulpo-sim needs FreeType and fontconfig only when the baked glyphs are
+// missing or a font is named; loading both (and what they load) at every
+// start would cost more than all the rest of its start-up. So this build
+// opens them on first use, and calls them through this table, filled once.
+#define GULPO_FONT_CALLS(X)                                                                                \
+  X(FT_Init_FreeType) X(FT_Done_FreeType) X(FT_New_Face) X(FT_Done_Face) X(FT_Get_Sfnt_Table)               \
+  X(FT_Set_Pixel_Sizes) X(FT_Load_Char) X(FT_Render_Glyph) X(FT_Get_Kerning) X(FT_Get_Char_Index)         \
+  X(FcConfigCreate) X(FcConfigDestroy) X(FcConfigAppFontAddFile) X(FcNameParse) X(FcConfigSubstitute)     \
+  X(FcDefaultSubstitute) X(FcFontMatch) X(FcPatternGetString) X(FcPatternDestroy)
+
+struct FontCalls {
+#define GULPO_FONT_CALL(name) decltype(&::name) name = nullptr;
+  GULPO_FONT_CALLS(GULPO_FONT_CALL)
+#undef GULPO_FONT_CALL
+  std::string why;  // empty when every call was found
+};
+
+FontCalls LoadFontCalls() {
+  FontCalls calls;
+  void* freetype = dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
+  void* fontconfig = freetype != nullptr ? dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL) : nullptr;
+  if (freetype == nullptr || fontconfig == nullptr) {
+    calls.why = dlerror();
+    return calls;
+  }
+  // Both stay loaded to the program's end: the calls point into them.
+#define GULPO_FONT_CALL(name)                                                                                  \
+  calls.name = reinterpret_cast<decltype(calls.name)>(dlsym(#name[0] == 'F' && #name[1] == 'T' ? freetype : fontconfig, #name)); \
+  if (calls.name == nullptr && calls.why.empty()) calls.why = std::string("no ") + #name;
+  GULPO_FONT_CALLS(GULPO_FONT_CALL)
+#undef GULPO_FONT_CALL
+  return calls;
+}
+
+const FontCalls& Calls() {
+  static const FontCalls calls = LoadFontCalls();
+  return calls;
+}
+
+// Why FreeType cannot be used, or empty.
+std::string FontLibrariesMissing() { return Calls().why; }
+
+}  // namespace
+}  // namespace gulpo
+
+#define FT_Init_FreeType Calls().FT_Init_FreeType
+#define FT_Done_FreeType Calls().FT_Done_FreeType
+#define FT_New_Face Calls().FT_New_Face
+#define FT_Done_Face Calls().FT_Done_Face
+#define FT_Get_Sfnt_Table Calls().FT_Get_Sfnt_Table
+#define FT_Set_Pixel_Sizes Calls().FT_Set_Pixel_Sizes
+#define FT_Load_Char Calls().FT_Load_Char
+#define FT_Render_Glyph Calls().FT_Render_Glyph
+#define FT_Get_Kerning Calls().FT_Get_Kerning
+#define FT_Get_Char_Index Calls().FT_Get_Char_Index
+#define FcConfigCreate Calls().FcConfigCreate
+#define FcConfigDestroy Calls().FcConfigDestroy
+#define FcConfigAppFontAddFile Calls().FcConfigAppFontAddFile
+#define FcNameParse Calls().FcNameParse
+#define FcConfigSubstitute Calls().FcConfigSubstitute
+#define FcDefaultSubstitute Calls().FcDefaultSubstitute
+#define FcFontMatch Calls().FcFontMatch
+#define FcPatternGetString Calls().FcPatternGetString
+#define FcPatternDestroy Calls().FcPatternDestroy
+#else
+namespace gulpo {
+namespace {
+// Linked in: always there.
+std::string FontLibrariesMissing() { return {}; }
+}  // namespace
+}  // namespace gulpo
+#endif
+
 namespace gulpo {
 namespace {
 
@@ -120,6 +199,10 @@ bool IsTahoma(const std::string& family) { return strcasecmp(family.c_str(), "Ta
 
 FontChoice ChooseFont(const FontSearch& search) {
   FontChoice choice;
+  if (const std::string why = FontLibrariesMissing(); !why.empty()) {
+    choice.warning = "FreeType cannot be loaded (" + why + "); the labels stay blank";
+    return choice;
+  }
   std::string problem;  // what went wrong on the way, for the warning
   if (!search.requested.empty()) {
     const std::string why = Unusable(search.requested);

@@ -363,7 +363,7 @@ int EndStatus(bool failed, bool written, const std::string& error) {
 }
 
 int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, const FontSearch& font,
-              Pilot& pilot) {
+              Pilot& pilot, RunMemory* memory) {
   const Settings& start = keep.start;
   Screen screen;
   std::string error;
@@ -372,6 +372,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
   FreeTypeGlyphs glyphs(font);
   LabelText text(glyphs);
   SdlAudio audio;
+  if (memory != nullptr) audio.TellOnce(&memory->audioTold);
   audio.SetMuted(start.mute);
   audio.SetVolume(start.volume);
   SdlSpeaker speaker(audio);
@@ -483,7 +484,7 @@ bool MessageBoxAllowed() {
   return HaveDisplay();
 }
 
-int RunGame(const SettingsOverride& options, Pilot& pilot, const std::string& fontFile) {
+int RunGame(const SettingsOverride& options, Pilot& pilot, const std::string& fontFile, RunMemory* memory) {
   FontSearch font;
   font.requested = fontFile;
   // Every picture is checked before anything shows.
@@ -516,7 +517,7 @@ int RunGame(const SettingsOverride& options, Pilot& pilot, const std::string& fo
     return NoWindow("no display found" + (named.empty() ? std::string() : " at " + named) +
                     ", only SDL's \"" + driver + "\" driver");
   }
-  const int status = RunWindow(folder, assets, keep, font, pilot);
+  const int status = RunWindow(folder, assets, keep, font, pilot, memory);
   SDL_Quit();
   return status;
 }

@@ -4,6 +4,7 @@
 // timer tick or input, the keys and game controllers, the clock and the sounds.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -66,7 +67,13 @@ bool QuitPending();
 // warning); a replay leaves them alone. The labels use `fontFile` when it
 // is given and usable, else the typeface found through fontconfig (see
 // freetype_glyphs.h).
-int RunGame(const SettingsOverride& options, Pilot& pilot, const std::string& fontFile = {});
+// `memory`, when given, carries from one run to the next in the same
+// program (a replay watched again): the sound's warnings are told once.
+struct RunMemory {
+  std::set<std::string> audioTold;
+};
+int RunGame(const SettingsOverride& options, Pilot& pilot, const std::string& fontFile = {},
+            RunMemory* memory = nullptr);
 
 // Whether a start-up failure may also be shown in a message box: not without
 // a display, not with SDL's dummy or offscreen video driver, and not when

@@ -59,6 +59,11 @@ class QuietAlsa {
 
 SdlAudio::~SdlAudio() { Close(); }
 
+void SdlAudio::Warn(const std::string& message) {
+  if (told_ != nullptr && !told_->insert(message).second) return;
+  std::fprintf(stderr, "gulpo: warning: %s\n", Printable(message).c_str());
+}
+
 bool SdlAudio::Open() {
   if (mixerOpen_) return true;
   std::string why;
@@ -77,7 +82,7 @@ bool SdlAudio::Open() {
     if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     subsystem_ = false;
     if (why.empty()) why = "unknown reason";
-    std::fprintf(stderr, "gulpo: warning: no audio device (%s); playing silently\n", why.c_str());
+    Warn("no audio device (" + why + "); playing silently");
     return false;
   }
   return true;
@@ -91,7 +96,7 @@ bool SdlAudio::OpenMixer(std::string& why) {
   Mix_QuerySpec(&freq_, &format_, &channels_);
   const int wanted = static_cast<int>(kSoundFileCount);
   if (Mix_AllocateChannels(std::max(wanted, 8)) < wanted) {
-    std::fprintf(stderr, "gulpo: warning: too few mixer channels; sounds may cut each other\n");
+    Warn("too few mixer channels; sounds may cut each other");
   }
   Mix_Volume(-1, MixVolume());  // muted (or turned down) before the device opened: stays so
   return true;
@@ -133,7 +138,7 @@ bool SdlAudio::Wake() {
   std::string why;
   const QuietAlsa quiet;
   if (!OpenMixer(why)) {
-    std::fprintf(stderr, "gulpo: warning: the audio device is gone (%s); playing silently\n", why.c_str());
+    Warn("the audio device is gone (" + why + "); playing silently");
     mixerOpen_ = false;
     FreeChunks();
     return false;
@@ -147,10 +152,7 @@ bool SdlAudio::Load(const std::string& folder, Sound& s, const std::string& name
   const std::string file = name + ".wav";
   const std::string path = FindFileNoCase(folder, file);
   const std::string shown = path.empty() ? (std::filesystem::path(folder) / file).string() : path;
-  const auto warn = [&shown](const std::string& why) {
-    std::fprintf(stderr, "gulpo: warning: %s: %s; that sound stays silent\n", Printable(shown).c_str(),
-                 Printable(why).c_str());
-  };
+  const auto warn = [this, &shown](const std::string& why) { Warn(shown + ": " + why + "; that sound stays silent"); };
   if (path.empty()) {
     warn("missing");
     return false;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,10 @@ class SdlAudio {
   ~SdlAudio();
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
+
+  // Each warning in `told` is not told again, and each told is added: a
+  // replay watched again in a new window says what the first one said once.
+  void TellOnce(std::set<std::string>* told) { told_ = told; }
 
   // Opens the audio device. On failure warns once on stderr and plays
   // silently from then on. Returns whether a device is open.
@@ -88,6 +93,7 @@ class SdlAudio {
   // when it cannot.
   bool Wake();
   void FreeChunks();
+  void Warn(const std::string& message);
 
   std::int64_t longestHoldMs_;
   std::vector<Sound> sounds_;
@@ -102,6 +108,7 @@ class SdlAudio {
   std::uint64_t quietSinceMs_ = 0;  // ... since then
   int freq_ = 0, channels_ = 0;     // what the device plays, as the sounds were converted for
   std::uint16_t format_ = 0;
+  std::set<std::string>* told_ = nullptr;
 };
 
 }  // namespace gulpo

@@ -61,6 +61,27 @@ bad utf8 "'café\\xff'" $'caf\xc3\xa9\xff'
 LC_ALL=C grep -q $'\xff' "$work/utf8.err" && flunk "utf8: a byte that is not UTF-8 reached the terminal"
 [ -e "$HOME/data" ] || [ -e "$HOME/config" ] && flunk "a bad command line touched the data or config folder"
 
+# "last" and "best" stand for the kept games: a trace over the very file
+# they name is refused as one over any script is, even with --force, and
+# only the names the game writes are bests.
+kept="$HOME/data/gulpo/replays"
+mkdir -p "$kept"
+printf 'dump\n' >"$kept/last.script"
+printf 'dump\n' >"$kept/best-20261213-180231-12340.script"
+printf 'not a game\n' >"$kept/best-+2026121-180231-99999.script"
+for which in last:last.script best:best-20261213-180231-12340.script; do
+  word=${which%%:*} file=$kept/${which#*:}
+  run "kept$word" 2 "$gulpo" --replay "$word" --trace "$file" --force
+  grep -q "the same file" "$work/kept$word.err" || flunk "kept$word: $(head -c 300 "$work/kept$word.err")"
+  [ "$(cat "$file")" = dump ] || flunk "kept$word: the kept game was written over"
+  [ -e "$file.part" ] && flunk "kept$word: a .part was left"
+done
+rm "$kept/best-20261213-180231-12340.script"
+run lookalike 2 "$gulpo" --replay best
+grep -q "^gulpo: no best game is kept yet" "$work/lookalike.err" ||
+  flunk "lookalike: a name the game never writes was taken for a best: $(head -c 300 "$work/lookalike.err")"
+rm -rf "$HOME/data"
+
 # gulpo-sim keeps the hi score only in the folder it is given.
 printf 'dump\n' >"$work/dump.script"
 mkdir -p "$HOME/data/gulpo"

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -270,10 +271,41 @@ TEST(BmpDecode, CheckingRefusesExactlyWhatDecodingRefuses) {
       EXPECT_EQ(checked.width, decoded.width) << "input " << i;
       EXPECT_EQ(checked.height, decoded.height) << "input " << i;
       EXPECT_TRUE(checked.pixels.empty()) << "input " << i;
+      // Checked from the bytes it says it needs (read from a head of the
+      // file, as a program keeping no pixels reads it): the same again.
+      const std::size_t head = std::min<std::size_t>(b.size(), 4096);
+      const std::size_t needs = std::max(std::min(BmpBytesChecked(b.data(), head, b.size()), b.size()), head);
+      Picture fromHead;
+      std::string headError;
+      EXPECT_EQ(CheckBmpHead(b.data(), needs, b.size(), fits, fromHead, headError), decodes) << "input " << i;
+      EXPECT_EQ(headError, decodeError) << "input " << i;
+      EXPECT_EQ(fromHead.width, decoded.width) << "input " << i;
       refused += decodes ? 0 : 1;
     }
   }
   EXPECT_GT(refused, 50) << "the inputs must include many a bad picture";
+}
+
+// A program that keeps no pixels reads only the headers of the game's own
+// pictures: their rows need no check.
+TEST(BmpDecode, TheGamesPicturesAreCheckedFromTheirHeadersAlone) {
+  namespace fs = std::filesystem;
+  int checked = 0;
+  for (const auto& entry : fs::directory_iterator(GULPO_ASSETS_DIR)) {
+    if (entry.path().extension() != ".bmp") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const Bytes b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::size_t needs = BmpBytesChecked(b.data(), std::min<std::size_t>(b.size(), 4096), b.size());
+    EXPECT_LE(needs, 4096u) << entry.path();
+    Picture head, whole;
+    std::string headError, wholeError;
+    ASSERT_TRUE(CheckBmpHead(b.data(), needs, b.size(), kAnySize, head, headError)) << entry.path() << headError;
+    ASSERT_TRUE(DecodeBmp(b.data(), b.size(), kAnySize, whole, wholeError)) << wholeError;
+    EXPECT_EQ(head.width, whole.width);
+    EXPECT_EQ(head.height, whole.height);
+    ++checked;
+  }
+  EXPECT_GE(checked, 5);
 }
 
 }  // namespace

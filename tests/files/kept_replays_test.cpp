@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "files/kept_replays.h"
 #include "tests/files/file_faults.h"
@@ -54,6 +57,65 @@ TEST_F(Kept, TheOldestBestGoesWhenTheListIsFull) {
   EXPECT_EQ(ReadText(bests.back().path), "game 11\n");
   EXPECT_EQ(ReadText(kept.BestPath()), "game 5\n") << "the highest score is the best";
   EXPECT_TRUE(fs::exists(root / "notes.txt")) << "files of other names stay";
+}
+
+// Only the names the game writes are bests: a look-alike is never counted,
+// picked by --replay best, or made room for.
+TEST_F(Kept, OnlyNamesTheGameWritesAreBests) {
+  const KeptReplays kept(root.string());
+  const std::string real = "best-20261213-180231-12340.script";
+  const char* const lookAlikes[] = {
+      "best-+2026121-180231-99999.script",                 // a signed "date"
+      "best-20261213-180231-99999999999999999999999999999999999999999999999999999999999.script",
+      "best-20261213-180231-2147483648.script",            // past any hi score
+      "best-20261213-180231-099999.script",                // a leading zero
+      "best-20261313-180231-99999.script",                 // the thirteenth month
+      "best-20261213-250231-99999.script",                 // the twenty-fifth hour
+      "best-20261213-180231-99999.script.part",
+      "best-20261213-180231-.script",
+      "best-20261213 180231-99999.script",
+  };
+  std::ofstream(root / real) << "real\n";
+  for (const char* name : lookAlikes) std::ofstream(root / name) << "not a game\n";
+  const std::vector<KeptBest> bests = kept.Bests();
+  ASSERT_EQ(bests.size(), 1u) << bests.back().path;
+  EXPECT_EQ(bests[0].score, 12340);
+  EXPECT_EQ(bests[0].when, "20261213-180231");
+  EXPECT_EQ(kept.BestPath(), (root / real).string());
+
+  // A full list of real ones: the look-alikes neither push one out nor go.
+  std::string why;
+  for (int day = 1; day <= 10; ++day) {
+    ASSERT_TRUE(kept.KeepBest("game\n", 20000 + day, KeptReplays::When(1900000000 + day * 86400), why)) << why;
+  }
+  EXPECT_EQ(kept.Bests().size(), KeptReplays::kBestKept);
+  EXPECT_FALSE(fs::exists(root / real)) << "the oldest real one stays";
+  for (const char* name : lookAlikes) EXPECT_TRUE(fs::exists(root / name)) << name;
+}
+
+// Games ending at the same moment, each with a new hi score, over a full
+// list: exactly kBestKept stay, however their cuts interleave.
+TEST_F(Kept, GamesEndingAtOnceKeepExactlyTheKeptNumber) {
+  const KeptReplays kept(root.string());
+  std::string why;
+  std::int64_t second = 1800000000;
+  for (std::size_t i = 0; i < KeptReplays::kBestKept; ++i) {
+    ASSERT_TRUE(kept.KeepBest("old\n", 1000, KeptReplays::When(second++), why)) << why;
+  }
+  constexpr int kRounds = 30, kGames = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    std::latch start(kGames);
+    std::vector<std::thread> games;
+    for (int g = 0; g < kGames; ++g) {
+      games.emplace_back([&kept, &start, when = KeptReplays::When(second++)] {
+        std::string ignored;
+        start.arrive_and_wait();
+        kept.KeepBest("game\n", 5000, when, ignored);
+      });
+    }
+    for (std::thread& t : games) t.join();
+    ASSERT_EQ(kept.Bests().size(), KeptReplays::kBestKept) << "round " << round;
+  }
 }
 
 TEST_F(Kept, AFolderThatCannotBeMadeIsSaid) {

@@ -120,6 +120,9 @@ TEST(SettingsFile, SavingKeepsEveryLineTheGameDoesNotOwn) {
        "graphics = enhanced\nfullscreen = no\nmute = no\nvolume = 100\nscaling = smooth\n"},
       {"a scale no longer set, no newline at the end", "scale = 3\n# end", "# end\n"
        "graphics = enhanced\nspeed = expert\nfullscreen = no\nmute = no\nvolume = 100\nscaling = smooth\n"},
+      {"the volume changed where it stands", "volume = 30\n# mine\n",
+       "volume = 100\n# mine\n"
+       "graphics = enhanced\nspeed = expert\nfullscreen = no\nmute = no\nscaling = smooth\n"},
   };
   for (const Case& c : cases) {
     TempFolder tmp;
@@ -129,6 +132,40 @@ TEST(SettingsFile, SavingKeepsEveryLineTheGameDoesNotOwn) {
     file.Load();
     ASSERT_TRUE(file.Save(With([](Settings& s) { s.speed = 4; }))) << c.what;
     EXPECT_EQ(ReadText(tmp / "gulpo/settings.ini"), c.after) << c.what;
+  }
+}
+
+// A bad value or a repeated line of one of the game's keys is told at one
+// start, and written back then as one good line; the player's own lines
+// (even bad ones, told each time) stay.
+TEST(SettingsFile, MendsItsOwnKeysAtTheFirstStart) {
+  const std::string rest = "graphics = enhanced\nspeed = normal\nfullscreen = no\nmute = no\nscaling = smooth\n";
+  struct Case {
+    const char* what;
+    std::string before, after;
+    std::size_t warnedFirst, warnedThen;
+  } cases[] = {
+      {"a volume over the top", "volume = 101\n", "volume = 100\n" + rest, 1, 0},
+      {"a volume that is no number", "# mine\nvolume = loud\n", "# mine\nvolume = 100\n" + rest, 1, 0},
+      {"a key written twice", "volume = 40\nspeed = turbo\nvolume = 60\n# end\n",
+       "volume = 60\nspeed = turbo\n# end\ngraphics = enhanced\nfullscreen = no\nmute = no\nscaling = smooth\n",
+       0, 0},
+      {"a bad speed beside a key of the player's", "speed = fast\ncolour = blue\n",
+       "speed = normal\ncolour = blue\ngraphics = enhanced\nfullscreen = no\nmute = no\nvolume = 100\n"
+       "scaling = smooth\n",
+       2, 1},
+      {"a good file is not written", "volume = 7\n", "volume = 7\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    TempFolder tmp;
+    fs::create_directories(tmp / "gulpo");
+    WriteText(tmp / "gulpo/settings.ini", c.before);
+    for (const std::size_t warned : {c.warnedFirst, c.warnedThen}) {
+      Warnings warnings;
+      SettingsFile(tmp / "gulpo", warnings.Sink()).Load();
+      EXPECT_EQ(warnings.lines.size(), warned) << c.what << (warnings.lines.empty() ? "" : ": " + warnings.lines[0]);
+      EXPECT_EQ(ReadText(tmp / "gulpo/settings.ini"), c.after) << c.what;
+    }
   }
 }
 

@@ -189,5 +189,73 @@ TEST_F(ReplayPilotTest, EachControlDoesWhatItsCaptionSays) {
   EXPECT_TRUE(w.unloaded) << "the window closes for the new replay";
 }
 
+// The window's replay parses a large script a piece at a time: the steps
+// and the errors are ParseScript's, line numbers and all, across pieces.
+TEST(ScriptPieces, GiveTheWholeScriptsStepsAndErrors) {
+  std::string big = "\xEF\xBB\xBFkey I\r\n# a comment\n\n";
+  for (int i = 0; big.size() < 3 * ScriptPieces::kPieceLines * 8; ++i) {
+    big += i % 7 == 0 ? "shot x" + std::to_string(i) + ".bmp\n" : i % 5 == 0 ? "\n" : "wait " + std::to_string(i % 90) + "\n";
+  }
+  const auto lineAt = [&big](std::size_t lines) {  // where the line after `lines` lines begins
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < lines; ++n) at = big.find('\n', at) + 1;
+    return at;
+  };
+  const std::size_t later = lineAt(2 * ScriptPieces::kPieceLines + 5);
+  const std::size_t boundary = lineAt(ScriptPieces::kPieceLines);
+  const std::string cases[] = {
+      big,
+      big + "press UP",                                                     // no newline at the end
+      big.substr(0, later) + "wiat 5\n" + big.substr(later),               // a bad line in a later piece
+      big.substr(0, boundary) + "\xEF\xBB\xBFwait 1\n" + big.substr(boundary),  // a mark where a piece begins
+      "",
+  };
+  for (const std::string& text : cases) {
+    const ParsedScript whole = ParseScript(text);
+    EXPECT_EQ(ScriptPieces::Check(text), whole.error);
+    if (!whole.Ok()) continue;
+    const ScriptPieces pieces(text);
+    std::size_t i = 0;
+    for (; const Step* step = pieces.At(i); ++i) {
+      ASSERT_LT(i, whole.steps.size());
+      const Step& want = whole.steps[i];
+      ASSERT_TRUE(step->command == want.command && step->value == want.value && step->line == want.line &&
+                  step->path.str() == want.path.str())
+          << "step " << i << " (line " << want.line << ")";
+      EXPECT_EQ(pieces.At(i), step) << "asked again, the same step";
+    }
+    EXPECT_EQ(i, whole.steps.size());
+  }
+}
+
+// R at the end: the next window replays at the pace chosen last, and
+// writes the trace this one wrote anew (it is the viewer's own, no longer
+// "already there"), the same trace again.
+TEST_F(ReplayPilotTest, WatchedAgainItKeepsThePaceAndWritesItsTraceAnew) {
+  const std::string expected = Simulated();
+  const fs::path trace = dir / "again.trace";
+  ReplayOptions options{{}, 2, trace.string(), false, kScript};  // played from its text, as the window does
+  for (const char* pace : {"REPLAY 4X", "REPLAY 6X"}) {
+    HeadlessProgram fresh(assets);
+    RunContext here{fresh.session(), {}};
+    ReplayPilot pilot(std::move(options));
+    std::string error;
+    ASSERT_EQ(pilot.Prepare(error), PartFile::Opened::kYes) << error;
+    pilot.Start(here);
+    pilot.WatcherKey(here, VK_UP, false, 0);
+    pilot.WatcherKey(here, VK_UP, false, 0);
+    EXPECT_EQ(fresh.game().frm.lblReplay.caption, pace) << "the pace chosen before goes on";
+    for (std::int64_t wall = 0; fresh.game().frm.lblReplay.caption != "REPLAY ENDED" && wall < kScriptMs; wall += 50) {
+      pilot.Advance(here, wall);
+    }
+    pilot.WatcherKey(here, 'R', false, kScriptMs);
+    ASSERT_TRUE(pilot.WatchAgain());
+    EXPECT_TRUE(pilot.Finish(here, error)) << error;
+    EXPECT_EQ(Read(trace), expected);
+    options = pilot.OptionsToWatchAgain();
+    EXPECT_EQ(options.scriptText, kScript);
+  }
+}
+
 }  // namespace
 }  // namespace gulpo::replay

@@ -223,6 +223,7 @@ void PutKeptInPlace(WebProgram& p) {
   if ((game.Game.Enhanced == kTrue) != kept.settings.enhanced) press('E');
   for (int presses = 0; presses < 3 && game.Game.Speed != kept.settings.speed; ++presses) press('S');
   if (kept.settings.mute) p.game.SetMuted(true);
+  p.game.SettingsInPlace();
   p.kept.Started(game, p.game.Muted());
 }
 

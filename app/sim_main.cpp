@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <ctime>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,11 +26,13 @@
 #include "text/freetype_glyphs.h"
 #include "replay/script.h"
 #include "replay/stamp.h"
+#include "replay/verify.h"
 
 namespace {
 
 constexpr const char* kUsage = R"(Usage: gulpo-sim [--data-dir DIR] [--font FILE] [--] [SCRIPT]
-       gulpo-sim --verify RECORDING
+       gulpo-sim --verify RECORDING [--max-hours H]
+       gulpo-sim --stamp OUT [--] [SCRIPT]
        gulpo-sim --help | --version
 
 Runs Gulpo without a window, sound or real clock, driven by SCRIPT (a file;
@@ -45,11 +49,29 @@ Options:
                   (also GULPO_FONT=FILE); without it the game's typeface,
                   Tahoma, is found through fontconfig or fonts-wine
   --verify FILE   replay the stamped recording FILE (gulpo keeps its games
-                  as such, and --record writes them) and say in one line
-                  what it holds ("player 1 scored 12,340 at level 3 in
-                  41,200 ticks", status 0) or where it departs from its
-                  stamp (the first tick whose trace differs, or the result
-                  that differs; status 1); nothing is written but the line
+                  as such, --record writes them, and so do the page's
+                  "Save the last game" and --stamp) and say whether it
+                  holds. When it holds, one line of what it holds
+                  ("player 1 scored 12,340 at level 3 in 41,200 ticks"),
+                  then one line for each game of the session (its
+                  players' scores and levels, speed, graphics, the ticks
+                  it began and ended at, and "game over" or "cut off"
+                  when the session ended before the game did); status 0.
+                  Otherwise one line on standard error: where it departs
+                  from its stamp (the recording's own line, the time,
+                  the game tick and the trace line, and the claim it
+                  departs from) or why it is refused (no stamp or no
+                  result, other rules, more game time than allowed, a
+                  check missing or repeated: refused before anything
+                  runs); status 1. Only a regular file is read.
+  --max-hours H   with --verify: the most game time a recording may
+                  claim, in hours (default 12; a decimal such as 0.5)
+  --stamp OUT     play SCRIPT and write the session it plays to OUT as a
+                  stamped recording, as the window would have kept it
+                  (its inputs, header, checks and result; the script's
+                  own dumps and shots are left out): it verifies. OUT "-"
+                  is standard output; a file is written whole or not at
+                  all. Nothing else is written.
   --              ends the options: a script whose name starts with "-"
                   follows it
 
@@ -82,10 +104,11 @@ with; run through gulpo-sim they write the very trace the game wrote
 The pictures are read from the program's folder.
 
 Exit status: 0 the script ran to its end or to "key ESC" (with --verify:
-the recording holds); 1 a picture could not be loaded, a shot could not be
-written or the trace could not be written (with --verify: the recording
-does not hold, or carries no stamp); 2 the script could not be read or a line of it is wrong (nothing
-is run then, and nothing is written to standard output).
+the recording holds); 1 a picture could not be loaded, a shot, the trace
+or the stamped recording could not be written (with --verify: the
+recording departs from its stamp or is refused); 2 the command line is
+wrong, the script or recording could not be read, or a line of the script
+is wrong (nothing is run then, and nothing is written to standard output).
 )";
 
 int Fail(int code, const std::string& message) {
@@ -94,7 +117,8 @@ int Fail(int code, const std::string& message) {
 }
 
 constexpr gulpo::KnownOption kOptions[] = {
-    {"help", false}, {"version", false}, {"data-dir", true}, {"font", true}, {"verify", true}};
+    {"help", false}, {"version", false}, {"data-dir", true}, {"font", true},
+    {"verify", true}, {"stamp", true},    {"max-hours", true}};
 
 // The usage on standard output; a help that cannot be written is a failure.
 int Help() {
@@ -139,6 +163,93 @@ std::string ShotClash(const std::vector<gulpo::replay::Step>& steps, const std::
   return {};
 }
 
+
+// The value of an option given at most once; empty when not given. Given
+// empty or twice, it is the command line's fault.
+bool OnlyValue(const gulpo::CommandLine& line, std::string_view name, std::string& value, std::string& error) {
+  int given = 0;
+  for (const gulpo::GivenOption& o : line.options) {
+    if (o.name != name) continue;
+    if (++given > 1) return error = "--" + std::string(name) + " given twice; it takes one", false;
+    if (o.value.empty()) return error = "--" + std::string(name) + " needs a value", false;
+    value = o.value;
+  }
+  return true;
+}
+
+std::string UtcDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[64];
+  return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S +0000", &utc) > 0 ? text : "";
+}
+
+bool LoadAssetsQuietly(gulpo::Assets& assets, std::string& error) {
+  gulpo::FolderPictures pictures(gulpo::ProgramFolder(), gulpo::Pixels::NotKept);
+  return gulpo::LoadAssets(pictures, assets, error);
+}
+
+// --verify: the verdict line, then a line for each game; or why not, on
+// standard error.
+int VerifyRecording(const std::string& path, const gulpo::replay::VerifyLimits& limits) {
+  std::string text, error;
+  if (!gulpo::replay::ReadRecordingFile(path, limits.maxBytes, text, error)) return Fail(2, error);
+  gulpo::Assets assets;
+  if (!LoadAssetsQuietly(assets, error)) return Fail(1, "cannot load the pictures: " + error);
+  const gulpo::replay::Verdict verdict = gulpo::replay::Verify(text, assets, limits);
+  if (!verdict.Holds()) return Fail(1, gulpo::replay::QuotePath(path) + " " + verdict.message);
+  std::string out = verdict.message + "\n";
+  for (std::size_t i = 0; i < verdict.games.size(); ++i) {
+    out += gulpo::replay::DescribeGame(verdict.games[i], i + 1) + "\n";
+  }
+  std::fputs(out.c_str(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : Fail(1, std::string("cannot write the verdict: ") + std::strerror(errno));
+}
+
+// --stamp: the session the script plays, as a stamped recording.
+int StampRecording(const std::string& scriptPath, const std::string& outPath) {
+  std::string text, error;
+  if (!gulpo::replay::ReadScript(scriptPath, text, error)) return Fail(2, error);
+  const std::string shownName =
+      scriptPath == "-" ? std::string("standard input") : gulpo::replay::QuotePath(scriptPath);
+  const gulpo::replay::ParsedScript script = gulpo::replay::ParseScript(text);
+  if (!script.Ok()) return Fail(2, shownName + ", " + script.error);
+  std::string().swap(text);
+  if (outPath != "-") {
+    const std::string clash = gulpo::SameFileClash({
+        {"the script", scriptPath == "-" ? std::string() : scriptPath, false},
+        {"the stamped recording", outPath},
+    });
+    if (!clash.empty()) return Fail(2, clash);
+  }
+  gulpo::Assets assets;
+  if (!LoadAssetsQuietly(assets, error)) return Fail(1, "cannot load the pictures: " + error);
+  const std::string recording = gulpo::replay::StampScript(script.steps, assets, {GULPO_VERSION, "", "", UtcDate()});
+  if (outPath == "-") {
+    std::fwrite(recording.data(), 1, recording.size(), stdout);
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0
+               ? 0
+               : Fail(1, std::string("cannot write the stamped recording: ") + std::strerror(errno));
+  }
+  std::string why;
+  if (!gulpo::WriteWholeFile(outPath, recording, why)) {
+    return Fail(1, "cannot write the stamped recording " + gulpo::replay::QuotePath(outPath) + ": " + why);
+  }
+  return 0;
+}
+
+// --max-hours H: a positive number of hours, as game milliseconds.
+bool ReadMaxHours(const std::string& text, std::int64_t& ms) {
+  char* end = nullptr;
+  const double hours = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(hours) || hours <= 0 || hours > 100000) {
+    return false;
+  }
+  ms = std::max<std::int64_t>(1, static_cast<std::int64_t>(hours * 3600.0 * 1000.0));
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -167,61 +278,56 @@ int Run(int argc, char** argv) {
       options.dataDir = o.value;
     }
   }
-  std::string verifyPath;
-  for (const gulpo::GivenOption& o : line.options) {
-    if (o.name == "verify") verifyPath = o.value;
+  std::string verifyPath, stampPath, maxHours, error;
+  if (!OnlyValue(line, "verify", verifyPath, error) || !OnlyValue(line, "stamp", stampPath, error) ||
+      !OnlyValue(line, "max-hours", maxHours, error)) {
+    return Fail(2, error + "; see gulpo-sim --help");
   }
-  if (!verifyPath.empty() && (!line.operands.empty() || !options.dataDir.empty())) {
-    return Fail(2, "--verify takes the recording alone; see gulpo-sim --help");
+  if (!verifyPath.empty()) {
+    if (!line.operands.empty() || !options.dataDir.empty() || !stampPath.empty()) {
+      return Fail(2, "--verify takes the recording alone; see gulpo-sim --help");
+    }
+    gulpo::replay::VerifyLimits limits;
+    if (!maxHours.empty() && !ReadMaxHours(maxHours, limits.maxGameMs)) {
+      return Fail(2, "--max-hours takes a number of hours above 0, not " + gulpo::replay::Quote(maxHours));
+    }
+    return VerifyRecording(verifyPath, limits);
   }
-  const std::string scriptPath = !verifyPath.empty() ? verifyPath : line.operands.empty() ? "-" : line.operands.front();
+  if (!maxHours.empty()) return Fail(2, "--max-hours goes with --verify; see gulpo-sim --help");
+  if (!stampPath.empty()) {
+    if (!options.dataDir.empty()) return Fail(2, "--stamp takes no --data-dir; see gulpo-sim --help");
+    return StampRecording(line.operands.empty() ? "-" : line.operands.front(), stampPath);
+  }
+  const std::string scriptPath = line.operands.empty() ? "-" : line.operands.front();
 
-  std::string text, error;
+  std::string text;
   if (!gulpo::replay::ReadScript(scriptPath, text, error)) return Fail(2, error);
   gulpo::replay::ParsedScript script = gulpo::replay::ParseScript(text);
   const std::string shownName = scriptPath == "-" ? std::string("standard input") : gulpo::replay::QuotePath(scriptPath);
   if (!script.Ok()) return Fail(2, shownName + ", " + script.error);
 
-  // A script without a shot never needs a pixel: its pictures are checked
-  // as thoroughly, but keep only their sizes.
-  gulpo::replay::Stamp stamp;
-  if (!verifyPath.empty() && !gulpo::replay::ReadStamp(text, stamp, error)) return Fail(2, shownName + ", " + error);
   // The text is done with: a large script keeps only its parsed steps.
   std::string().swap(text);
   std::vector<gulpo::replay::Step> steps = std::move(script.steps);
-  // A verification draws nothing and writes nothing: the shots go.
-  if (!verifyPath.empty()) {
-    std::erase_if(steps, [](const gulpo::replay::Step& s) { return s.command == gulpo::replay::Command::Shot; });
-  }
   if (const std::string clash = ShotClash(steps, scriptPath, options.dataDir); !clash.empty()) {
     return Fail(2, shownName + ", " + clash);
   }
   const bool shots = std::any_of(steps.begin(), steps.end(),
                                  [](const gulpo::replay::Step& s) { return s.command == gulpo::replay::Command::Shot; });
+  // A script without a shot never needs a pixel: its pictures are checked
+  // as thoroughly, but keep only their sizes.
   gulpo::Assets assets;
   gulpo::FolderPictures pictures(gulpo::ProgramFolder(), shots ? gulpo::Pixels::Kept : gulpo::Pixels::NotKept);
   if (!gulpo::LoadAssets(pictures, assets, error)) {
     return Fail(1, "cannot load the pictures: " + error);
   }
 
-  gulpo::replay::StampVerifier verifier(stamp);
-  std::string verdict;
-  bool holds = false;
-  if (!verifyPath.empty()) {
-    options.tap = &verifier;
-    options.onEnd = [&](const gulpo::Cabinet& game) { holds = verifier.Verdict(game, verdict); };
-  }
   // The trace is written in large blocks; each line is whole before it goes.
   std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   const gulpo::replay::RunResult result = gulpo::replay::RunScript(
-      steps, assets, verifyPath.empty() ? stdout : nullptr,
-      [&fontFile] { return LabelGlyphs(fontFile); },
-      options);
+      steps, assets, stdout, [&fontFile] { return LabelGlyphs(fontFile); }, options);
   if (result.exitCode != 0) return Fail(result.exitCode, result.error);
-  if (verifyPath.empty()) return 0;
-  if (!holds) return Fail(1, shownName + " " + verdict);
-  std::printf("%s\n", verdict.c_str());
-  return std::fflush(stdout) == 0 ? 0 : Fail(1, std::string("cannot write the verdict: ") + std::strerror(errno));
+  return 0;
 }
 
 }  // namespace

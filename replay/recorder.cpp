@@ -14,7 +14,12 @@ std::string HeaderText(const RecordingHeader& h) {
           "# version: " + h.version + "\n" +
           "# date: " + h.date + "\n" +
           "# graphics: " + h.graphics + "\n" +
-          "# speed: " + h.speed + "\n";
+          "# speed: " + h.speed + "\n" +
+          "# rules: " + std::to_string(kRulesVersion) + "\n";
+}
+
+std::uint64_t HeaderClaims(const RecordingHeader& h) {
+  return ClaimsDigest(h.version, h.date, h.graphics, h.speed, kRulesVersion);
 }
 
 void ScriptRecorder::OnHold(std::int64_t /*due*/, std::int64_t ms) {

@@ -21,8 +21,10 @@ struct RecordingHeader {
   std::string date;      // when the session began
 };
 
-// The header's comment lines.
+// The header's comment lines, in the current format, under these rules.
 std::string HeaderText(const RecordingHeader& header);
+// What the stamp's result digest ends with for this header (TraceStamp::Claims).
+std::uint64_t HeaderClaims(const RecordingHeader& header);
 
 class ScriptRecorder final : public DriverObserver {
  public:

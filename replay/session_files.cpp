@@ -11,6 +11,7 @@ PartFile::Opened RecordingFile::Open(const std::string& path, bool replace, std:
 
 void RecordingFile::Begin(const RecordingHeader& header) {
   begun_ = true;
+  stamp_.Claims(HeaderClaims(header));
   Write(HeaderText(header));
   Save();
 }

@@ -3,35 +3,15 @@
 #include <algorithm>
 #include <charconv>
 
+#include "replay/trace_digest.h"
+
 namespace gulpo::replay {
 namespace {
 
 constexpr std::string_view kTickLine = "{\"ev\":\"tick\",";
 constexpr std::string_view kFormatKey = "gulpo-recording:";
 
-std::uint16_t ShortDigest(std::string_view line) {
-  Fnv1a64 h;
-  h.Add(line);
-  const std::uint64_t v = h.Value();
-  return static_cast<std::uint16_t>(v ^ (v >> 16) ^ (v >> 32) ^ (v >> 48));
-}
-
-// 12340 as "12,340", as the one-line verdict shows it.
-std::string Grouped(std::int64_t n) {
-  std::string digits = std::to_string(n < 0 ? -n : n);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
-  return n < 0 ? "-" + digits : digits;
-}
-
-// The "t" of a trace line: every line begins {"ev":"NAME","t":T.
-std::int64_t LineTime(std::string_view line) {
-  const std::size_t at = line.find("\"t\":");
-  if (at == std::string_view::npos) return 0;
-  std::int64_t t = 0;
-  const char* from = line.data() + at + 4;
-  std::from_chars(from, line.data() + line.size(), t);
-  return t;
-}
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -69,9 +49,14 @@ bool ReadHex(std::string_view word, std::size_t digits, std::uint64_t& value) {
 }
 
 bool ReadCheck(std::string_view rest, StampCheck& check) {
+  // At most a check for each line of a script as large as any: the counts stay far from overflowing.
+  constexpr std::int64_t kMostLines = 1ll << 40;
   const auto words = Split(rest, ' ');
   std::uint64_t digest = 0;
-  if (words.size() != 3 || !ReadNumber(words[0], check.lines) || !ReadHex(words[1], 16, digest)) return false;
+  if (words.size() != 3 || !ReadNumber(words[0], check.lines) || check.lines > kMostLines ||
+      !ReadHex(words[1], 16, digest)) {
+    return false;
+  }
   check.digest = digest;
   const std::string_view shorts = words[2];
   if (shorts.empty() || shorts.size() % 4 != 0 || shorts.size() / 4 > static_cast<std::size_t>(kLinesPerCheck)) {
@@ -107,7 +92,43 @@ bool ReadResult(std::string_view rest, StampResult& result) {
   return ticks && lines && digest;
 }
 
+// A claim of the header, once: a second one would leave the reader to guess.
+bool ReadClaim(std::string_view value, std::int64_t number, std::string& claim, std::int64_t& line) {
+  if (line != 0) return false;
+  claim = value;
+  line = number;
+  return true;
+}
+
 }  // namespace
+
+std::uint16_t ShortDigest(std::uint64_t v) {
+  return static_cast<std::uint16_t>(v ^ (v >> 16) ^ (v >> 32) ^ (v >> 48));
+}
+
+std::uint64_t TextDigest(std::string_view line) {
+  Fnv1a64 h;
+  h.Add(line);
+  return h.Value();
+}
+
+std::uint64_t ClaimsDigest(std::string_view version, std::string_view date, std::string_view graphics,
+                           std::string_view speed, int rules) {
+  Fnv1a64 h;
+  for (const std::string_view claim : {version, date, graphics, speed}) {
+    h.Add(claim);
+    h.Add("\n");
+  }
+  h.Add(std::to_string(rules));
+  return h.Value();
+}
+
+// 12340 as "12,340", as the one-line verdict shows it.
+std::string Grouped(std::int64_t n) {
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+  return n < 0 ? "-" + digits : digits;
+}
 
 void Fnv1a64::Add(std::string_view bytes) {
   for (const char c : bytes) {
@@ -173,10 +194,21 @@ std::string DescribeResult(const StampResult& r) {
 }
 
 void TraceStamp::OnLine(std::string_view line) {
+  if (format_ != 1) return;
   whole_.Add(line);
+  Add(TextDigest(line), line.substr(0, kTickLine.size()) == kTickLine);
+}
+
+void TraceStamp::OnEvent(const TraceEvent& event) {
+  if (format_ < 2) return;
+  folded_ = FoldDigest(folded_, event.digest);
+  Add(event.digest, event.tick);
+}
+
+void TraceStamp::Add(std::uint64_t lineDigest, bool tick) {
   ++lines_;
-  if (line.substr(0, kTickLine.size()) == kTickLine) ++ticks_;
-  group_.shorts.push_back(ShortDigest(line));
+  if (tick) ++ticks_;
+  group_.shorts.push_back(ShortDigest(lineDigest));
   if (static_cast<std::int64_t>(group_.shorts.size()) == kLinesPerCheck) EndGroup();
 }
 
@@ -185,9 +217,8 @@ void TraceStamp::Close() { EndGroup(); }
 void TraceStamp::EndGroup() {
   if (group_.shorts.empty()) return;
   group_.lines = lines_;
-  group_.digest = whole_.Value();
-  OnCheck(group_);
-  if (keepLines_) pending_ += CheckLine(group_);
+  group_.digest = format_ == 1 ? whole_.Value() : folded_;
+  pending_ += CheckLine(group_);
   group_.shorts.clear();
 }
 
@@ -201,11 +232,12 @@ StampResult TraceStamp::Result() const {
   StampResult r;
   r.ticks = ticks_;
   r.lines = lines_;
-  r.digest = whole_.Value();
+  r.digest = format_ == 1 ? whole_.Value() : FoldDigest(folded_, claims_);
   return r;
 }
 
 bool ReadStamp(std::string_view script, Stamp& stamp, std::string& error) {
+  if (script.substr(0, kByteOrderMark.size()) == kByteOrderMark) script.remove_prefix(kByteOrderMark.size());
   std::int64_t number = 0;
   while (!script.empty()) {
     const std::size_t end = script.find('\n');
@@ -220,6 +252,7 @@ bool ReadStamp(std::string_view script, Stamp& stamp, std::string& error) {
     const std::string where = "line " + std::to_string(number) + ": ";
     if (key == kFormatKey) {
       std::int64_t format = 0;
+      if (stamp.format != 0) return error = where + "a second recording format line", false;
       if (!ReadNumber(value, format) || format < 1) return error = where + "bad recording format", false;
       if (format > kRecordingFormat) {
         return error = where + "recording format " + std::to_string(format) + " is newer than this program's (" +
@@ -227,69 +260,40 @@ bool ReadStamp(std::string_view script, Stamp& stamp, std::string& error) {
                false;
       }
       stamp.format = static_cast<int>(format);
+      stamp.formatLine = number;
       continue;
     }
     // Before the format line these are a script's own comments.
     if (stamp.format == 0) continue;
-    if (key == "version:") stamp.version = value;
-    else if (key == "graphics:") stamp.graphics = value;
-    else if (key == "speed:") stamp.speed = value;
-    else if (key == "result:") {
+    bool good = true;
+    if (key == "version:") good = ReadClaim(value, number, stamp.version, stamp.versionLine);
+    else if (key == "date:") good = ReadClaim(value, number, stamp.date, stamp.dateLine);
+    else if (key == "graphics:") good = ReadClaim(value, number, stamp.graphics, stamp.graphicsLine);
+    else if (key == "speed:") good = ReadClaim(value, number, stamp.speed, stamp.speedLine);
+    else if (key == "rules:") {
+      std::int64_t rules = 0;
+      if (stamp.rulesLine != 0 || !ReadNumber(value, rules) || rules < 1 || rules > 1000000) {
+        return error = where + (stamp.rulesLine != 0 ? "a second rules line" : "bad rules line"), false;
+      }
+      stamp.rules = static_cast<int>(rules);
+      stamp.rulesLine = number;
+    } else if (key == "result:") {
       StampResult result;
-      if (stamp.result || !ReadResult(value, result)) return error = where + "bad result line", false;
+      if (stamp.result) {
+        return error = where + "a second result line (the first is line " + std::to_string(stamp.resultLine) + ")",
+               false;
+      }
+      if (!ReadResult(value, result)) return error = where + "bad result line", false;
       stamp.result = result;
+      stamp.resultLine = number;
     } else if (comment.substr(0, 6) == "check ") {
       StampCheck check;
+      check.at = number;
       if (!ReadCheck(comment.substr(6), check)) return error = where + "bad check line", false;
       stamp.checks.push_back(std::move(check));
     }
+    if (!good) return error = where + "a second " + std::string(key.substr(0, key.size() - 1)) + " line", false;
   }
-  return true;
-}
-
-void StampVerifier::OnLine(std::string_view line) {
-  const bool tick = line.substr(0, kTickLine.size()) == kTickLine;
-  group_.push_back({LineTime(line), ticks_ + (tick ? 1 : 0)});
-  TraceStamp::OnLine(line);
-}
-
-void StampVerifier::OnCheck(const StampCheck& check) {
-  std::vector<Seen> seen;
-  seen.swap(group_);
-  const std::size_t index = checked_++;
-  if (departure_) return;
-  const std::int64_t firstLine = check.lines - static_cast<std::int64_t>(check.shorts.size()) + 1;
-  std::size_t at = 0;
-  if (index < stamp_->checks.size()) {
-    const StampCheck& claimed = stamp_->checks[index];
-    if (claimed.lines == check.lines && claimed.digest == check.digest) return;
-    while (at < check.shorts.size() && at < claimed.shorts.size() && check.shorts[at] == claimed.shorts[at]) ++at;
-    // Every short digest alike (or the claim ran out): the first line past them.
-    at = std::min(at, check.shorts.size() - 1);
-  }
-  const Seen& s = seen[at];
-  departure_ = "departs from its stamp at t=" + Grouped(s.t) + " ms, game tick " + Grouped(s.tick) +
-               " (trace line " + Grouped(firstLine + static_cast<std::int64_t>(at)) + ")";
-}
-
-bool StampVerifier::Verdict(const Cabinet& game, std::string& message) {
-  Close();
-  if (stamp_->format == 0) return message = "carries no stamp: it is not a stamped recording", false;
-  if (!stamp_->result) return message = "has no result line: the session that made it did not end", false;
-  if (departure_) return message = *departure_, false;
-  StampResult actual = Result();
-  actual.players = PlayersOf(game);
-  if (checked_ < stamp_->checks.size() || actual.lines < stamp_->result->lines) {
-    return message = "departs from its stamp: the replay ends after " + Grouped(actual.lines) +
-                     " trace lines, the stamp holds " + Grouped(stamp_->result->lines),
-           false;
-  }
-  if (!(actual == *stamp_->result)) {
-    return message = "departs from its stamp in its result: it claims " + DescribeResult(*stamp_->result) +
-                     ", the replay gives " + DescribeResult(actual),
-           false;
-  }
-  message = DescribeResult(actual);
   return true;
 }
 

@@ -10,31 +10,45 @@ namespace gulpo::replay {
 TraceWriter::TraceWriter(const Cabinet& game, std::FILE* out)
     : game_(&game), out_(out), paused_(GamePaused(game)) {}
 
-void TraceWriter::OnSound(std::int64_t /*t*/, Sound sound) { sounds_.emplace_back(FileOf(sound).trace); }
+void TraceWriter::Tap(TraceTap* tap) {
+  tap_ = tap;
+  textOn_ = out_ != nullptr || (tap != nullptr && tap->WantsText());
+  eventsOn_ = tap != nullptr && tap->WantsEvents();
+}
+
+void TraceWriter::OnSound(std::int64_t /*t*/, Sound sound) {
+  if (textOn_) sounds_.emplace_back(FileOf(sound).trace);
+  if (eventsOn_) soundIds_.push_back(sound);
+}
 
 void TraceWriter::OnTick(TimerId id, std::int64_t due) {
   if (id == TimerId::tmrKeyBoard) {
-    AppendTickLine(text_, *game_, due, sounds_);
+    if (textOn_) AppendTickLine(text_, *game_, due, sounds_);
+    if (eventsOn_) tap_->OnEvent({TickDigest(*game_, due, soundIds_), due, true});
     ++gameTicks_;
   } else if (id == TimerId::tmrReady) {
-    AppendReadyLine(text_, *game_, due, sounds_);
+    if (textOn_) AppendReadyLine(text_, *game_, due, sounds_);
+    if (eventsOn_) tap_->OnEvent({ReadyDigest(*game_, due, soundIds_), due, false});
   }
   Emit();
 }
 
 void TraceWriter::OnKey(std::int64_t t, int code) {
-  AppendKeyLine(text_, t, code, sounds_);
+  if (textOn_) AppendKeyLine(text_, t, code, sounds_);
+  if (eventsOn_) tap_->OnEvent({KeyDigest(t, code, soundIds_), t, false});
   Emit();
   // Only a key pauses or resumes a game.
   if (const bool paused = GamePaused(*game_); paused != paused_) {
-    AppendPauseLine(text_, t, paused);
+    if (textOn_) AppendPauseLine(text_, t, paused);
+    if (eventsOn_) tap_->OnEvent({PauseDigest(t, paused), t, false});
     Emit();
     paused_ = paused;
   }
 }
 
 void TraceWriter::State(std::int64_t t) {
-  AppendStateLine(text_, *game_, t);
+  if (textOn_) AppendStateLine(text_, *game_, t);
+  if (eventsOn_) tap_->OnEvent({StateDigest(*game_, t), t, false});
   Emit();
   // A state line closes a run or marks a dump: what came before is whole.
   Flush();
@@ -47,8 +61,9 @@ TraceWriter::~TraceWriter() { Flush(); }
 void TraceWriter::Emit() {
   constexpr std::size_t kBlock = 1 << 16;
   sounds_.clear();
+  soundIds_.clear();
   // The attract screen's ticks write no line, and hand on none.
-  if (tap_ != nullptr && text_.Size() > lineStart_) tap_->OnLine(text_.View().substr(lineStart_));
+  if (tap_ != nullptr && text_.Size() > lineStart_ && textOn_) tap_->OnLine(text_.View().substr(lineStart_));
   lineStart_ = text_.Size();
   if (text_.Size() >= kBlock) Flush();
 }

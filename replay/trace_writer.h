@@ -13,16 +13,30 @@
 
 #include "frontend/driver.h"
 #include "game/cabinet.h"
+#include "replay/trace_digest.h"
 #include "replay/trace_lines.h"
 
 namespace gulpo::replay {
 
-// Sees each line as it is written (a stamp's digest of the trace).
+// One line of the trace as its digest (trace_digest.h), without its text.
+struct TraceEvent {
+  std::uint64_t digest = 0;
+  std::int64_t t = 0;  // the line's time
+  bool tick = false;   // a game tick's line
+};
+
+// Sees each line as it is written (a stamp's digest of the trace): as text,
+// as a digest, or both, as it asks. A writer that writes nowhere and has a
+// tap that wants no text formats none: a verifier's replay costs little more
+// than the game's rules.
 class TraceTap {
  public:
   virtual ~TraceTap() = default;
   // `line` is one whole line, its newline included.
-  virtual void OnLine(std::string_view line) = 0;
+  virtual void OnLine(std::string_view /*line*/) {}
+  virtual void OnEvent(const TraceEvent& /*event*/) {}
+  virtual bool WantsText() const { return true; }
+  virtual bool WantsEvents() const { return false; }
 };
 
 class TraceWriter final : public DriverObserver {
@@ -49,19 +63,22 @@ class TraceWriter final : public DriverObserver {
   std::int64_t gameTicks() const { return gameTicks_; }
   // Hands every line from here on to `tap` too (null: none); it must
   // outlive the writer or be taken away first.
-  void Tap(TraceTap* tap) { tap_ = tap; }
+  void Tap(TraceTap* tap);
 
  private:
   void Emit();
 
   const Cabinet* game_;
-  Sounds sounds_;  // since the last line
+  Sounds sounds_;      // since the last line, for the text
+  SoundIds soundIds_;  // the same, for the digests
   std::FILE* out_;
   TraceText text_;
   std::size_t lineStart_ = 0;  // where the line being built begins in text_
   TraceTap* tap_ = nullptr;
   std::int64_t gameTicks_ = 0;
   bool paused_ = false;  // as the last key left the game
+  bool textOn_ = true;     // some line is written or read as text
+  bool eventsOn_ = false;  // the tap wants the lines' digests
   int error_ = 0;
 };
 

@@ -6,8 +6,13 @@
 // server may call it from many threads at once with one set of assets.
 //
 // Its work is bounded by what the stamp claims: the claims are read and
-// capped before anything runs, and the replay stops as soon as it passes
-// them.
+// capped before anything runs (no stamp, no result, other rules, checks that
+// do not add up, more game time than the limit: refused, nothing replayed),
+// and the replay stops as soon as it passes them. A format 2 recording is
+// checked on the lines' binary digests, without formatting a line of text.
+//
+// Also here: reading a recording file (regular files only, never blocking),
+// and stamping a script's session as the window would have kept it.
 
 #include <cstdint>
 #include <string>
@@ -15,6 +20,7 @@
 #include <vector>
 
 #include "game/assets.h"
+#include "replay/recorder.h"
 #include "replay/script.h"
 #include "replay/stamp.h"
 
@@ -26,6 +32,9 @@ struct VerifyLimits {
   std::int64_t maxGameMs = 12ll * 60 * 60 * 1000;
   // The most bytes a recording may hold, as for any script.
   std::size_t maxBytes = kMaxScriptBytes;
+  // The most dump lines: each asks for the whole state, and the game writes
+  // one, at the end of its recording.
+  std::int64_t maxDumps = 64;
 };
 
 // One game the session played, as the replay shows it.
@@ -45,9 +54,9 @@ struct Verdict {
   // departs and from which claim, or why it was refused.
   std::string message;
 
-  // Where it departs (0 where not known): the recording's own line, the
-  // game tick and the trace line, and the claim it departs from ("check",
-  // "result", "speed", "graphics", "rules", ...).
+  // Where it departs or what was refused (0 where not known): the
+  // recording's own line, the game tick and the trace line, and the claim
+  // ("check", "result", "speed", "graphics", "header", "rules", "time", ...).
   std::int64_t line = 0;
   std::int64_t tick = 0;
   std::int64_t traceLine = 0;
@@ -65,5 +74,21 @@ struct Verdict {
 
 // `assets` (loaded without pixels is enough) must outlive the call.
 Verdict Verify(std::string_view recording, const Assets& assets, const VerifyLimits& limits = {});
+
+// One line for a game of a verdict: "game 1: player 1 scored 12,340 at
+// level 3, normal speed, original graphics, ticks 0 to 41,200, game over".
+std::string DescribeGame(const VerifiedGame& game, std::size_t number);
+
+// Reads the recording at `path` whole. Only a regular file is read: a FIFO,
+// a device or a folder is refused at once (the file is opened without
+// blocking, then looked at), as is one larger than `maxBytes`.
+bool ReadRecordingFile(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string& error);
+
+// The session `steps` plays, as the window would have kept it: its header
+// (version and date from `header`; the graphics and speed the session starts
+// with), its inputs, its checks and result, in `format` (1 or the current).
+// The script's dumps and shots are not the session's: they are left out.
+std::string StampScript(const std::vector<Step>& steps, const Assets& assets, RecordingHeader header,
+                        int format = kRecordingFormat);
 
 }  // namespace gulpo::replay

@@ -17,6 +17,7 @@
 #include "replay/pilots.h"
 #include "replay/script.h"
 #include "replay/stamp.h"
+#include "replay/verify.h"
 #include "tests/files/file_faults.h"
 #include "tests/support/fixture.h"
 #include "tests/support/sim_trace.h"
@@ -26,11 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadText;
-
-struct Verdict {
-  bool holds = false;
-  std::string message;
-};
 
 class Stamped : public ::testing::Test {
  protected:
@@ -92,20 +88,8 @@ class Stamped : public ::testing::Test {
     return lines;
   }
 
-  Verdict Verify(const std::string& script) {
-    const ParsedScript parsed = ParseScript(script);
-    EXPECT_TRUE(parsed.Ok()) << parsed.error;
-    Stamp stamp;
-    std::string error;
-    EXPECT_TRUE(ReadStamp(script, stamp, error)) << error;
-    StampVerifier verifier(stamp);
-    Verdict verdict;
-    RunOptions options;
-    options.tap = &verifier;
-    options.onEnd = [&](const Cabinet& game) { verdict.holds = verifier.Verdict(game, verdict.message); };
-    RunScript(parsed.steps, assets, nullptr, {}, options);
-    return verdict;
-  }
+  // Through the library call every host and the board use.
+  Verdict Verify(const std::string& script) { return replay::Verify(script, assets); }
 
   Assets assets = testing::MakeTestAssets();
   fs::path dir;
@@ -134,12 +118,12 @@ std::string Grouped(std::int64_t n) {
 
 TEST_F(Stamped, AKeptGameHoldsAndSaysWhatItScored) {
   const std::string recorded = PlayOneGame(1, 10000);
-  ASSERT_EQ(recorded.rfind("# gulpo-recording: 1\n", 0), 0u) << recorded.substr(0, 200);
+  ASSERT_EQ(recorded.rfind("# gulpo-recording: " + std::to_string(kRecordingFormat) + "\n", 0), 0u) << recorded.substr(0, 200);
   EXPECT_NE(recorded.find("\n# version: 1.0.0\n"), std::string::npos);
   EXPECT_NE(recorded.find("\n# check "), std::string::npos);
   ASSERT_EQ(players.size(), 1u);
   const Verdict verdict = Verify(recorded);
-  EXPECT_TRUE(verdict.holds) << verdict.message;
+  EXPECT_TRUE(verdict.Holds()) << verdict.message;
   const std::string claim = "player 1 scored " + Grouped(players[0].score) + " at level " +
                             std::to_string(players[0].level) + " in ";
   EXPECT_EQ(verdict.message.rfind(claim, 0), 0u) << verdict.message;
@@ -175,7 +159,7 @@ TEST_F(Stamped, AChangedInputLineDepartsAtTheFirstTraceLineItChanges) {
     // A change the game never noticed (an arrow against a wall) leaves nothing to catch.
     if (first == std::max(trace.size(), original.size())) continue;
     const Verdict verdict = Verify(tampered);
-    EXPECT_FALSE(verdict.holds) << change.what;
+    EXPECT_FALSE(verdict.Holds()) << change.what;
     EXPECT_NE(verdict.message.find("(trace line " + Grouped(static_cast<std::int64_t>(first) + 1) + ")"),
               std::string::npos)
         << change.what << ": " << verdict.message << "\nfirst differing line: " << trace[first];
@@ -192,15 +176,15 @@ TEST_F(Stamped, AClaimThatIsNotTheReplaysIsCaught) {
   const std::size_t score = line.find(" score ") + 7;
   const std::string boasted = ReplaceLineAt(recorded, at, line.substr(0, score) + "9" + line.substr(score));
   const Verdict verdict = Verify(boasted);
-  EXPECT_FALSE(verdict.holds);
-  EXPECT_NE(verdict.message.find("in its result: it claims player 1 scored 9"), std::string::npos) << verdict.message;
+  EXPECT_FALSE(verdict.Holds());
+  EXPECT_NE(verdict.message.find("in its result (line "), std::string::npos) << verdict.message;
   // A stamp cut off before its result never held anything.
   EXPECT_EQ(Verify(recorded.substr(0, at)).message.find("has no result"), 0u);
 }
 
 TEST_F(Stamped, ScriptsWithoutAStampAreNotVerified) {
   const Verdict verdict = Verify("# check 1 2 3\nwait 100\ndump\n");
-  EXPECT_FALSE(verdict.holds);
+  EXPECT_FALSE(verdict.Holds());
   EXPECT_EQ(verdict.message, "carries no stamp: it is not a stamped recording");
 }
 
@@ -214,7 +198,7 @@ TEST(StampReader, NamesTheLineOfABadStamp) {
       {"# gulpo-recording: 1\n# result: ticks 5, lines 6\n", "line 2: bad result line"},
       {"# gulpo-recording: 1\n# result: ticks 5, lines 6, digest 0123456789abcdef, player 2 score 1 level 1\n",
        "line 2: bad result line"},
-      {"# gulpo-recording: 9\n", "line 1: recording format 9 is newer than this program's (1)"},
+      {"# gulpo-recording: 9\n", "line 1: recording format 9 is newer than this program's (2)"},
   };
   for (const auto& c : cases) {
     Stamp stamp;

@@ -1,0 +1,34 @@
+#pragma once
+// The trace's lines as 64-bit digests, straight from the game's state: one
+// digest for each line the trace writer would write (tick, READY! tick,
+// key, pause, state), over the very facts the line shows, in binary. A
+// stamp of format 2 holds these rather than digests of the text, so a
+// verifier checks a replay without formatting a single line; the lines and
+// their count are the trace's own, so a departure still names its trace
+// line. Same facts, same digest: a change to what a trace line shows must
+// change these too (the trace tests keep the two in step).
+
+#include <cstdint>
+#include <vector>
+
+#include "game/cabinet.h"
+#include "host/host.h"
+
+namespace gulpo::replay {
+
+// The sounds a line carries, in the order they were asked for.
+using SoundIds = std::vector<Sound>;
+
+std::uint64_t TickDigest(const Cabinet& g, std::int64_t t, const SoundIds& snd);
+std::uint64_t ReadyDigest(const Cabinet& g, std::int64_t t, const SoundIds& snd);
+std::uint64_t KeyDigest(std::int64_t t, int code, const SoundIds& snd);
+std::uint64_t PauseDigest(std::int64_t t, bool paused);
+std::uint64_t StateDigest(const Cabinet& g, std::int64_t t);
+
+// A trace's digest so far: each line's digest folded into the last.
+inline std::uint64_t FoldDigest(std::uint64_t whole, std::uint64_t line) {
+  whole ^= line + 0x9e3779b97f4a7c15ull + (whole << 6) + (whole >> 2);
+  return whole * 0xff51afd7ed558ccdull;
+}
+
+}  // namespace gulpo::replay

@@ -1,0 +1,507 @@
+#include "replay/verify.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "files/settings_file.h"
+#include "frontend/session.h"
+#include "replay/player.h"
+#include "replay/trace_digest.h"
+#include "replay/trace_writer.h"
+
+namespace gulpo::replay {
+namespace {
+
+constexpr std::string_view kTickLine = "{\"ev\":\"tick\",";
+constexpr std::int64_t kTickMs = 10;     // the game tick's timer
+constexpr std::int64_t kChunkMs = 1000;  // the replay looks up this often to stop early
+
+// A verification plays no sound: a waiting sound holds the clock only as
+// far as the recording's hold lines say.
+class NoSpeaker final : public Speaker {
+ public:
+  std::int64_t Play(Sound, bool) override { return 0; }
+  void SetMuted(bool m) override { muted_ = m; }
+  bool Muted() const override { return muted_; }
+
+ private:
+  bool muted_ = false;
+};
+
+// A dump writes its state line into the trace, as gulpo-sim's does (or,
+// while stamping, nothing: the script's dumps are not the session's); a
+// shot draws nothing here. It counts the lines played, so a departure can
+// name the recording's own line.
+class TraceOutputs final : public ScriptPlayer::Outputs {
+ public:
+  TraceOutputs(TraceWriter& trace, const Session& session, bool dumps)
+      : trace_(&trace), session_(&session), dumps_(dumps) {}
+  bool Dump(const Step&) override {
+    if (dumps_) trace_->State(session_->Now());
+    return true;
+  }
+  bool Shot(const Step&) override { return true; }
+  void AfterLine() override { ++done_; }
+  std::size_t done() const { return done_; }
+
+ private:
+  TraceWriter* trace_;
+  const Session* session_;
+  bool dumps_;
+  std::size_t done_ = 0;
+};
+
+std::string GraphicsName(const Cabinet& g) { return g.Game.Enhanced == kTrue ? "enhanced" : "original"; }
+
+// The games of the session, from the game's own state as it goes, and the
+// settings it starts with (at its first timer tick, after the saved
+// settings' keys at time 0).
+class GameWatch final : public DriverObserver {
+ public:
+  GameWatch(const Cabinet& game, const TraceWriter& trace) : game_(&game), trace_(&trace) {}
+  void OnTick(TimerId, std::int64_t) override {
+    if (speed_.empty()) TakeSettings();
+    Look();
+  }
+  void OnKey(std::int64_t, int) override { Look(); }
+
+  // The replay is over: a game still going was cut off.
+  void Finish() {
+    if (speed_.empty()) TakeSettings();
+    if (playing_) End(false);
+  }
+  const std::string& speed() const { return speed_; }
+  const std::string& graphics() const { return graphics_; }
+  std::vector<VerifiedGame>& games() { return games_; }
+
+ private:
+  void TakeSettings() {
+    speed_ = SpeedName(game_->Game.Speed);
+    graphics_ = GraphicsName(*game_);
+  }
+  void Look() {
+    const bool playing = game_->Game.Playing != 0;
+    if (playing == playing_) return;
+    playing_ = playing;
+    if (!playing) return End(true);
+    VerifiedGame g;
+    g.speed = SpeedName(game_->Game.Speed);
+    g.graphics = GraphicsName(*game_);
+    g.startTick = trace_->gameTicks();
+    games_.push_back(std::move(g));
+  }
+  void End(bool gameOver) {
+    VerifiedGame& g = games_.back();
+    g.players = PlayersOf(*game_);
+    g.endTick = trace_->gameTicks();
+    g.gameOver = gameOver;
+  }
+
+  const Cabinet* game_;
+  const TraceWriter* trace_;
+  bool playing_ = false;
+  std::string speed_, graphics_;
+  std::vector<VerifiedGame> games_;
+};
+
+// The "t" of a trace line: every line begins {"ev":"NAME","t":T.
+std::int64_t LineTime(std::string_view line) {
+  const std::size_t at = line.find("\"t\":");
+  if (at == std::string_view::npos) return 0;
+  std::int64_t t = 0;
+  std::from_chars(line.data() + at + 4, line.data() + line.size(), t);
+  return t;
+}
+
+Verdict Refused(std::string why, std::string claim, std::int64_t line = 0) {
+  Verdict v;
+  v.kind = Verdict::Kind::Refused;
+  v.message = std::move(why);
+  v.claim = std::move(claim);
+  v.line = line;
+  return v;
+}
+
+std::string LineNo(std::int64_t line) { return "line " + Grouped(line); }
+
+// Holds the replay's trace to the stamp's checks and result as it is
+// written, line by line, and stops it at the first line that departs or
+// goes past what the result claims. The checks were found to add up before
+// (CheckTheChecks): group k is checks[k].
+class Checker final : public TraceTap {
+ public:
+  Checker(const Stamp& stamp, const std::vector<Step>& steps, const TraceOutputs& outputs, std::int64_t lastLine)
+      : stamp_(&stamp), claim_(&*stamp.result), steps_(&steps), outputs_(&outputs), lastLine_(lastLine) {}
+
+  bool WantsText() const override { return stamp_->format == 1; }
+  bool WantsEvents() const override { return stamp_->format >= 2; }
+  void OnLine(std::string_view line) override {
+    if (stopped()) return;
+    whole_.Add(line);
+    Add(TextDigest(line), line.substr(0, kTickLine.size()) == kTickLine, LineTime(line));
+  }
+  void OnEvent(const TraceEvent& e) override {
+    if (stopped()) return;
+    folded_ = FoldDigest(folded_, e.digest);
+    Add(e.digest, e.tick, e.t);
+  }
+
+  bool stopped() const { return departed_.kind == Verdict::Kind::Departs; }
+  // The replay has ended: its last group, its length, then its result.
+  void Finish(const Cabinet& game, std::uint64_t claims);
+  Verdict& verdict() { return departed_; }
+  std::int64_t ticks() const { return ticks_; }
+
+ private:
+  struct Seen {
+    std::int64_t t = 0;
+    std::int64_t tick = 0;  // game ticks up to and with it
+    std::int64_t line = 0;  // the recording's line playing
+    std::uint16_t digest = 0;
+  };
+
+  void Add(std::uint64_t digest, bool tick, std::int64_t t) {
+    ++lines_;
+    if (tick) ++ticks_;
+    const std::size_t step = outputs_->done();
+    group_[n_++] = {t, ticks_, step < steps_->size() ? (*steps_)[step].line : lastLine_, ShortDigest(digest)};
+    if (lines_ > claim_->lines || ticks_ > claim_->ticks) {
+      const bool byTicks = ticks_ > claim_->ticks;
+      return Depart(n_ - 1, "result",
+                    "goes on past the " + Grouped(byTicks ? claim_->ticks : claim_->lines) +
+                        (byTicks ? " game ticks" : " trace lines") + " its result claims (" +
+                        LineNo(stamp_->resultLine) + ")");
+    }
+    if (n_ == static_cast<std::size_t>(kLinesPerCheck)) Compare(/*whole=*/true);
+  }
+
+  std::uint64_t Digest() const { return stamp_->format == 1 ? whole_.Value() : folded_; }
+
+  // The group so far against its check: whole, or the start of one the
+  // replay ended inside.
+  void Compare(bool whole) {
+    const StampCheck& c = stamp_->checks[static_cast<std::size_t>(groups_)];
+    if (whole && c.lines == lines_ && c.digest == Digest()) {
+      ++groups_;
+      n_ = 0;
+      return;
+    }
+    std::size_t at = 0;
+    while (at < n_ && at < c.shorts.size() && group_[at].digest == c.shorts[at]) ++at;
+    if (at == n_ && !whole) return;  // all alike so far: the replay ended early
+    // Every short digest alike, yet the group is not: its last line.
+    Depart(std::min(at, n_ - 1), "check", "(its check on " + LineNo(c.at) + ")");
+  }
+
+  void Depart(std::size_t at, std::string claim, const std::string& why) {
+    const Seen& s = group_[at];
+    Verdict& v = departed_;
+    v.kind = Verdict::Kind::Departs;
+    v.line = s.line;
+    v.tick = s.tick;
+    v.traceLine = lines_ - static_cast<std::int64_t>(n_) + static_cast<std::int64_t>(at) + 1;
+    v.claim = std::move(claim);
+    v.message = "departs from its stamp at " + LineNo(s.line) + ", t=" + Grouped(s.t) + " ms, game tick " +
+                Grouped(s.tick) + " (trace line " + Grouped(v.traceLine) + "): " + why;
+  }
+
+  const Stamp* stamp_;
+  const StampResult* claim_;
+  const std::vector<Step>* steps_;
+  const TraceOutputs* outputs_;
+  std::int64_t lastLine_;
+  Fnv1a64 whole_;
+  std::uint64_t folded_ = 0;
+  std::int64_t lines_ = 0, ticks_ = 0, groups_ = 0;
+  std::array<Seen, kLinesPerCheck> group_{};
+  std::size_t n_ = 0;
+  Verdict departed_;
+};
+
+void Checker::Finish(const Cabinet& game, std::uint64_t claims) {
+  if (stopped()) return;
+  if (n_ > 0) {
+    Compare(/*whole=*/lines_ == claim_->lines);
+    if (stopped()) return;
+  }
+  Verdict& v = departed_;
+  if (lines_ < claim_->lines) {
+    v.kind = Verdict::Kind::Departs;
+    v.claim = "result";
+    v.line = lastLine_;
+    v.tick = ticks_;
+    v.traceLine = lines_ + 1;
+    v.message = "departs from its stamp: the replay ends after " + Grouped(lines_) + " trace lines, at game tick " +
+                Grouped(ticks_) + " (the recording's last line, " + LineNo(lastLine_) + "); its result (" +
+                LineNo(stamp_->resultLine) + ") claims " + Grouped(claim_->lines);
+    return;
+  }
+  StampResult actual;
+  actual.ticks = ticks_;
+  actual.lines = lines_;
+  actual.digest = stamp_->format == 1 ? whole_.Value() : FoldDigest(folded_, claims);
+  actual.players = PlayersOf(game);
+  if (actual == *claim_) return;
+  v.kind = Verdict::Kind::Departs;
+  v.line = stamp_->resultLine;
+  v.tick = ticks_;
+  StampResult claimedOnly = *claim_;
+  claimedOnly.digest = actual.digest;
+  if (claimedOnly == actual) {
+    // Every line as stamped, the counts and scores too: the header's claims are not those stamped.
+    v.claim = "header";
+    v.line = stamp_->versionLine;
+    v.message = "departs from its header: its version, date, graphics, speed or rules (lines " +
+                Grouped(stamp_->formatLine) + " to " + Grouped(std::max({stamp_->versionLine, stamp_->dateLine,
+                                                                        stamp_->graphicsLine, stamp_->speedLine,
+                                                                        stamp_->rulesLine})) +
+                ") are not those it was stamped with";
+    return;
+  }
+  v.claim = "result";
+  v.message = "departs from its stamp in its result (" + LineNo(stamp_->resultLine) + "): it claims " +
+              DescribeResult(*claim_) + ", the replay gives " + DescribeResult(actual);
+}
+
+// The checks must add up to the result before anything runs: one for each
+// kLinesPerCheck lines, in order, the last however short. A missing,
+// repeated or stray check is named by its own line.
+std::optional<Verdict> CheckTheChecks(const Stamp& stamp) {
+  const StampResult& r = *stamp.result;
+  const std::int64_t wanted = (r.lines + kLinesPerCheck - 1) / kLinesPerCheck;
+  std::int64_t before = 0;  // the lines the checks so far cover
+  for (std::size_t k = 0; k < stamp.checks.size(); ++k) {
+    const StampCheck& c = stamp.checks[k];
+    const std::string where = "has a bad stamp at " + LineNo(c.at) + ": ";
+    const std::int64_t expected = std::min(before + kLinesPerCheck, r.lines);
+    if (before >= r.lines) {
+      return Refused(where + "a check past the " + Grouped(r.lines) + " trace lines its result claims (" +
+                         LineNo(stamp.resultLine) + ")",
+                     "check", c.at);
+    }
+    if (k > 0 && c.lines == before) {
+      return Refused(where + "it repeats the check on " + LineNo(stamp.checks[k - 1].at), "check", c.at);
+    }
+    if (c.lines != expected) {
+      return Refused(where + "it checks trace lines up to " + Grouped(c.lines) + ", where " + Grouped(expected) +
+                         " is due" + (c.lines > expected ? ": a check before it is missing" : ""),
+                     "check", c.at);
+    }
+    if (static_cast<std::int64_t>(c.shorts.size()) != expected - before) {
+      return Refused(where + "it holds " + Grouped(static_cast<std::int64_t>(c.shorts.size())) +
+                         " lines' digests, not " + Grouped(expected - before),
+                     "check", c.at);
+    }
+    before = expected;
+  }
+  if (static_cast<std::int64_t>(stamp.checks.size()) < wanted) {
+    const std::string after = stamp.checks.empty() ? std::string("it has none")
+                                                   : "the last is on " + LineNo(stamp.checks.back().at);
+    return Refused("has a bad stamp: its checks cover " + Grouped(before) + " trace lines, its result (" +
+                       LineNo(stamp.resultLine) + ") claims " + Grouped(r.lines) + "; " + after,
+                   "check", stamp.resultLine);
+  }
+  return std::nullopt;
+}
+
+// What can be told from the text alone: the stamp, its claims against the
+// limits, the script. Nothing has run yet.
+std::optional<Verdict> Prepare(std::string_view recording, const VerifyLimits& limits, Stamp& stamp,
+                               ParsedScript& script) {
+  if (recording.size() > limits.maxBytes) {
+    return Refused("is larger than " + Grouped(static_cast<std::int64_t>(limits.maxBytes)) + " bytes", "size");
+  }
+  std::string error;
+  if (!ReadStamp(recording, stamp, error)) return Refused("has a bad stamp at " + error, "stamp");
+  if (stamp.format == 0) return Refused("carries no stamp: it is not a stamped recording", "stamp");
+  if (stamp.Rules() != kRulesVersion) {
+    if (stamp.rules == 0) return Refused("names no rules: a format 2 recording names them", "rules");
+    return Refused("was played under rules " + std::to_string(stamp.rules) + " (" + LineNo(stamp.rulesLine) +
+                       "); this program plays rules " + std::to_string(kRulesVersion) + " and cannot replay it",
+                   "rules", stamp.rulesLine);
+  }
+  if (!stamp.result) return Refused("has no result line: the session that made it did not end", "result");
+  if (stamp.speedLine == 0 || stamp.graphicsLine == 0) {
+    return Refused(std::string("names no ") + (stamp.speedLine == 0 ? "speed" : "graphics") + " in its header",
+                   "header");
+  }
+  if (stamp.result->ticks > limits.maxGameMs / kTickMs) {
+    return Refused("claims " + Grouped(stamp.result->ticks) + " game ticks (" + LineNo(stamp.resultLine) +
+                       "), more than the limit of " + Grouped(limits.maxGameMs / kTickMs),
+                   "time", stamp.resultLine);
+  }
+  if (std::optional<Verdict> bad = CheckTheChecks(stamp)) return bad;
+  script = ParseScript(recording);
+  if (!script.Ok()) return Refused("is not a script the game can play: " + script.error, "script", script.errorLine);
+  std::int64_t ms = 0, dumps = 0;
+  for (const Step& s : script.steps) {
+    if (s.command == Command::Wait || s.command == Command::CatchUp || s.command == Command::Hold) ms += s.value;
+    if (s.command == Command::Dump) ++dumps;
+    if (ms > limits.maxGameMs) {
+      return Refused("plays more game time than the limit of " + Grouped(limits.maxGameMs / 1000) +
+                         " seconds by its " + LineNo(s.line),
+                     "time", s.line);
+    }
+    if (dumps > limits.maxDumps) {
+      return Refused("asks for more than " + Grouped(limits.maxDumps) + " dumps by its " + LineNo(s.line) +
+                         " (the game writes one, at the end)",
+                     "dumps", s.line);
+    }
+  }
+  return std::nullopt;
+}
+
+std::int64_t CountLines(std::string_view text) {
+  const auto n = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
+  return text.empty() || text.back() == '\n' ? n : n + 1;
+}
+
+// The header's graphics and speed are those the session starts with.
+bool HeaderHolds(const Stamp& stamp, const GameWatch& watch, Verdict& v) {
+  const bool speed = stamp.speed == watch.speed();
+  if (speed && stamp.graphics == watch.graphics()) return true;
+  v.kind = Verdict::Kind::Departs;
+  v.claim = speed ? "graphics" : "speed";
+  v.line = speed ? stamp.graphicsLine : stamp.speedLine;
+  v.message = "departs from its header: " + LineNo(v.line) + " claims " +
+              (speed ? stamp.graphics + " graphics" : stamp.speed + " speed") + ", the session starts with " +
+              (speed ? watch.graphics() + " graphics" : watch.speed() + " speed");
+  return false;
+}
+
+}  // namespace
+
+Verdict Verify(std::string_view recording, const Assets& assets, const VerifyLimits& limits) {
+  Stamp stamp;
+  ParsedScript script;
+  if (std::optional<Verdict> refused = Prepare(recording, limits, stamp, script)) {
+    refused->version = stamp.version;
+    return *refused;
+  }
+  NoSpeaker speaker;
+  Session session(assets, speaker, SessionOptions{.pixels = Pixels::NotKept});
+  TraceWriter trace(session.game(), nullptr);
+  TraceOutputs outputs(trace, session, /*dumps=*/true);
+  Checker checker(stamp, script.steps, outputs, CountLines(recording));
+  trace.Tap(&checker);
+  GameWatch watch(session.game(), trace);
+  session.Watch(trace);
+  session.Watch(watch);
+  ScriptPlayer player(script.steps, session.driver(), session.clock(), outputs);
+  // In pieces, to stop as soon as it departs; a wait cut in pieces fires the very ticks it fires whole.
+  for (std::int64_t target = 0; !checker.stopped();) {
+    target = std::max(target + kChunkMs, player.NextStop());
+    if (!player.PlayUntil(target)) break;
+  }
+  if (!checker.stopped()) trace.State(session.Now());  // the closing state line, as gulpo-sim writes it
+  watch.Finish();
+  checker.Finish(session.game(), ClaimsDigest(stamp.version, stamp.date, stamp.graphics, stamp.speed, stamp.Rules()));
+
+  Verdict v = checker.verdict();
+  v.version = stamp.version;
+  v.rules = std::to_string(stamp.Rules());
+  v.ticks = checker.ticks();
+  if (v.kind == Verdict::Kind::Departs || !HeaderHolds(stamp, watch, v)) return v;
+  v.kind = Verdict::Kind::Holds;
+  StampResult shown = *stamp.result;
+  v.message = DescribeResult(shown);
+  v.games = std::move(watch.games());
+  return v;
+}
+
+std::string DescribeGame(const VerifiedGame& g, std::size_t number) {
+  std::string text = "game " + std::to_string(number) + ":";
+  for (std::size_t i = 0; i < g.players.size(); ++i) {
+    text += (i > 0 ? ", player " : " player ") + std::to_string(i + 1) + " scored " + Grouped(g.players[i].score) +
+            " at level " + Grouped(g.players[i].level);
+  }
+  return text + ", " + g.speed + " speed, " + g.graphics + " graphics, ticks " + Grouped(g.startTick) + " to " +
+         Grouped(g.endTick) + (g.gameOver ? ", game over" : ", cut off");
+}
+
+bool ReadRecordingFile(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string& error) {
+  const std::string shown = QuotePath(path);
+  // Without O_NONBLOCK, opening a FIFO nobody writes to waits forever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return error = "cannot open the recording " + shown + ": " + std::strerror(errno), false;
+  struct stat st {};
+  const bool stated = ::fstat(fd, &st) == 0;
+  const int why = errno;
+  if (!stated || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (!stated) return error = "cannot read the recording " + shown + ": " + std::strerror(why), false;
+    const char* what = S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISDIR(st.st_mode) ? "a folder"
+                       : (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) ? "a device"
+                                                                       : "not a regular file";
+    return error = "the recording " + shown + " is " + what + ": only a regular file is verified", false;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    ::close(fd);
+    return error = "the recording " + shown + " is larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MiB",
+           false;
+  }
+  bytes.clear();
+  char buffer[1 << 16];
+  ssize_t got = 0;
+  // A file growing while it is read stops one block past the limit.
+  while (bytes.size() <= maxBytes && (got = ::read(fd, buffer, sizeof buffer)) != 0) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int readWhy = errno;
+      ::close(fd);
+      return error = "cannot read the recording " + shown + ": " + std::strerror(readWhy), false;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  if (bytes.size() > maxBytes) {
+    bytes.clear();
+    return error = "the recording " + shown + " is larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MiB",
+           false;
+  }
+  return true;
+}
+
+std::string StampScript(const std::vector<Step>& steps, const Assets& assets, RecordingHeader header, int format) {
+  NoSpeaker speaker;
+  Session session(assets, speaker, SessionOptions{.pixels = Pixels::NotKept});
+  TraceWriter trace(session.game(), nullptr);
+  TraceStamp stamp(format);
+  trace.Tap(&stamp);
+  ScriptRecorder recorder;
+  GameWatch watch(session.game(), trace);
+  session.Watch(trace);
+  session.Watch(recorder);
+  session.Watch(watch);
+  TraceOutputs outputs(trace, session, /*dumps=*/false);
+  ScriptPlayer player(steps, session.driver(), session.clock(), outputs);
+  player.PlayUntil(ScriptPlayer::kNoLimit);
+  // As the window ends its recording: the time up to the end and a dump
+  // (which a replay ended by Esc never reaches), then gulpo-sim's closing state.
+  recorder.Finish();
+  if (!session.driver().EndedByKey()) trace.State(session.Now());
+  trace.State(session.Now());
+  watch.Finish();
+  stamp.Close();
+  header.graphics = watch.graphics();
+  header.speed = watch.speed();
+  stamp.Claims(HeaderClaims(header));
+  StampResult result = stamp.Result();
+  result.players = PlayersOf(session.game());
+  std::string text = HeaderText(header);
+  if (format == 1) {
+    text.replace(text.find("recording: ") + 11, 1, "1");
+    text.erase(text.find("# rules: "));
+  }
+  return text + recorder.Take() + stamp.TakeCheckLines() + ResultLine(result);
+}
+
+}  // namespace gulpo::replay

@@ -479,9 +479,12 @@ Module.gulpoPage = (function () {
       say(`${name} cannot be played: ${error}`);
       return;
     }
-    const verdict = typeof Module._gulpo_web_verify === 'function'
-      ? ccall('gulpo_web_verify', 'string', ['string'], [text]) : '';
-    say(verdict === '' ? `Watching ${name}.` : `Watching ${name}. ${verdict}`);
+    say(`Watching ${name}.`);
+    if (typeof Module._gulpo_web_verify !== 'function') return;
+    const answer = ccall('gulpo_web_verify', 'number', ['string'], [text]);
+    const verdict = UTF8ToString(answer);
+    Module._free(answer);
+    say(`Watching ${name}. ${verdict}`);
   }
 
   async function watchRecording(file) {

@@ -12,6 +12,7 @@
 #include "game/form.h"
 #include "replay/recorder.h"
 #include "replay/stamp.h"
+#include "replay/trace_digest.h"
 #include "replay/trace_lines.h"
 #include "replay/trace_writer.h"
 
@@ -134,8 +135,10 @@ PageGame::PageGame(const Assets& assets, TextRenderer& text, PageSpeaker& speake
 void PageGame::SettingsInPlace() {
   if (!kept_) return;
   const GameInfo& g = session_.game().Game;
-  kept_->header = replay::HeaderText(
-      {GULPO_PAGE_VERSION, g.Enhanced == kTrue ? "enhanced" : "original", std::string(SpeedName(g.Speed)), UtcNow()});
+  const replay::RecordingHeader header{GULPO_PAGE_VERSION, g.Enhanced == kTrue ? "enhanced" : "original",
+                                       std::string(SpeedName(g.Speed)), UtcNow()};
+  kept_->header = replay::HeaderText(header);
+  kept_->stamp.Claims(replay::HeaderClaims(header));
 }
 
 PageGame::~PageGame() = default;
@@ -247,11 +250,14 @@ std::string PageGame::Recording() {
   // whose digest takes in the closing lines gulpo-sim writes for it. A copy
   // of the stamp takes them, so the session and its own stamp go on.
   replay::TraceStamp ended = kept_->stamp;
-  const std::string closing = ClosingLines();
-  for (std::size_t at = 0; at < closing.size();) {
-    const std::size_t end = closing.find('\n', at) + 1;
-    ended.OnLine(std::string_view(closing).substr(at, end - at));
-    at = end;
+  const std::int64_t now = session_.Now();
+  for (int i = session_.driver().EndedByKey() ? 1 : 0; i < 2; ++i) {
+    if (ended.WantsText()) {
+      replay::TraceText line;
+      replay::AppendStateLine(line, session_.game(), now);
+      ended.OnLine(line.View());
+    }
+    if (ended.WantsEvents()) ended.OnEvent({replay::StateDigest(session_.game(), now), now, false});
   }
   ended.Close();
   replay::StampResult result = ended.Result();

@@ -783,11 +783,20 @@ try {
     cpSync(opt.web, folder, { recursive: true });
     mkdirSync(join(folder, 'games'));
     cpSync(join(opt.cases, 'startup_one_player.script'), join(folder, 'games', 'one.script'));
+    // The same session stamped, as the window keeps it, and the stamped
+    // one with an input changed.
+    const stamped = join(folder, 'games', 'stamped.script');
+    execFileSync(opt.sim, ['--stamp', stamped, join(opt.cases, 'startup_one_player.script')]);
+    const edited = readFileSync(stamped, 'utf8').replace(/^wait (\d+)$/m, (_, ms) => `wait ${Number(ms) + 1}`);
+    assert.notEqual(edited, readFileSync(stamped, 'utf8'), 'no wait to edit');
+    writeFileSync(join(folder, 'games', 'edited.script'), edited);
     const own = await serve(folder);
     try {
       // [what follows ?watch=, what the page says, whether it plays]
       const cases = [
-        ['games/one.script', /^Watching \/games\/one\.script\./, true],
+        ['games/one.script', /^Watching \/games\/one\.script\. It is not verified: it carries no stamp/, true],
+        ['games/stamped.script', /^Watching \/games\/stamped\.script\. Verified: player 1 scored [\d,]+ at level 1 in [\d,]+ ticks\.$/, true],
+        ['games/edited.script', /^Watching \/games\/edited\.script\. It does not verify: it departs /, true],
         ['/games/none.script', /cannot be fetched: the site answered 404/, false],
         ['http://127.0.0.2:9/one.script', /^Only a recording from this site plays here, not one from http:\/\/127\.0\.0\.2:9\.$/, false],
         ['http://[bad', /is no address/, false],

@@ -15,7 +15,7 @@
 #include "app/sim_run.h"
 #include "hosts/web/page_game.h"
 #include "replay/script.h"
-#include "replay/stamp.h"
+#include "replay/verify.h"
 #include "tests/support/fixture.h"
 #include "tests/support/sim_trace.h"
 
@@ -149,26 +149,6 @@ TEST(PageTrace, AStallAndAWaitingSoundReplayInGulpoSim) {
   }
 }
 
-// The verifier's one line on a recording, and whether it holds.
-struct Checked {
-  bool holds = false;
-  std::string message;
-};
-
-Checked VerifyRecording(const std::string& recording, const Assets& assets) {
-  const replay::ParsedScript parsed = replay::ParseScript(recording);
-  if (!parsed.Ok()) return {false, parsed.error};
-  replay::Stamp stamp;
-  Checked checked;
-  if (!replay::ReadStamp(recording, stamp, checked.message)) return checked;
-  replay::StampVerifier verifier(stamp);
-  replay::RunOptions options;
-  options.tap = &verifier;
-  options.onEnd = [&](const Cabinet& game) { checked.holds = verifier.Verdict(game, checked.message); };
-  replay::RunScript(parsed.steps, assets, nullptr, {}, options);
-  return checked;
-}
-
 // A recording saved from the page holds against its stamp, whenever it is
 // saved: it ends at the save as a quit would, and the session goes on to be
 // saved again, longer.
@@ -197,25 +177,40 @@ TEST(PageTrace, ASavedRecordingHoldsWheneverItIsSaved) {
                 {later, "saved again later"},
                 {gameOver, "after game over"}};
   for (const auto& save : kSaves) {
-    const Checked checked = VerifyRecording(save.recording, assets);
-    EXPECT_TRUE(checked.holds) << save.what << ": " << checked.message;
-    EXPECT_NE(save.recording.find("\n# result: "), std::string::npos) << save.what;
+    const replay::Verdict verdict = replay::Verify(save.recording, assets);
+    EXPECT_TRUE(verdict.Holds()) << save.what << ": " << verdict.message;
   }
-  EXPECT_NE(VerifyRecording(gameOver, assets).message.find("scored"), std::string::npos);
+  // Each save names the games played so far, the last one cut off by the
+  // save unless it was over.
+  const struct {
+    const std::string& recording;
+    std::size_t games;
+    bool lastOver;
+  } kGames[] = {{onTheAttractScreen, 0, false}, {inTheGame, 1, false}, {gameOver, 1, true}};
+  for (const auto& save : kGames) {
+    const replay::Verdict verdict = replay::Verify(save.recording, assets);
+    ASSERT_EQ(verdict.games.size(), save.games) << verdict.message;
+    if (save.games > 0) EXPECT_EQ(verdict.games.back().gameOver, save.lastOver) << verdict.message;
+  }
 }
 
 // The kept settings are pressed in as keys: the header names those the
-// session begins with, not the defaults it was made with.
+// session begins with, not the defaults it was made with, and the verifier
+// holds the first game to them.
 TEST(PageTrace, TheHeaderNamesTheSettingsInPlace) {
   const Assets assets = testing::MakeTestAssets();
   Page page(assets);
   page.game.KeyDown('S');
   page.game.KeyDown('E');
   page.game.SettingsInPlace();
+  page.game.KeyDown(kKeyI);
+  page.game.KeyDown(kKey1);
+  page.FramesUntil(6000, 16);
   const std::string recording = page.game.Recording();
   EXPECT_NE(recording.find("\n# speed: turbo\n"), std::string::npos) << recording;
   EXPECT_NE(recording.find("\n# graphics: original\n"), std::string::npos) << recording;
-  EXPECT_TRUE(VerifyRecording(recording, assets).holds);
+  const replay::Verdict verdict = replay::Verify(recording, assets);
+  EXPECT_TRUE(verdict.Holds()) << verdict.message;
 }
 
 }  // namespace

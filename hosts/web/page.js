@@ -806,6 +806,7 @@ Module.gulpoPage = (function () {
       gameTicks: () => Module._gulpo_web_game_ticks(page.program),
       state: () => JSON.parse(UTF8ToString(Module._gulpo_web_state(page.program))),
       board: () => page.board,
+      recording: () => recordingText(),
       // The offer to submit, shown as a board would show it after a game,
       // for the test of its name field on a page with no board.
       offerTheBoard: () => { page.board = true; page.gamesEnded = Math.max(1, page.gamesEnded); },

@@ -225,16 +225,19 @@ void Listen(WebProgram& p) {
 }
 
 // What the page kept from earlier visits, put in place as the desktop puts
-// its saved settings: E and S pressed between games, so a recording of the
-// session starts from the defaults and replays the same.
+// its saved settings: the hi score set and E and S pressed between games,
+// each recorded, so a recording of the session starts from the defaults and
+// replays the same.
 void PutKeptInPlace(WebProgram& p) {
   Cabinet& game = p.game.game();
   const KeptAtStart kept = p.kept.Load(game.Game.HiScore);
-  game.Game.HiScore = kept.hiScore;
-  const auto press = [&p](int vk) {
-    p.game.KeyDown(vk);
-    p.game.KeyUp(vk);
-  };
+  // Through the driver, as the window sets its saved one: the recording
+  // holds it, so the session replays (and verifies) from the same hi score.
+  if (kept.hiScore != game.Game.HiScore) p.game.session().driver().SetHiScore(kept.hiScore);
+  // At the session's time 0, before the page's clock has moved it on: the
+  // settings are those the session starts with, as the verifier reads them
+  // (and as the window presses them).
+  const auto press = [&p](int vk) { p.game.session().Key(vk); };
   if ((game.Game.Enhanced == kTrue) != kept.settings.enhanced) press('E');
   for (int presses = 0; presses < 3 && game.Game.Speed != kept.settings.speed; ++presses) press('S');
   if (kept.settings.mute) p.game.SetMuted(true);

@@ -28,6 +28,7 @@ const { values: opt } = parseArgs({
     web: { type: 'string' }, sim: { type: 'string' }, cases: { type: 'string' },
     out: { type: 'string' }, chromium: { type: 'string', default: '/usr/bin/chromium' },
     board: { type: 'string', default: '' },
+    only: { type: 'string', default: '' },  // run only the checks whose names match (while working on one)
   },
 });
 for (const name of ['web', 'sim', 'cases', 'out']) {
@@ -98,34 +99,34 @@ function readBmp(path) {
   return { width, height, pixels };
 }
 
-// The desktop's picture after `ms` of the session's time with no input, as
-// gulpo-sim shoots it.
-function desktopShotAt(ms) {
+// The desktop's picture at the end of a recording, as gulpo-sim shoots it.
+function desktopShotAfter(recording) {
   const folder = join(opt.out, 'desktop');
   rmSync(folder, { recursive: true, force: true });
   mkdirSync(folder, { recursive: true });
-  const script = join(folder, 'attract.script');
-  const shot = join(folder, `${ms}.bmp`);
-  writeFileSync(script, `wait ${ms}\nshot ${shot}\n`);
+  const script = join(folder, 'session.script');
+  const shot = join(folder, 'end.bmp');
+  writeFileSync(script, `${recording}shot ${shot}\n`);
   execFileSync(opt.sim, [script], { stdio: ['ignore', 'ignore', 'inherit'] });
   return readBmp(shot).pixels;
 }
 
 // The canvas's own pixels (its 455 x 553, whatever its shown size), as
-// 0xRRGGBB, and the page's game time they show (read in the same moment:
-// the canvas holds the last frame, drawn at that time).
-async function canvasAndTime(page) {
-  const { bytes, now } = await page.evaluate(`(() => {
+// 0xRRGGBB, and the page's game time they show, read in the same moment
+// (the canvas holds the last frame, drawn at that time); with `recorded`,
+// the session up to that moment too, as the page records it.
+async function canvasAndTime(page, { recorded = false } = {}) {
+  const { bytes, now, recording } = await page.evaluate(`(() => {
     const c = document.getElementById('screen');
     const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
     let s = '';
     for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
-    return { bytes: btoa(s), now: gulpoTest.state().now };
+    return { bytes: btoa(s), now: gulpoTest.state().now, recording: ${recorded} ? gulpoTest.recording() : null };
   })()`);
   const raw = Buffer.from(bytes, 'base64');
   const pixels = new Uint32Array(kWidth * kHeight);
   for (let i = 0; i < pixels.length; ++i) pixels[i] = (raw[3 * i] << 16) | (raw[3 * i + 1] << 8) | raw[3 * i + 2];
-  return { pixels, now };
+  return { pixels, now, recording };
 }
 const canvasPixels = async (page) => (await canvasAndTime(page)).pixels;
 
@@ -191,6 +192,7 @@ const frames = (page, n) => page.evaluate(`new Promise((done) => {
 class Skip extends Error {}
 const results = [];
 async function check(name, body) {
+  if (opt.only && !new RegExp(opt.only).test(name)) return;
   const started = Date.now();
   try {
     await body();
@@ -230,10 +232,13 @@ try {
     assert.ok(total <= kMaxPageBytes, `the page transferred ${total} bytes`);
   });
 
-  await check('the attract screen is the desktop\'s at the same game time, pixel for pixel', async () => {
-    const { pixels: shown, now } = await canvasAndTime(page);
+  await check('the attract screen is the desktop\'s for the same session, pixel for pixel', async () => {
+    // The session as the page recorded it up to the picture's moment, with
+    // any ticks a busy machine made it let go: gulpo-sim plays it and
+    // shoots its end.
+    const { pixels: shown, now, recording } = await canvasAndTime(page, { recorded: true });
     writeFileSync(join(opt.out, 'attract.png'), await page.screenshot());
-    const d = desktopShotAt(now);
+    const d = desktopShotAfter(recording);
     let box = [kWidth, kHeight, -1, -1];
     let differ = 0;
     for (let i = 0; i < d.length; ++i) {
@@ -486,7 +491,7 @@ try {
     await setHuge(9, true);
     await pads.waitFor('gulpoTest.state().playing', 'the game from the huge pad\'s Start');
     await setHuge(9, false);
-    await pads.waitFor('gulpoTest.gameTicks() > 10', 'the game tick', 8000);
+    await pads.waitFor('gulpoTest.gameTicks() > 10', 'the game tick');
     assert.deepEqual((await state(pads)).arrows, [], 'junk leans the stick');
     assert.deepEqual(pads.errors, []);
     await pads.close();
@@ -606,6 +611,21 @@ try {
     await firstFrame(kept);
     let s = await state(kept);
     assert.deepEqual([s.speed, s.hiscore], [2, 12340], 'the speed or the hi score was lost');
+    // A game under the kept settings and hi score is recorded with them:
+    // its recording verifies.
+    await kept.press('i');
+    await kept.press('1');
+    await kept.waitFor('gulpoTest.gameTicks() > 10', 'the game tick');
+    const recorded = join(opt.out, 'kept-settings.script');
+    writeFileSync(recorded, await kept.evaluate('gulpoTest.recording()'));
+    try {
+      execFileSync(opt.sim, ['--verify', recorded], { stdio: ['ignore', 'pipe', 'pipe'] });
+    } catch (error) {
+      assert.fail(`the recording under kept settings does not verify (status ${error.status}): ${error.stderr}`);
+    }
+    await kept.goto(url);
+    await firstFrame(kept);
+    s = await state(kept);
     assert.match(await kept.evaluate(`localStorage.getItem('gulpo/settings.ini')`), /^speed = turbo$/m);
     // Another tab saves a higher score meanwhile: a lower one does not
     // overwrite it.

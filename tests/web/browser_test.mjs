@@ -858,6 +858,7 @@ try {
       };
       await play.evaluate(`document.getElementById('board-name').value = ' <i>Ada</i> ', true`);
       assert.match(await answer(), /^Verified and on the board at rank 1 \(normal\): <i>Ada<\/i>, [\d,]+ at level 1\.$/);
+      writeFileSync(join(opt.out, 'board-submitted.png'), await play.screenshot());
       assert.equal(await play.evaluate(`localStorage.getItem('gulpo/board-name')`), '<i>Ada</i>', 'the name was not kept');
       assert.match(await answer(), /already on the board/, 'the same game twice');
       const list = await play.evaluate(`fetch('/api/v1/board?speed=normal').then((r) => r.json())`);
@@ -865,6 +866,9 @@ try {
       assert.equal(list.entries[0].name, '<i>Ada</i>');
       const watch = await freshPage(`${board.url}/play/?test&watch=/api/v1/games/${list.entries[0].id}/recording`);
       await watch.waitFor('gulpoTest.replaying()', 'the entry to play');
+      assert.match(await watch.waitFor(`document.getElementById('status').textContent`, 'a word on the entry'),
+                   /^Watching \/api\/v1\/games\/.*\. Verified: /);
+      writeFileSync(join(opt.out, 'board-watch.png'), await watch.screenshot());
       assert.deepEqual(play.errors, []);
       assert.deepEqual(watch.errors, []);
       await play.close();

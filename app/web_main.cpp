@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "hosts/web/web_page.h"
 #include "replay/player.h"
 #include "replay/script.h"
+#include "replay/verify.h"
 
 namespace {
 
@@ -143,6 +145,25 @@ std::unique_ptr<gulpo::PageShow> MakeReplay(std::string_view recording, std::str
   return std::make_unique<ReplayShow>(std::move(assets), std::move(parsed.steps));
 }
 
+// The verifier's word on a recording, as the page shows it beside the
+// replay: the same verdict gulpo-sim --verify and the board give.
+std::string VerdictLine(std::string_view recording) {
+  gulpo::Assets assets;
+  gulpo::FolderPictures pictures(gulpo::kPageFolder, gulpo::Pixels::NotKept);
+  std::string error;
+  if (!gulpo::LoadAssets(pictures, assets, error)) return "It cannot be verified: " + error + ".";
+  const gulpo::replay::Verdict verdict = gulpo::replay::Verify(recording, assets);
+  switch (verdict.kind) {
+    case gulpo::replay::Verdict::Kind::Holds:
+      return "Verified: " + verdict.message + ".";
+    case gulpo::replay::Verdict::Kind::Departs:
+      return "It does not verify: it " + verdict.message + ".";
+    case gulpo::replay::Verdict::Kind::Refused:
+      break;
+  }
+  return "It is not verified: it " + verdict.message + ".";
+}
+
 }  // namespace
 
 // Exported to the page's script (web.cmake lists them).
@@ -155,6 +176,9 @@ SimRun* gulpo_web_sim_run(const char* script) {
 const char* gulpo_web_sim_trace(const SimRun* run) { return run->trace.c_str(); }
 const char* gulpo_web_sim_error(const SimRun* run) { return run->error.c_str(); }
 void gulpo_web_sim_free(SimRun* run) { delete run; }
+
+// The verdict line on a recording's text, for the page to free.
+char* gulpo_web_verify(const char* recording) { return strdup(VerdictLine(recording).c_str()); }
 }
 
 int main() { return gulpo::StartWebPage(MakeReplay) ? 0 : 1; }

@@ -12,6 +12,7 @@ mergeInto(LibraryManager.library, {
     return Module.gulpoPage.readPad(index, buttons, buttonRoom, axes, axisRoom);
   },
   gulpo_page_focused: function () { return document.hasFocus() ? 1 : 0; },
+  gulpo_page_typing: function () { return Module.gulpoPage.typing() ? 1 : 0; },
   gulpo_page_kept_pull: function (name) { Module.gulpoPage.keptPull(UTF8ToString(name)); },
   gulpo_page_kept_push: function (name) { Module.gulpoPage.keptPush(UTF8ToString(name)); },
 });

@@ -6,8 +6,10 @@
 // It offers touch controls (buttons, a direction pad, swipes on the play
 // field) while the player uses touch, mirrors the kept hi score and
 // settings between localStorage and the program's files, and registers the
-// service worker that keeps the page for offline visits. Opened with
-// "?test" it also offers the browser test its hooks.
+// service worker that keeps the page for offline visits. Served by a
+// hi-score board (gulpo-board), it offers to submit a game to it; opened
+// with "?watch=ADDRESS" it plays the recording there (of the page's own
+// site only). Opened with "?test" it also offers the browser test its hooks.
 
 var Module = typeof Module !== 'undefined' ? Module : {};
 
@@ -57,6 +59,9 @@ Module.gulpoPage = (function () {
     program: 0,          // the program's page object
     heldArrow: 0,        // the arrow the last swipe holds
     storageWarned: false,
+    board: null,         // whether a hi-score board serves the page; null: not known yet
+    wasPlaying: false,   // a game was on at the last look
+    gamesEnded: 0,       // games played to their end in this visit
   };
 
   const $ = (id) => document.getElementById(id);
@@ -237,8 +242,21 @@ Module.gulpoPage = (function () {
     if (document.body.classList.contains('touch') === touch) return;
     document.body.classList.toggle('touch', touch);
     $('help').textContent = touch ? kHelp.touch : kHelp.keys;
+    tellTouch();
     fit();
   }
+
+  // The game's own captions (its help line, "PAUSED") speak of touch or keys.
+  function tellTouch() {
+    if (page.program !== 0) Module._gulpo_web_touch(page.program, document.body.classList.contains('touch') ? 1 : 0);
+  }
+
+  // Whether the player is typing into one of the page's fields: the keys
+  // are the field's then, not the game's.
+  page.typing = function () {
+    const e = document.activeElement;
+    return e !== null && (e.tagName === 'TEXTAREA' || (e.tagName === 'INPUT' && e.type !== 'file'));
+  };
 
   // A swipe holds its direction, as a held arrow does, until the next one.
   function holdArrow(vk) {
@@ -313,15 +331,30 @@ Module.gulpoPage = (function () {
       unlockAudio();
     }, true);
     window.addEventListener('keydown', (e) => {
-      if (!e.ctrlKey && !e.altKey && !e.metaKey && e.key !== 'Tab') useTouch(false);
+      // A phone's own keyboard typing a name is no sign of a real one.
+      if (!e.ctrlKey && !e.altKey && !e.metaKey && e.key !== 'Tab' && !page.typing()) useTouch(false);
     }, true);
     window.addEventListener('gamepadconnected', () => useTouch(false));
-    // The graphics set and the speed change only between games.
-    setInterval(() => {
-      if (page.program === 0) return;
-      const playing = Module._gulpo_web_playing(page.program) !== 0;
-      for (const button of document.querySelectorAll('[data-between-games]')) button.hidden = playing;
-    }, 250);
+    setInterval(followTheGame, 250);
+  }
+
+  // The buttons follow the game: the graphics set and the speed change only
+  // between games, Pause says "Resume" while the game stands paused, and a
+  // game played to its end may go to the board.
+  function followTheGame() {
+    if (page.program === 0) return;
+    const playing = Module._gulpo_web_playing(page.program) !== 0;
+    let moved = false;  // a control came or went: the picture's room changed
+    for (const button of document.querySelectorAll('[data-between-games]')) {
+      moved = moved || button.hidden !== playing;
+      button.hidden = playing;
+    }
+    const pause = document.querySelector('#buttons [data-key="80"]');
+    const label = Module._gulpo_web_paused(page.program) !== 0 ? 'Resume' : 'Pause';
+    if (pause.textContent !== label) pause.textContent = label;
+    if (page.wasPlaying && !playing) ++page.gamesEnded;
+    page.wasPlaying = playing;
+    if (showBoardForm(playing) || moved) fit();
   }
 
   // ---- game controllers --------------------------------------------------
@@ -437,16 +470,196 @@ Module.gulpoPage = (function () {
     say(`Saved as ${link.download}; gulpo-sim or gulpo --replay plays it.`);
   }
 
-  // A recording from a file plays as `gulpo --replay` does; a bad one is
-  // named with what is wrong, and the game goes on as it was.
+  // A recording plays as `gulpo --replay` does, with the verifier's word
+  // on it where the page has the verifier; a bad one is named with what is
+  // wrong, and the game goes on as it was.
+  function playRecording(name, text) {
+    const error = ccall('gulpo_web_replay', 'string', ['number', 'string'], [page.program, text]);
+    if (error !== '') {
+      say(`${name} cannot be played: ${error}`);
+      return;
+    }
+    say(`Watching ${name}.`);
+    if (typeof Module._gulpo_web_verify !== 'function') return;
+    const answer = ccall('gulpo_web_verify', 'number', ['string'], [text]);
+    const verdict = UTF8ToString(answer);
+    Module._free(answer);
+    say(`Watching ${name}. ${verdict}`);
+  }
+
   async function watchRecording(file) {
     if (page.program === 0 || !file) return;
     if (file.size > kMaxRecordingBytes) {
       say(`${file.name} is larger than 64 MiB: not a recording of Gulpo.`);
       return;
     }
-    const error = ccall('gulpo_web_replay', 'string', ['number', 'string'], [page.program, await file.text()]);
-    say(error === '' ? `Watching ${file.name}.` : `${file.name} cannot be played: ${error}`);
+    playRecording(file.name, await file.text());
+  }
+
+  // A response's text, or null once it passes kMaxRecordingBytes (the rest
+  // is never read).
+  async function cappedText(response) {
+    const reader = response.body.getReader();
+    const parts = [];
+    let size = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size > kMaxRecordingBytes) {
+        reader.cancel();
+        return null;
+      }
+      parts.push(value);
+    }
+    return new TextDecoder().decode(await new Blob(parts).arrayBuffer());
+  }
+
+  // "?watch=ADDRESS": the recording there plays at once. Only the page's
+  // own site is asked: a link from anywhere may open the page, and the page
+  // fetches nothing it was not served with.
+  async function watchFromAddress() {
+    const wanted = new URLSearchParams(window.location.search).get('watch');
+    if (wanted === null) return;
+    let url;
+    try {
+      url = new URL(wanted, window.location.href);
+    } catch (error) {
+      say(`The recording to watch, ${wanted}, is no address.`);
+      return;
+    }
+    if (url.origin !== window.location.origin) {
+      say(`Only a recording from this site plays here, not one from ${url.origin}.`);
+      return;
+    }
+    const name = decodeURIComponent(url.pathname);
+    try {
+      const response = await fetch(url, { cache: 'no-store' });
+      if (!response.ok) {
+        say(`The recording ${name} cannot be fetched: the site answered ${response.status} ${response.statusText}.`);
+        return;
+      }
+      const text = await cappedText(response);
+      if (text === null) say(`${name} is larger than 64 MiB: not a recording of Gulpo.`);
+      else playRecording(name, text);
+    } catch (error) {
+      say(`The recording ${name} cannot be fetched: ${error.message || error}.`);
+    }
+  }
+
+  // ---- the hi-score board ------------------------------------------------
+
+  // A board (gulpo-board) serves the page under /play/ and its API on the
+  // same site.
+  const kBoardApi = '/api/v1';
+  const kNameKey = 'gulpo/board-name';
+  const kMostNameCharacters = 16;
+
+  // The board is there when its list answers as the board's does; a plain
+  // web server's "not found" (or any other answer) means no board.
+  async function findBoard() {
+    try {
+      const response = await fetch(`${kBoardApi}/board?speed=normal&limit=1`,
+                                   { headers: { Accept: 'application/json' }, cache: 'no-store' });
+      if (!response.ok || !/json/.test(response.headers.get('Content-Type') || '')) return false;
+      const list = await response.json();
+      return list !== null && typeof list === 'object' && Array.isArray(list.entries);
+    } catch (error) {
+      return false;
+    }
+  }
+
+  // Returns whether the form came or went.
+  function showBoardForm(playing) {
+    const show = page.board === true && page.gamesEnded > 0 && !playing && Module._gulpo_web_replaying(page.program) === 0;
+    if ($('board').hidden !== show) return false;
+    $('board').hidden = !show;
+    return true;
+  }
+
+  // A name as the board takes it: trimmed, 1 to 16 characters, none of
+  // them a control character.
+  function boardName(text) {
+    const name = text.trim();
+    const length = Array.from(name).length;
+    return length >= 1 && length <= kMostNameCharacters && !/[\p{Cc}\p{Cs}]/u.test(name) ? name : null;
+  }
+
+  function keepName(name) {
+    try {
+      window.localStorage.setItem(kNameKey, name);
+    } catch (error) {
+      warnStorage(error.message || error);
+    }
+  }
+
+  const grouped = (n) => (typeof n === 'number' ? n.toLocaleString('en') : String(n));
+
+  // The board's answer in words.
+  async function boardAnswer(response) {
+    let body = {};
+    try {
+      body = await response.json();
+    } catch (error) {
+      // an answer with no JSON is told by its status alone
+    }
+    const why = typeof body.error === 'string' && body.error !== '' ? body.error : '';
+    switch (response.status) {
+      case 201:
+        return `Verified and on the board at rank ${grouped(body.rank)} (${body.speed}): ${body.name}, ` +
+               `${grouped(body.score)} at level ${grouped(body.level)}.`;
+      case 422: {
+        const where = body.line ? ` (line ${grouped(body.line)}, game tick ${grouped(body.tick)})` : '';
+        return `The board refused the game: ${why || 'it does not verify'}${where}.`;
+      }
+      case 409: return 'That game is already on the board.';
+      case 413: return 'That session is too long for the board to take.';
+      case 400: return `The board refused the name: ${why || 'a name is 1 to 16 printable characters'}.`;
+      case 429: return 'The board takes one game at a time from you: try again in a minute.';
+      case 503: return 'The board is busy or cannot reach its records: try again later.';
+      default: return `The board answered ${response.status} ${response.statusText}${why ? `: ${why}` : ''}.`;
+    }
+  }
+
+  async function submitGame(event) {
+    event.preventDefault();
+    const name = boardName($('board-name').value);
+    if (name === null) {
+      say(`A name on the board is 1 to ${kMostNameCharacters} printable characters.`);
+      return;
+    }
+    keepName(name);
+    const text = recordingText();
+    if (text === '') {
+      say('This visit played more than the page keeps: there is no recording to send.');
+      return;
+    }
+    $('submit-game').disabled = true;
+    say('Sending the game to the board...');
+    try {
+      const response = await fetch(`${kBoardApi}/games?name=${encodeURIComponent(name)}`,
+                                   { method: 'POST', body: text, headers: { 'Content-Type': 'text/plain' } });
+      say(await boardAnswer(response));
+    } catch (error) {
+      say(`The board cannot be reached (${error.message || error}); the game is still here to send again.`);
+    } finally {
+      $('submit-game').disabled = false;
+    }
+  }
+
+  async function offerTheBoard() {
+    const store = storage();
+    try {
+      $('board-name').value = (store && store.getItem(kNameKey)) || '';
+    } catch (error) {
+      warnStorage(error.message || error);
+    }
+    $('board-name').addEventListener('change', () => {
+      const name = boardName($('board-name').value);
+      if (name !== null) keepName(name);
+    });
+    $('board').addEventListener('submit', submitGame);
+    page.board = await findBoard();
   }
 
   // Each where the program offers it.
@@ -575,8 +788,12 @@ Module.gulpoPage = (function () {
 
   page.ready = function (program) {
     page.program = program;
+    tellTouch();
     listenForRecordings();
+    fit();  // the recordings' buttons take room
     if (new URLSearchParams(window.location.search).has('test')) installTestHooks();
+    offerTheBoard();
+    watchFromAddress();
   };
 
   // What the browser test reads and runs; not there in normal play.
@@ -588,6 +805,12 @@ Module.gulpoPage = (function () {
                       gain: page.output === null ? null : page.output.gain.value }),
       gameTicks: () => Module._gulpo_web_game_ticks(page.program),
       state: () => JSON.parse(UTF8ToString(Module._gulpo_web_state(page.program))),
+      board: () => page.board,
+      recording: () => recordingText(),
+      // The offer to submit, shown as a board would show it after a game,
+      // for the test of its name field on a page with no board.
+      offerTheBoard: () => { page.board = true; page.gamesEnded = Math.max(1, page.gamesEnded); },
+      captions: () => JSON.parse(UTF8ToString(Module._gulpo_web_captions(page.program))),
       replaying: () => Module._gulpo_web_replaying(page.program) !== 0,
       // The session so far as gulpo-sim's trace; null where the program
       // keeps none.

@@ -8,8 +8,11 @@
 #include <optional>
 #include <utility>
 
+#include "files/settings_file.h"
 #include "game/form.h"
 #include "replay/recorder.h"
+#include "replay/stamp.h"
+#include "replay/trace_digest.h"
 #include "replay/trace_lines.h"
 #include "replay/trace_writer.h"
 
@@ -73,7 +76,9 @@ void PageSounds::SetMuted(bool muted) {
 // The trace and the recording, as they are written.
 struct PageGame::Kept {
   explicit Kept(const Cabinet& game) : stream(open_memstream(&data, &size)) {
-    if (stream != nullptr) trace.emplace(game, stream);
+    if (stream == nullptr) return;
+    trace.emplace(game, stream);
+    trace->Tap(&stamp);
   }
   ~Kept() {
     trace.reset();  // its last lines go to the stream before it closes
@@ -86,10 +91,11 @@ struct PageGame::Kept {
   char* data = nullptr;
   std::size_t size = 0;
   std::FILE* stream;
+  replay::TraceStamp stamp;  // digests the trace as it is written
   std::optional<replay::TraceWriter> trace;
   replay::ScriptRecorder recorder;
   std::string header;
-  std::string lines;  // the recorder's so far
+  std::string lines;  // the recorder's and the stamp's checks so far
 };
 
 namespace {
@@ -123,9 +129,16 @@ PageGame::PageGame(const Assets& assets, TextRenderer& text, PageSpeaker& speake
   }
   session_.Watch(*kept_->trace);
   session_.Watch(kept_->recorder);
+  SettingsInPlace();
+}
+
+void PageGame::SettingsInPlace() {
+  if (!kept_) return;
   const GameInfo& g = session_.game().Game;
-  kept_->header = replay::HeaderText({GULPO_PAGE_VERSION, g.Enhanced == kTrue ? "enhanced" : "original",
-                                      g.Speed == 2 ? "turbo" : g.Speed == 4 ? "expert" : "normal", UtcNow()});
+  const replay::RecordingHeader header{GULPO_PAGE_VERSION, g.Enhanced == kTrue ? "enhanced" : "original",
+                                       std::string(SpeedName(g.Speed)), UtcNow()};
+  kept_->header = replay::HeaderText(header);
+  kept_->stamp.Claims(replay::HeaderClaims(header));
 }
 
 PageGame::~PageGame() = default;
@@ -198,12 +211,17 @@ void PageGame::OnTick(TimerId id, std::int64_t) {
 
 void PageGame::OnHold(std::int64_t, std::int64_t ms) { heldMs_ += ms; }
 
+void PageGame::TakeWritten() {
+  kept_->recorder.WriteTimeSoFar();
+  kept_->trace->Flush();
+  // The checks are comments: where they stand among the lines is no matter.
+  kept_->lines += kept_->recorder.Take() + kept_->stamp.TakeCheckLines();
+  std::fflush(kept_->stream);
+}
+
 void PageGame::KeepWithinBounds() {
   if (!kept_) return;
-  kept_->recorder.WriteTimeSoFar();
-  kept_->lines += kept_->recorder.Take();
-  kept_->trace->Flush();
-  std::fflush(kept_->stream);
+  TakeWritten();
   if (kept_->size <= kMaxKeptBytes && kept_->lines.size() <= kMaxKeptBytes) return;
   session_.Unwatch(*kept_->trace);
   session_.Unwatch(kept_->recorder);
@@ -211,26 +229,40 @@ void PageGame::KeepWithinBounds() {
   keptWhole_ = false;
 }
 
-std::string PageGame::Trace() {
-  if (!kept_) return {};
-  kept_->trace->Flush();
-  std::fflush(kept_->stream);
-  std::string text(kept_->data, kept_->size);
-  // What gulpo-sim writes at the recording's end: its dump, then the final
-  // state (a session ended by a key has no dump).
+std::string PageGame::ClosingLines() {
   replay::TraceText end;
   const std::int64_t now = session_.Now();
   if (!session_.driver().EndedByKey()) replay::AppendStateLine(end, session_.game(), now);
   replay::AppendStateLine(end, session_.game(), now);
-  text += end.View();
-  return text;
+  return std::string(end.View());
+}
+
+std::string PageGame::Trace() {
+  if (!kept_) return {};
+  TakeWritten();
+  return std::string(kept_->data, kept_->size) + ClosingLines();
 }
 
 std::string PageGame::Recording() {
   if (!kept_) return {};
-  kept_->recorder.WriteTimeSoFar();
-  kept_->lines += kept_->recorder.Take();
-  return kept_->header + kept_->lines + "dump\n";
+  TakeWritten();
+  // The recording ends here, as a quit would end it: its dump, and a stamp
+  // whose digest takes in the closing lines gulpo-sim writes for it. A copy
+  // of the stamp takes them, so the session and its own stamp go on.
+  replay::TraceStamp ended = kept_->stamp;
+  const std::int64_t now = session_.Now();
+  for (int i = session_.driver().EndedByKey() ? 1 : 0; i < 2; ++i) {
+    if (ended.WantsText()) {
+      replay::TraceText line;
+      replay::AppendStateLine(line, session_.game(), now);
+      ended.OnLine(line.View());
+    }
+    if (ended.WantsEvents()) ended.OnEvent({replay::StateDigest(session_.game(), now), now, false});
+  }
+  ended.Close();
+  replay::StampResult result = ended.Result();
+  result.players = replay::PlayersOf(session_.game());
+  return kept_->header + kept_->lines + "dump\n" + ended.TakeCheckLines() + replay::ResultLine(result);
 }
 
 }  // namespace gulpo

@@ -119,12 +119,17 @@ class PageGame final : private DriverObserver {
   std::int64_t GameTicks() const { return gameTicks_; }
 
   // The session so far as gulpo-sim's trace (its closing dump and final
-  // state included), and as a recording (a script) that gulpo-sim plays to
-  // that very trace. Kept up to kMaxKeptBytes each; past that they stop and
-  // KeptWhole says so.
+  // state included), and as a stamped recording (a script) that gulpo-sim
+  // plays to that very trace and verifies: it ends at the call, as a quit
+  // would end it, with its result. Kept up to kMaxKeptBytes each; past that
+  // they stop and KeptWhole says so.
   std::string Trace();
   std::string Recording();
   bool KeptWhole() const { return keptWhole_; }
+  // The kept settings are in place (pressed as keys between games): the
+  // recording's header names the graphics and speed the session begins
+  // with from here, as the verifier holds the first game to them.
+  void SettingsInPlace();
   static constexpr std::size_t kMaxKeptBytes = 32u << 20;
 
  private:
@@ -135,6 +140,11 @@ class PageGame final : private DriverObserver {
   void OnTick(TimerId id, std::int64_t due) override;
   void OnHold(std::int64_t due, std::int64_t ms) override;
   void KeepWithinBounds();
+  // Moves what the recorder, the trace and its stamp wrote into the kept text.
+  void TakeWritten();
+  // The lines gulpo-sim writes at the recording's end: its dump, then the
+  // final state (a session ended by a key has no dump).
+  std::string ClosingLines();
 
   RealClock real_;
   PageClock clock_;

@@ -21,7 +21,7 @@ target_link_libraries(gulpo-web PRIVATE gulpo_web_page gulpo_sim gulpo_files gul
 target_link_options(gulpo-web PRIVATE
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
-  -sEXPORTED_FUNCTIONS=_main,_free,_gulpo_web_sim_run,_gulpo_web_sim_trace,_gulpo_web_sim_error,_gulpo_web_sim_free
+  -sEXPORTED_FUNCTIONS=_main,_free,_gulpo_web_sim_run,_gulpo_web_sim_trace,_gulpo_web_sim_error,_gulpo_web_sim_free,_gulpo_web_verify
   --pre-js ${web}/page.js
   --js-library ${web}/library.js)
 set_property(TARGET gulpo-web APPEND PROPERTY LINK_DEPENDS ${web}/page.js ${web}/library.js)

@@ -22,6 +22,7 @@
 #include "text/text_layout.h"
 #include "codec/wav_info.h"
 #include "hosts/web/web_keys.h"
+#include "frontend/pause.h"
 
 extern "C" {
 void gulpo_page_present(const std::uint8_t* rgba, int x, int y, int w, int h);
@@ -32,12 +33,19 @@ void gulpo_page_pause_audio(int paused);
 void gulpo_page_fail(const char* message);
 void gulpo_page_ready(void* program);
 int gulpo_page_focused();
+int gulpo_page_typing();
 void gulpo_page_sample_pads();
 int gulpo_page_read_pad(int index, int* buttons, int buttonRoom, double* axes, int axisRoom);
 }
 
 namespace gulpo {
 namespace {
+
+// What the game's captions say to someone who plays by touch: the
+// cabinet's buttons by the names the page's buttons carry, and no key a
+// phone lacks.
+constexpr const char* kTouchKeyHelp = "Tap Insert Coin, then 1 Player   Swipe or use the pad to steer";
+constexpr const char* kTouchPaused = "PAUSED - TAP RESUME";
 
 class WebSpeaker final : public PageSpeaker {
  public:
@@ -100,6 +108,9 @@ struct WebProgram {
   std::string state;  // the last answer to gulpo_web_state
   std::string trace;  // ... to gulpo_web_trace
   std::string recording;  // ... to gulpo_web_recording
+  // The captions as the game wrote them, for the keyboard.
+  std::string keysCaption;
+  std::string pausedCaption;
 };
 
 void PollPads(WebProgram& p) {
@@ -154,6 +165,9 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* arg) {
   gulpo_page_unlock_audio();  // any key is the gesture that allows sound
   const int vk = VirtualKeyForDom(ToDomKey(*e));
   auto& p = *static_cast<WebProgram*>(arg);
+  // A key typed into one of the page's fields (the board's name) is the
+  // field's, not the game's.
+  if (gulpo_page_typing() != 0) return EM_FALSE;
   if (p.show && (vk != 0 || std::string_view(e->key) == "Escape")) {
     p.show->Key(vk != 0 ? vk : VK_ESCAPE);  // Esc is the page's only while a show runs
     return EM_TRUE;
@@ -165,7 +179,8 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* arg) {
 
 EM_BOOL OnKeyUp(int, const EmscriptenKeyboardEvent* e, void* arg) {
   const int vk = VirtualKeyForDom(ToDomKey(*e));
-  if (vk == 0) return EM_FALSE;
+  // An arrow let go in a field still goes up: it may have gone down in the game.
+  if (vk == 0 || (gulpo_page_typing() != 0 && !IsArrowKey(vk))) return EM_FALSE;
   static_cast<WebProgram*>(arg)->game.KeyUp(vk);
   return EM_TRUE;
 }
@@ -210,19 +225,23 @@ void Listen(WebProgram& p) {
 }
 
 // What the page kept from earlier visits, put in place as the desktop puts
-// its saved settings: E and S pressed between games, so a recording of the
-// session starts from the defaults and replays the same.
+// its saved settings: the hi score set and E and S pressed between games,
+// each recorded, so a recording of the session starts from the defaults and
+// replays the same.
 void PutKeptInPlace(WebProgram& p) {
   Cabinet& game = p.game.game();
   const KeptAtStart kept = p.kept.Load(game.Game.HiScore);
-  game.Game.HiScore = kept.hiScore;
-  const auto press = [&p](int vk) {
-    p.game.KeyDown(vk);
-    p.game.KeyUp(vk);
-  };
+  // Through the driver, as the window sets its saved one: the recording
+  // holds it, so the session replays (and verifies) from the same hi score.
+  if (kept.hiScore != game.Game.HiScore) p.game.session().driver().SetHiScore(kept.hiScore);
+  // At the session's time 0, before the page's clock has moved it on: the
+  // settings are those the session starts with, as the verifier reads them
+  // (and as the window presses them).
+  const auto press = [&p](int vk) { p.game.session().Key(vk); };
   if ((game.Game.Enhanced == kTrue) != kept.settings.enhanced) press('E');
   for (int presses = 0; presses < 3 && game.Game.Speed != kept.settings.speed; ++presses) press('S');
   if (kept.settings.mute) p.game.SetMuted(true);
+  p.game.SettingsInPlace();
   p.kept.Started(game, p.game.Muted());
 }
 
@@ -271,6 +290,8 @@ bool StartWebPage(ShowMaker replays) {
   // The page's program lives until the page goes away.
   auto* program = new WebProgram(std::move(assets), PageGlyphs(), SoundLengths());
   program->replays = std::move(replays);
+  program->keysCaption = program->game.game().frm.lblKeys.caption;
+  program->pausedCaption = program->game.game().frm.lblPaused.caption;
   program->focused = gulpo_page_focused() != 0;
   PutKeptInPlace(*program);
   Listen(*program);
@@ -316,6 +337,18 @@ EMSCRIPTEN_KEEPALIVE const char* gulpo_web_replay(WebProgram* p, const char* rec
   return "";
 }
 
+// The player uses touch (1) or the keyboard (0): the game's help line and
+// its pause caption speak of what the player has.
+EMSCRIPTEN_KEEPALIVE void gulpo_web_touch(WebProgram* p, int touch) {
+  gulpo::Window& w = p->game.game().frm;
+  w.lblKeys.caption = touch != 0 ? gulpo::kTouchKeyHelp : p->keysCaption;
+  w.lblPaused.caption = touch != 0 ? gulpo::kTouchPaused : p->pausedCaption;
+}
+
+// Whether the live game stands paused (the page's Pause button says
+// "Resume" then).
+EMSCRIPTEN_KEEPALIVE int gulpo_web_paused(WebProgram* p) { return gulpo::GamePaused(p->game.game()) ? 1 : 0; }
+
 // Whether a recording is being played back.
 EMSCRIPTEN_KEEPALIVE int gulpo_web_replaying(WebProgram* p) { return p->show ? 1 : 0; }
 
@@ -358,7 +391,8 @@ EMSCRIPTEN_KEEPALIVE const char* gulpo_web_state(WebProgram* p) {
              ",\"score\":" + std::to_string(g.Player.Score) + ",\"lives\":" + std::to_string(g.Player.Lives) +
              ",\"hiscore\":" + std::to_string(g.Game.HiScore) + ",\"speed\":" + std::to_string(g.Game.Speed) +
              ",\"enhanced\":" + std::string(g.Game.Enhanced != 0 ? "true" : "false") + ",\"muted\":" +
-             std::string(p->game.Muted() ? "true" : "false") + ",\"x\":" + std::to_string(g.Player.X) + ",\"y\":" + std::to_string(g.Player.Y) + ",\"arrows\":[";
+             std::string(p->game.Muted() ? "true" : "false") + ",\"paused\":" + std::string(gulpo::GamePaused(g) ? "true" : "false") +
+             ",\"now\":" + std::to_string(p->game.session().Now()) + ",\"x\":" + std::to_string(g.Player.X) + ",\"y\":" + std::to_string(g.Player.Y) + ",\"arrows\":[";
   const char* separator = "";
   for (int vk = gulpo::VK_LEFT; vk <= gulpo::VK_DOWN; ++vk) {
     if (!p->game.session().keys().Down(vk)) continue;
@@ -366,6 +400,21 @@ EMSCRIPTEN_KEEPALIVE const char* gulpo_web_state(WebProgram* p) {
     separator = ",";
   }
   p->state += "]}";
+  return p->state.c_str();
+}
+
+// The game's help line and pause caption, as JSON.
+EMSCRIPTEN_KEEPALIVE const char* gulpo_web_captions(WebProgram* p) {
+  const auto quoted = [](const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    return out + "\"";
+  };
+  const gulpo::Window& w = p->game.game().frm;
+  p->state = "{\"keys\":" + quoted(w.lblKeys.caption) + ",\"paused\":" + quoted(w.lblPaused.caption) + "}";
   return p->state.c_str();
 }
 

@@ -2,10 +2,17 @@
 // local static server and is played with real key events. It checks the
 // attract screen against the desktop's own pictures (gulpo-sim's shots),
 // a coin and a start, steering and scoring, that Esc and a stall change
-// nothing they should not, that a hidden page stands still, and that the
-// page's scripted runs give gulpo-sim's traces byte for byte.
+// nothing they should not, that a hidden page stands still, that the
+// page's scripted runs give gulpo-sim's traces byte for byte, and that its
+// saved games verify. Every check compares against the page's own game time
+// and state and waits until a generous deadline, never for a fixed moment:
+// it must hold on a machine busy with other work.
 //
-//   node browser_test.mjs --web DIR --sim GULPO_SIM --cases DIR --out DIR [--chromium PATH]
+// With --board (a built gulpo-board), it also submits a game played on the
+// page served by the board, and watches the entry; without it that check
+// says it was skipped.
+//
+//   node browser_test.mjs --web DIR --sim GULPO_SIM --cases DIR --out DIR [--chromium PATH] [--board GULPO_BOARD]
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -14,12 +21,14 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 
-import { Browser } from './cdp.mjs';
+import { Browser, kPatienceMs } from './cdp.mjs';
 
 const { values: opt } = parseArgs({
   options: {
     web: { type: 'string' }, sim: { type: 'string' }, cases: { type: 'string' },
     out: { type: 'string' }, chromium: { type: 'string', default: '/usr/bin/chromium' },
+    board: { type: 'string', default: '' },
+    only: { type: 'string', default: '' },  // run only the checks whose names match (while working on one)
   },
 });
 for (const name of ['web', 'sim', 'cases', 'out']) {
@@ -38,7 +47,7 @@ async function serve(folder) {
                        { stdio: ['ignore', 'pipe', 'pipe'] });
   const port = await new Promise((resolve, reject) => {
     let seen = '';
-    const timer = setTimeout(() => reject(new Error(`the server did not start:\n${seen}`)), 10000);
+    const timer = setTimeout(() => reject(new Error(`the server did not start:\n${seen}`)), kPatienceMs);
     const look = (d) => {
       seen += d;
       const m = /port (\d+)/.exec(seen);
@@ -50,6 +59,27 @@ async function serve(folder) {
   });
   const ended = new Promise((resolve) => server.once('exit', resolve));
   return { url: `http://127.0.0.1:${port}/`, stop: () => { server.kill(); return ended; } };
+}
+
+// gulpo-board serving the page and an empty board of its own on a free port
+// of 127.0.0.1; its address once it says it listens.
+async function startBoard(program, web) {
+  const folder = mkdtempSync(join(tmpdir(), 'gulpo-board-'));
+  const board = spawn(program, ['serve', '--db', `sqlite:${join(folder, 'board.db')}`, '--listen', '127.0.0.1:0',
+                                '--web', resolve(web)], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const ended = new Promise((done) => board.once('exit', done));
+  const url = await new Promise((done, fail) => {
+    let seen = '';
+    const timer = setTimeout(() => fail(new Error(`the board did not start:\n${seen}`)), kPatienceMs);
+    board.stdout.on('data', (d) => {
+      seen += d;
+      const m = /^listening on (http:\/\/\S+)$/m.exec(seen);
+      if (m) { clearTimeout(timer); done(m[1].replace(/\/$/, '')); }
+    });
+    board.stderr.on('data', (d) => { seen += d; });
+    ended.then((code) => { clearTimeout(timer); fail(new Error(`the board ended (${code}):\n${seen}`)); });
+  });
+  return { url, stop: async () => { board.kill('SIGTERM'); await ended; rmSync(folder, { recursive: true, force: true }); } };
 }
 
 // A 24-bit BMP as gulpo-sim's shot writes it, as 0xRRGGBB per pixel.
@@ -69,38 +99,36 @@ function readBmp(path) {
   return { width, height, pixels };
 }
 
-// The desktop's attract screen at every 100 ms of its first seconds (a loaded
-// machine may take a few to show the page): the web
-// address changes colour every 100 ms and "INSERT COINS" flashes every 500.
-function desktopAttractShots(seconds) {
+// The desktop's picture at the end of a recording, as gulpo-sim shoots it.
+function desktopShotAfter(recording) {
   const folder = join(opt.out, 'desktop');
   rmSync(folder, { recursive: true, force: true });
   mkdirSync(folder, { recursive: true });
-  const lines = [];
-  for (let t = 0; t <= seconds * 1000; t += 100) lines.push(`shot ${join(folder, `${t}.bmp`)}`, 'wait 100');
-  const script = join(folder, 'attract.script');
-  writeFileSync(script, lines.join('\n') + '\n');
+  const script = join(folder, 'session.script');
+  const shot = join(folder, 'end.bmp');
+  writeFileSync(script, `${recording}shot ${shot}\n`);
   execFileSync(opt.sim, [script], { stdio: ['ignore', 'ignore', 'inherit'] });
-  return readdirSync(folder).filter((f) => f.endsWith('.bmp'))
-    .map((f) => ({ at: Number(f.slice(0, -4)), ...readBmp(join(folder, f)) }))
-    .sort((a, b) => a.at - b.at);
+  return readBmp(shot).pixels;
 }
 
 // The canvas's own pixels (its 455 x 553, whatever its shown size), as
-// 0xRRGGBB.
-async function canvasPixels(page) {
-  const bytes = await page.evaluate(`(() => {
+// 0xRRGGBB, and the page's game time they show, read in the same moment
+// (the canvas holds the last frame, drawn at that time); with `recorded`,
+// the session up to that moment too, as the page records it.
+async function canvasAndTime(page, { recorded = false } = {}) {
+  const { bytes, now, recording } = await page.evaluate(`(() => {
     const c = document.getElementById('screen');
     const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
     let s = '';
     for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
-    return btoa(s);
+    return { bytes: btoa(s), now: gulpoTest.state().now, recording: ${recorded} ? gulpoTest.recording() : null };
   })()`);
   const raw = Buffer.from(bytes, 'base64');
   const pixels = new Uint32Array(kWidth * kHeight);
   for (let i = 0; i < pixels.length; ++i) pixels[i] = (raw[3 * i] << 16) | (raw[3 * i + 1] << 8) | raw[3 * i + 2];
-  return pixels;
+  return { pixels, now, recording };
 }
+const canvasPixels = async (page) => (await canvasAndTime(page)).pixels;
 
 function differingPixels(a, b, region = { x: 0, y: 0, w: kWidth, h: kHeight }) {
   let n = 0;
@@ -140,6 +168,17 @@ const controlRects = (page) => page.evaluate(`Array.from(document.querySelectorA
                          left: r.left, top: r.top, width: r.width, height: r.height }; })`);
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// Polls `probe` until `done` holds for what it gave, or the deadline passes;
+// returns the last thing it gave either way (the caller's assert says why).
+async function until(probe, done, timeoutMs = kPatienceMs) {
+  const deadline = Date.now() + timeoutMs;
+  let seen = await probe();
+  while (!done(seen) && Date.now() < deadline) {
+    await sleep(50);
+    seen = await probe();
+  }
+  return seen;
+}
 const frames = (page, n) => page.evaluate(`new Promise((done) => {
   let left = ${n};
   const next = () => (--left <= 0 ? done(true) : requestAnimationFrame(next));
@@ -153,6 +192,7 @@ const frames = (page, n) => page.evaluate(`new Promise((done) => {
 class Skip extends Error {}
 const results = [];
 async function check(name, body) {
+  if (opt.only && !new RegExp(opt.only).test(name)) return;
   const started = Date.now();
   try {
     await body();
@@ -169,7 +209,6 @@ async function check(name, body) {
   }
 }
 
-const desktop = desktopAttractShots(10);
 const server = await serve(opt.web);
 const browser = await Browser.launch(opt.chromium, { width: 1400, height: 1200 });
 let page;
@@ -193,19 +232,22 @@ try {
     assert.ok(total <= kMaxPageBytes, `the page transferred ${total} bytes`);
   });
 
-  await check('the attract screen is the desktop\'s, pixel for pixel', async () => {
-    const shown = await canvasPixels(page);
-    const best = desktop.map((d) => ({ at: d.at, differ: differingPixels(shown, d.pixels) }))
-      .sort((a, b) => a.differ - b.differ)[0];
+  await check('the attract screen is the desktop\'s for the same session, pixel for pixel', async () => {
+    // The session as the page recorded it up to the picture's moment, with
+    // any ticks a busy machine made it let go: gulpo-sim plays it and
+    // shoots its end.
+    const { pixels: shown, now, recording } = await canvasAndTime(page, { recorded: true });
     writeFileSync(join(opt.out, 'attract.png'), await page.screenshot());
-    const d = desktop.find((e) => e.at === best.at).pixels;
+    const d = desktopShotAfter(recording);
     let box = [kWidth, kHeight, -1, -1];
+    let differ = 0;
     for (let i = 0; i < d.length; ++i) {
       if (d[i] === shown[i]) continue;
+      ++differ;
       const x = i % kWidth, y = Math.floor(i / kWidth);
       box = [Math.min(box[0], x), Math.min(box[1], y), Math.max(box[2], x), Math.max(box[3], y)];
     }
-    assert.equal(best.differ, 0, `the closest desktop picture (at ${best.at} ms) differs in ${best.differ} pixels ` +
+    assert.equal(differ, 0, `the desktop's picture at the page's game time (${now} ms) differs in ${differ} pixels ` +
                  `within x ${box[0]}-${box[2]}, y ${box[1]}-${box[3]}; see ${opt.out}`);
   });
 
@@ -220,7 +262,8 @@ try {
       const where = `a ${vw} x ${vh} window at ${ratio}x: ${JSON.stringify(p)}`;
       assert.ok(p.left >= 0 && p.top >= 0 && p.left + p.width <= vw + 0.5 && p.top + p.height <= vh + 0.5,
                 `${where}: cut off`);
-      assert.ok(Math.abs(p.width / p.height - kWidth / kHeight) < 0.01, `${where}: out of proportion`);
+      // Within a pixel's rounding of the frame's proportion.
+      assert.ok(Math.abs(p.width - p.height * kWidth / kHeight) <= 1, `${where}: out of proportion`);
       if (steps > 0) {
         assert.equal(p.smooth, false, `${where}: smoothed`);
         assert.deepEqual([p.width * ratio, p.height * ratio], [kWidth * steps, kHeight * steps], where);
@@ -287,12 +330,12 @@ try {
   });
 
   await check('Esc does nothing on the page', async () => {
-    // On the desktop Esc ends the program; here the attract screen goes on.
+    // On the desktop Esc ends the program; here the attract screen goes on:
+    // its web address changes colour every 100 ms of game time.
     await page.press('Escape');
-    await sleep(100);
-    const shownBefore = await canvasPixels(page);
-    await sleep(600);
-    assert.ok(differingPixels(shownBefore, await canvasPixels(page)) > 0, 'the attract screen stopped');
+    const before = await canvasAndTime(page);
+    await page.waitFor(`gulpoTest.state().now >= ${before.now + 600}`, 'the game time to go on after Esc');
+    assert.ok(differingPixels(before.pixels, await canvasPixels(page)) > 0, 'the attract screen stopped');
   });
 
   await check('coins and the 1 key start a game', async () => {
@@ -306,14 +349,14 @@ try {
     assert.equal((await state(page)).credits, 1);
     assert.deepEqual((await page.evaluate('gulpoTest.audio()')).played.slice(-1), ['startmusic'], 'the start tune');
     // The intro's tune, then READY!, then the game tick.
-    await page.waitFor('gulpoTest.gameTicks() > 10', 'the game tick', 8000);
+    await page.waitFor('gulpoTest.gameTicks() > 10', 'the game tick');
   });
 
   await check('a held arrow moves Gulpo and the score goes up', async () => {
     const before = await state(page);
     const shownBefore = await canvasPixels(page);
     await page.keyDown('ArrowLeft');
-    await page.waitFor(`gulpoTest.state().score >= ${before.score + 30}`, 'pills eaten', 5000);
+    await page.waitFor(`gulpoTest.state().score >= ${before.score + 30}`, 'pills eaten');
     await page.keyUp('ArrowLeft');
     const after = await state(page);
     assert.ok(after.x < before.x, `Gulpo went from x ${before.x} to ${after.x}`);
@@ -383,7 +426,8 @@ try {
       const t1 = gulpoTest.gameTicks();
       hide(false);
       const shownAt = performance.now();
-      await sleep(400);
+      // The first tick after, however late a busy machine brings it.
+      while (gulpoTest.gameTicks() === t1 && performance.now() < shownAt + ${kPatienceMs}) await sleep(20);
       return { whileHidden: t1 - t0, afterShown: gulpoTest.gameTicks() - t1, shownFor: performance.now() - shownAt };
     })()`);
     assert.equal(seen.whileHidden, 0, 'the game ticked while the page was hidden');
@@ -447,7 +491,7 @@ try {
     await setHuge(9, true);
     await pads.waitFor('gulpoTest.state().playing', 'the game from the huge pad\'s Start');
     await setHuge(9, false);
-    await pads.waitFor('gulpoTest.gameTicks() > 10', 'the game tick', 8000);
+    await pads.waitFor('gulpoTest.gameTicks() > 10', 'the game tick');
     assert.deepEqual((await state(pads)).arrows, [], 'junk leans the stick');
     assert.deepEqual(pads.errors, []);
     await pads.close();
@@ -494,26 +538,30 @@ try {
       await phone.waitFor('gulpoTest.state().credits === 1', 'the coin');
       await phone.tapButton('1 player');
       await phone.waitFor('gulpoTest.state().playing', 'the game to start');
-      await phone.waitFor('gulpoTest.gameTicks() > 10', 'the game tick', 8000);
+      await phone.waitFor('gulpoTest.gameTicks() > 10', 'the game tick');
       // Swipes on the play field: right, then left; each is held until the next.
       const cx = p.left + p.width / 2, cy = p.top + p.height / 2;
       for (const [dx, arrow, moved] of [[90, 39, (a, b) => b.x > a.x + 10], [-90, 37, (a, b) => b.x < a.x - 10]]) {
         const before = await state(phone);
         await phone.swipe(cx, cy, dx, 0);
         await phone.waitFor(`gulpoTest.state().arrows.join() === '${arrow}'`, `the swipe to hold ${arrow}`);
-        const until = Date.now() + 5000;
-        let after = await state(phone);
-        while (!moved(before, after) && Date.now() < until) {
-          await sleep(50);
-          after = await state(phone);
-        }
+        const after = await until(() => state(phone), (s) => moved(before, s));
         assert.ok(moved(before, after), `a swipe of ${dx} px moved Gulpo from x ${before.x} to ${after.x}`);
       }
+      // Pause holds the game however much time goes by; its button and the
+      // game's caption say how to go on by touch.
       await phone.tapButton('Pause');
-      const paused = await phone.evaluate('gulpoTest.gameTicks()');
-      await sleep(300);
-      assert.equal(await phone.evaluate('gulpoTest.gameTicks()'), paused, 'Pause did not pause');
-      await phone.tapButton('Pause');
+      await phone.waitFor('gulpoTest.state().paused', 'Pause to pause');
+      const pausedAt = await phone.evaluate('({ ticks: gulpoTest.gameTicks(), now: gulpoTest.state().now })');
+      await phone.waitFor(`document.querySelector('#buttons [data-key="80"]').textContent === 'Resume'`, 'the button to say Resume');
+      await phone.waitFor(`gulpoTest.state().now >= ${pausedAt.now + 300}`, 'the game time to go on');
+      assert.equal(await phone.evaluate('gulpoTest.gameTicks()'), pausedAt.ticks, 'Pause did not pause');
+      const captions = await phone.evaluate('gulpoTest.captions()');
+      assert.doesNotMatch(captions.keys, /Esc|\(I\)/, 'the help line lists keys a phone lacks');
+      assert.doesNotMatch(captions.paused, /P RESUMES/, 'the pause caption speaks of a key');
+      writeFileSync(join(opt.out, `phone-paused-${ratio}x.png`), await phone.screenshot());
+      await phone.tapButton('Resume');
+      await phone.waitFor('!gulpoTest.state().paused', 'Resume to go on');
 
       const landscape = { width: 844, height: 390, deviceScaleFactor: ratio, mobile: true,
                           screenOrientation: { type: 'landscapePrimary', angle: 90 } };
@@ -534,8 +582,18 @@ try {
     });
   }
 
-  await check('the touch controls do not show on a desktop', async () => {
+  await check('the touch controls do not show on a desktop, and the captions name the keys', async () => {
     assert.deepEqual(await controlRects(page), []);
+    const captions = await page.evaluate('gulpoTest.captions()');
+    assert.match(captions.keys, /\(I\) Insert Coin/);
+    assert.match(captions.paused, /P RESUMES/);
+  });
+
+  await check('every control of the page is at least 44 px tall', async () => {
+    const small = await page.evaluate(`Array.from(document.querySelectorAll('button, input:not([type=file])'))
+      .map((b) => { const r = b.getBoundingClientRect(); return { name: b.id || b.textContent, height: r.height }; })
+      .filter((b) => b.height > 0 && b.height < 44)`);
+    assert.deepEqual(small, [], 'controls too small for a finger');
   });
 
   await check('a changed speed and a saved hi score come back after a reload; the score is read again first', async () => {
@@ -553,6 +611,21 @@ try {
     await firstFrame(kept);
     let s = await state(kept);
     assert.deepEqual([s.speed, s.hiscore], [2, 12340], 'the speed or the hi score was lost');
+    // A game under the kept settings and hi score is recorded with them:
+    // its recording verifies.
+    await kept.press('i');
+    await kept.press('1');
+    await kept.waitFor('gulpoTest.gameTicks() > 10', 'the game tick');
+    const recorded = join(opt.out, 'kept-settings.script');
+    writeFileSync(recorded, await kept.evaluate('gulpoTest.recording()'));
+    try {
+      execFileSync(opt.sim, ['--verify', recorded], { stdio: ['ignore', 'pipe', 'pipe'] });
+    } catch (error) {
+      assert.fail(`the recording under kept settings does not verify (status ${error.status}): ${error.stderr}`);
+    }
+    await kept.goto(url);
+    await firstFrame(kept);
+    s = await state(kept);
     assert.match(await kept.evaluate(`localStorage.getItem('gulpo/settings.ini')`), /^speed = turbo$/m);
     // Another tab saves a higher score meanwhile: a lower one does not
     // overwrite it.
@@ -628,14 +701,13 @@ try {
     const liveTicks = await watch.evaluate('gulpoTest.gameTicks()');
     const before = await canvasPixels(watch);
     await choose(join(opt.cases, 'startup_one_player.script'));
-    await watch.waitFor('gulpoTest.replaying()', 'the replay to start', 10000).catch(async (e) => {
+    await watch.waitFor('gulpoTest.replaying()', 'the replay to start').catch(async (e) => {
       throw new Error(`${e.message}; the page says: ${await watch.evaluate("document.getElementById('status').textContent")}`);
     });
     assert.match(await watch.evaluate(`document.getElementById('status').textContent`), /Watching startup_one_player/);
-    await sleep(1500);
-    await frames(watch, 2);
     // The replay's picture: its game started (the maze shows), not the live attract screen.
-    assert.ok(differingPixels(before, await canvasPixels(watch)) > 5000, 'the replay does not show');
+    const shown = await until(() => canvasPixels(watch), (p) => differingPixels(before, p) > 5000);
+    assert.ok(differingPixels(before, shown) > 5000, 'the replay does not show');
     writeFileSync(join(opt.out, 'replay.png'), await watch.screenshot());
     assert.equal((await state(watch)).credits, 0, 'the replay touched the live game');
     await watch.press('Escape');
@@ -645,7 +717,7 @@ try {
     await watch.close();
   });
 
-  await check('a recording saved from the page replays in gulpo-sim to the page\'s own trace', async () => {
+  await check('a recording saved from the page verifies, and replays in gulpo-sim to the page\'s own trace', async () => {
     const rec = await freshPage(`${server.url}index.html?test`);
     if (!(await rec.evaluate(`typeof Module._gulpo_web_recording === 'function' && gulpoTest.trace() !== null`))) {
       await rec.close();
@@ -662,7 +734,7 @@ try {
     // A short game: a coin, a start, steering, a pause.
     await rec.press('i');
     await rec.press('1');
-    await rec.waitFor('gulpoTest.gameTicks() > 20', 'the game tick', 8000);
+    await rec.waitFor('gulpoTest.gameTicks() > 20', 'the game tick');
     await rec.keyDown('ArrowLeft');
     await sleep(600);
     await rec.keyUp('ArrowLeft');
@@ -684,6 +756,14 @@ try {
     await saved;
     const [file] = readdirSync(folder).filter((f) => f.endsWith('.script'));
     assert.ok(file, `no recording in ${folder}`);
+    // Saved mid-game, it ends at the save as a quit does, and holds to its stamp.
+    let verdict;
+    try {
+      verdict = execFileSync(opt.sim, ['--verify', join(folder, file)], { stdio: ['ignore', 'pipe', 'pipe'] }).toString('utf8');
+    } catch (error) {
+      assert.fail(`gulpo-sim --verify refused the page's recording (status ${error.status}): ${error.stderr}`);
+    }
+    assert.match(verdict, /player 1 scored [\d,]+ at level 1/);
     const replayed = execFileSync(opt.sim, [join(folder, file)], { maxBuffer: 1 << 28 }).toString('utf8');
     if (replayed !== trace) {
       writeFileSync(join(opt.out, 'page.trace'), trace);
@@ -693,6 +773,109 @@ try {
     }
     assert.deepEqual(rec.errors, []);
     await rec.close();
+  });
+
+  await check('without a board the page offers no submit; the name is kept and typing it plays no key', async () => {
+    const alone = await freshPage(`${server.url}index.html?test`,
+                                  { prepare: `localStorage.setItem('gulpo/board-name', 'Ada <b>x</b>')` });
+    await alone.waitFor('gulpoTest.board() !== null', 'the page to look for a board');
+    assert.equal(await alone.evaluate('gulpoTest.board()'), false, 'a plain web server taken for a board');
+    assert.equal(await alone.evaluate(`document.getElementById('board').hidden`), true, 'a submit with no board');
+    assert.equal(await alone.evaluate(`document.getElementById('board-name').value`), 'Ada <b>x</b>', 'the name was lost');
+    // The field offered as a board would offer it, and typed in: the keys
+    // are the field's, none of them the game's.
+    await alone.evaluate('gulpoTest.offerTheBoard(), true');
+    await alone.waitFor(`!document.getElementById('board').hidden`, 'the offer to submit');
+    await alone.evaluate(`(() => { const n = document.getElementById('board-name');
+                                   n.value = ''; n.focus(); return true; })()`);
+    for (const k of ['i', '1', 'm', 'p', 'e', 's']) await alone.press(k);
+    await alone.evaluate(`document.getElementById('board-name').blur(), true`);
+    assert.equal(await alone.evaluate(`document.getElementById('board-name').value`), 'i1mpes');
+    const s = await state(alone);
+    assert.deepEqual([s.credits, s.playing, s.muted, s.speed, s.enhanced], [0, false, false, 1, true], 'a typed key reached the game');
+    assert.equal(await alone.evaluate(`localStorage.getItem('gulpo/board-name')`), 'i1mpes', 'the new name was not kept');
+    assert.deepEqual(alone.errors, []);
+    await alone.close();
+  });
+
+  await check('"?watch=" plays a recording of the page\'s own site, and says why it plays no other', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'gulpo-page-'));
+    cpSync(opt.web, folder, { recursive: true });
+    mkdirSync(join(folder, 'games'));
+    cpSync(join(opt.cases, 'startup_one_player.script'), join(folder, 'games', 'one.script'));
+    // The same session stamped, as the window keeps it, and the stamped
+    // one with an input changed.
+    const stamped = join(folder, 'games', 'stamped.script');
+    execFileSync(opt.sim, ['--stamp', stamped, join(opt.cases, 'startup_one_player.script')]);
+    const edited = readFileSync(stamped, 'utf8').replace(/^wait (\d+)$/m, (_, ms) => `wait ${Number(ms) + 1}`);
+    assert.notEqual(edited, readFileSync(stamped, 'utf8'), 'no wait to edit');
+    writeFileSync(join(folder, 'games', 'edited.script'), edited);
+    const own = await serve(folder);
+    try {
+      // [what follows ?watch=, what the page says, whether it plays]
+      const cases = [
+        ['games/one.script', /^Watching \/games\/one\.script\. It is not verified: it carries no stamp/, true],
+        ['games/stamped.script', /^Watching \/games\/stamped\.script\. Verified: player 1 scored [\d,]+ at level 1 in [\d,]+ ticks\.$/, true],
+        ['games/edited.script', /^Watching \/games\/edited\.script\. It does not verify: it departs /, true],
+        ['/games/none.script', /cannot be fetched: the site answered 404/, false],
+        ['http://127.0.0.2:9/one.script', /^Only a recording from this site plays here, not one from http:\/\/127\.0\.0\.2:9\.$/, false],
+        ['http://[bad', /is no address/, false],
+      ];
+      for (const [wanted, said, plays] of cases) {
+        const visit = await freshPage(`${own.url}index.html?test&watch=${encodeURIComponent(wanted)}`);
+        const status = await visit.waitFor(`document.getElementById('status').textContent`, `a word on ${wanted}`);
+        assert.match(status, said, wanted);
+        if (plays) await visit.waitFor('gulpoTest.replaying()', 'the replay to start');
+        else assert.equal(await visit.evaluate('gulpoTest.replaying()'), false, wanted);
+        assert.deepEqual(visit.errors.filter((e) => !/404/.test(e)), [], wanted);
+        await visit.close();
+      }
+    } finally {
+      await own.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+
+  await check('a game played on the page served by the board goes on the board, and its entry plays back', async () => {
+    if (!opt.board) throw new Skip('no --board GULPO_BOARD given: the board\'s submit flow is not tried');
+    const board = await startBoard(opt.board, opt.web);
+    try {
+      const play = await freshPage(`${board.url}/play/?test`);
+      await play.waitFor('gulpoTest.board() !== null', 'the page to look for its board');
+      assert.equal(await play.evaluate('gulpoTest.board()'), true, 'the page did not find its board');
+      assert.equal(await play.evaluate(`document.getElementById('board').hidden`), true, 'a submit before any game');
+      // A game to its end: Gulpo stands still until he is caught for good.
+      await play.press('i');
+      await play.press('1');
+      await play.waitFor('gulpoTest.state().playing', 'the game to start');
+      await play.waitFor('!gulpoTest.state().playing', 'the game to end');
+      await play.waitFor(`!document.getElementById('board').hidden`, 'the offer to submit');
+      const answer = async () => {
+        await play.evaluate(`document.getElementById('status').textContent = '', true`);
+        await play.evaluate(`document.getElementById('submit-game').click(), true`);
+        return play.waitFor(`(() => { const t = document.getElementById('status').textContent;
+                                      return t !== '' && !/^Sending/.test(t) && t; })()`, 'the board\'s answer');
+      };
+      await play.evaluate(`document.getElementById('board-name').value = ' <i>Ada</i> ', true`);
+      assert.match(await answer(), /^Verified and on the board at rank 1 \(normal\): <i>Ada<\/i>, [\d,]+ at level 1\.$/);
+      writeFileSync(join(opt.out, 'board-submitted.png'), await play.screenshot());
+      assert.equal(await play.evaluate(`localStorage.getItem('gulpo/board-name')`), '<i>Ada</i>', 'the name was not kept');
+      assert.match(await answer(), /already on the board/, 'the same game twice');
+      const list = await play.evaluate(`fetch('/api/v1/board?speed=normal').then((r) => r.json())`);
+      assert.equal(list.entries.length, 1, JSON.stringify(list));
+      assert.equal(list.entries[0].name, '<i>Ada</i>');
+      const watch = await freshPage(`${board.url}/play/?test&watch=/api/v1/games/${list.entries[0].id}/recording`);
+      await watch.waitFor('gulpoTest.replaying()', 'the entry to play');
+      assert.match(await watch.waitFor(`document.getElementById('status').textContent`, 'a word on the entry'),
+                   /^Watching \/api\/v1\/games\/.*\. Verified: /);
+      writeFileSync(join(opt.out, 'board-watch.png'), await watch.screenshot());
+      assert.deepEqual(play.errors, []);
+      assert.deepEqual(watch.errors, []);
+      await play.close();
+      await watch.close();
+    } finally {
+      await board.stop();
+    }
   });
 
   await check('a new build\'s files replace the old ones whole', async () => {

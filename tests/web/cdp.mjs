@@ -8,6 +8,10 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
+// How long a wait on the page may take before it counts as a failure:
+// generous, since the tests must hold on a machine busy with other work.
+export const kPatienceMs = 120000;
+
 export const kChromiumFlags = [
   '--headless=new', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -169,7 +173,9 @@ export class Page {
     return result.value;
   }
 
-  async waitFor(expression, what, timeoutMs = 10000) {
+  // Retries until the expression holds or a deadline far beyond what a
+  // quiet machine needs: a machine busy with other work is slow, not wrong.
+  async waitFor(expression, what, timeoutMs = kPatienceMs) {
     const until = Date.now() + timeoutMs;
     for (;;) {
       const value = await this.evaluate(expression);

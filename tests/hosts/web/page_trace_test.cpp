@@ -1,7 +1,8 @@
 // The web page and gulpo-sim run the same session the same way: the same
 // inputs give byte-identical traces whatever the page's frame rate, after a
 // stall and around a sound the game waits for; and the page's recording
-// plays in gulpo-sim to the page's very trace.
+// plays in gulpo-sim to the page's very trace, and verifies against its
+// own stamp wherever the player saves it.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "app/sim_run.h"
 #include "hosts/web/page_game.h"
 #include "replay/script.h"
+#include "replay/verify.h"
 #include "tests/support/fixture.h"
 #include "tests/support/sim_trace.h"
 
@@ -145,6 +147,70 @@ TEST(PageTrace, AStallAndAWaitingSoundReplayInGulpoSim) {
     EXPECT_NE(trace.find("\"snd\":[\"killed\"]"), std::string::npos) << c.what;
     EXPECT_EQ(FirstDifference(Simulate(recording, assets), trace), "") << c.what;
   }
+}
+
+// A recording saved from the page holds against its stamp, whenever it is
+// saved: it ends at the save as a quit would, and the session goes on to be
+// saved again, longer.
+TEST(PageTrace, ASavedRecordingHoldsWheneverItIsSaved) {
+  const Assets assets = testing::MakeTestAssets();
+  Page page(assets);
+  const std::string onTheAttractScreen = page.game.Recording();
+  page.game.KeyDown(kKeyI);
+  page.game.KeyDown(kKey1);
+  page.FramesUntil(6000, 16);
+  const std::string inTheGame = page.game.Recording();
+  page.game.KeyDown(VK_LEFT);
+  page.FramesUntil(9000, 16.7);
+  const std::string later = page.game.Recording();
+  // Left alone, Gulpo is caught until the game is over.
+  std::int64_t until = 9000;
+  while (page.game.game().Game.Playing != 0 && until < 600000) page.FramesUntil(until += 1000, 16);
+  ASSERT_EQ(page.game.game().Game.Playing, 0) << "the game did not end";
+  const std::string gameOver = page.game.Recording();
+
+  const struct {
+    const std::string& recording;
+    const char* what;
+  } kSaves[] = {{onTheAttractScreen, "before any game"},
+                {inTheGame, "in the game"},
+                {later, "saved again later"},
+                {gameOver, "after game over"}};
+  for (const auto& save : kSaves) {
+    const replay::Verdict verdict = replay::Verify(save.recording, assets);
+    EXPECT_TRUE(verdict.Holds()) << save.what << ": " << verdict.message;
+  }
+  // Each save names the games played so far, the last one cut off by the
+  // save unless it was over.
+  const struct {
+    const std::string& recording;
+    std::size_t games;
+    bool lastOver;
+  } kGames[] = {{onTheAttractScreen, 0, false}, {inTheGame, 1, false}, {gameOver, 1, true}};
+  for (const auto& save : kGames) {
+    const replay::Verdict verdict = replay::Verify(save.recording, assets);
+    ASSERT_EQ(verdict.games.size(), save.games) << verdict.message;
+    if (save.games > 0) EXPECT_EQ(verdict.games.back().gameOver, save.lastOver) << verdict.message;
+  }
+}
+
+// The kept settings are pressed in as keys: the header names those the
+// session begins with, not the defaults it was made with, and the verifier
+// holds the first game to them.
+TEST(PageTrace, TheHeaderNamesTheSettingsInPlace) {
+  const Assets assets = testing::MakeTestAssets();
+  Page page(assets);
+  page.game.KeyDown('S');
+  page.game.KeyDown('E');
+  page.game.SettingsInPlace();
+  page.game.KeyDown(kKeyI);
+  page.game.KeyDown(kKey1);
+  page.FramesUntil(6000, 16);
+  const std::string recording = page.game.Recording();
+  EXPECT_NE(recording.find("\n# speed: turbo\n"), std::string::npos) << recording;
+  EXPECT_NE(recording.find("\n# graphics: original\n"), std::string::npos) << recording;
+  const replay::Verdict verdict = replay::Verify(recording, assets);
+  EXPECT_TRUE(verdict.Holds()) << verdict.message;
 }
 
 }  // namespace

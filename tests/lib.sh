@@ -15,11 +15,19 @@
 #                        WxH, 800x700 unless given) and exports DISPLAY; the
 #                        server picks a free display itself (-displayfd), so
 #                        two tests at once never race for one
-#   wait_for TENTHS CMD  runs CMD until it succeeds, up to TENTHS tenths of a
-#                        second; status 1 when it never did
+#   wait_for TENTHS CMD  runs CMD until it succeeds, up to TENTHS tries a
+#                        tenth of a second apart; status 1 when it never did
+#   find_window TENTHS SEARCH...
+#                        prints the id of the first visible window that
+#                        `xdotool search --onlyvisible SEARCH...` finds,
+#                        trying as wait_for does; status 1 when none showed
+#   focus_window WID     gives the window the keyboard's focus, waiting (a
+#                        while at most) until the X server says it has it
 #
 # Waits are on what a program says (a line in a file, a window appearing),
-# with a deadline; never a fixed sleep standing in for them.
+# with a deadline; never a fixed sleep standing in for them. A deadline is
+# a ceiling for a machine busy with other work, not a measure of speed: it
+# counts tries, so a slow try makes it later rather than the wait shorter.
 
 _lib_cleanups=()
 on_exit() { _lib_cleanups=("$1" "${_lib_cleanups[@]}"); }
@@ -76,6 +84,24 @@ wait_for() {
     sleep 0.1
   done
   "$@"
+}
+
+# Not `xdotool search --sync`: it gives up at once with a BadWindow error
+# when a window it is looking at vanishes mid-search (another client's, or
+# the game's own while it starts), and a window that vanished is "not yet".
+find_window() {
+  local tenths=$1 id
+  shift
+  for _ in $(seq "$tenths"); do
+    id=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+focus_window() {
+  timeout 20 xdotool windowfocus --sync "$1" 2>/dev/null || true
 }
 
 start_xvfb() {

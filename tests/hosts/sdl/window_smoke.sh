@@ -31,8 +31,10 @@
 #   window_smoke.sh waiting GULPO  - a copy of the game whose "killed" sound
 #                                    lasts 20 s: a game left alone is caught
 #                                    about 7.5 s in and stands still while that
-#                                    sound plays; Esc, then SIGTERM, still end
-#                                    it at once with status 0
+#                                    sound plays (4 s at most); Esc, then
+#                                    SIGTERM, end it with status 0 (the hold is
+#                                    over by then: the recording writes its
+#                                    line when it ends)
 #   window_smoke.sh destroyed GULPO - the window destroyed from outside
 #                                    (xdotool windowclose): the game ends as if
 #                                    closed, with status 0 and no X error

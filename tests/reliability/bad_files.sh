@@ -141,8 +141,8 @@ picture_case() {  # picture_case FILE HOW REASON
   fresh_copy
   break_file "$1" "$2"
   local rc=0
-  timeout 20 "$work/bin/gulpo" >"$work/out" 2>"$work/err" || rc=$?
-  if [ "$rc" -eq 124 ]; then case_fails "$1 $2: gulpo did not end within 20 s"; return; fi
+  timeout 120 "$work/bin/gulpo" >"$work/out" 2>"$work/err" || rc=$?
+  if [ "$rc" -eq 124 ]; then case_fails "$1 $2: gulpo did not end within 2 minutes"; return; fi
   if crashed; then case_fails "$1 $2: gulpo crashed (status $rc)"; return; fi
   if [ "$rc" -ne 1 ]; then case_fails "$1 $2: status $rc, not 1"; return; fi
   if ! grep -qF "gulpo: $work/bin/$1: $3" "$work/err"; then

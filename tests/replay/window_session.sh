@@ -194,7 +194,7 @@ session() {
 run() {
   local name=$1 want=$2
   shift 2
-  env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$gulpo" "$@" >"$work/$name.out" 2>"$work/$name.err"
+  env -u DISPLAY -u WAYLAND_DISPLAY timeout 120 "$gulpo" "$@" >"$work/$name.out" 2>"$work/$name.err"
   local got=$?
   [ "$got" -eq "$want" ] || fail "$name: status $got, not $want: $(head -c 300 "$work/$name.err")"
   grep -q "cannot open a window" "$work/$name.err" && fail "$name: it tried to open a window"

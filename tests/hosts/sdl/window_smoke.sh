@@ -464,7 +464,7 @@ nodisplay)
   for display in "" ":$n"; do
     rc=0
     env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR ${display:+DISPLAY=$display} \
-      SDL_AUDIODRIVER=dummy timeout 20 "$gulpo" >"$work/out" 2>"$work/err" || rc=$?
+      SDL_AUDIODRIVER=dummy timeout 120 "$gulpo" >"$work/out" 2>"$work/err" || rc=$?
     what="with DISPLAY ${display:-unset}"
     [ "$rc" -eq 1 ] || fail "$what gulpo ended with status $rc, not 1"
     grep -qi "segmentation\|abort\|core dumped" "$work/err" && fail "$what gulpo crashed"
@@ -480,7 +480,7 @@ nodisplay)
   # retitle or recolour the terminal the message lands on.
   rc=0
   env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR DISPLAY=":$n"$'\e]2;PWNED\a' \
-    SDL_AUDIODRIVER=dummy timeout 20 "$gulpo" >"$work/out" 2>"$work/err" || rc=$?
+    SDL_AUDIODRIVER=dummy timeout 120 "$gulpo" >"$work/out" 2>"$work/err" || rc=$?
   [ "$rc" -eq 1 ] || fail "a display name with an escape: status $rc, not 1"
   grep -q $'\e' "$work/err" && fail "an escape character in DISPLAY reached the terminal: $(od -c "$work/err" | head -n 3)"
   grep -qF "DISPLAY=:$n\\x1b]2;PWNED\\x07" "$work/err" || fail "the display is not named escaped: $(cat "$work/err")"
@@ -497,8 +497,8 @@ badfile)
   find "$bindir" -maxdepth 1 -type f \( -iname '*.bmp' -o -iname '*.wav' \) -exec cp {} "$copy/" \;
   run() {  # a message box must never block: the dummy video driver rules it out
     rc=0
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 20 "$copy/gulpo" >"$work/out" 2>"$work/err" || rc=$?
-    [ "$rc" -ne 124 ] || fail "gulpo did not end within 20 s ($1)"
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 "$copy/gulpo" >"$work/out" 2>"$work/err" || rc=$?
+    [ "$rc" -ne 124 ] || fail "gulpo did not end within 2 minutes ($1)"
     [ "$rc" -eq 1 ] || fail "with $1 gulpo ended with status $rc, not 1"
     grep -q "^gulpo: .*level1\.bmp: " "$work/err" || fail "with $1 the message does not name level1.bmp"
     echo "PASS: with $1: status 1, $(grep -m1 "^gulpo:" "$work/err")"

@@ -112,7 +112,10 @@ start_xvfb() {
   mkfifo "$fifo" || fail "cannot make a pipe for Xvfb"
   # The server writes its display's number to fd 3 once it takes
   # connections; if it dies first, the pipe closes and read sees the end.
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -nolisten unix-abstract \
+  # No auto-repeat (-r): on a busy machine a key xdotool presses can stay
+  # down long enough for the server to repeat it (a second zoom step, a
+  # second P).
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -r -nolisten tcp -nolisten unix-abstract \
     3>"$fifo" >"$work/.xvfb.log" 2>&1 &
   local xpid=$!
   on_exit "kill $xpid; wait $xpid"

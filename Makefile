@@ -27,7 +27,7 @@ deps:
 # The game and its pictures and sounds: all that running it needs.
 game: deps
 	@$(call configure,OFF)
-	$(call quiet_build,gulpo assets,Building the game in $(BUILD)/ (a minute or two the first time)...)
+	$(call quiet_build,gulpo assets,Building the game in $(BUILD)/ (the first time compiles all of it; later only what changed)...)
 
 # The game, gulpo-sim and the files: what `make install` installs.
 build: deps

@@ -34,8 +34,6 @@ inline constexpr SheetCell kGulpoWhole{kLifeIconX, kLifeIconY};
 
 // Ghost 1 to 4 facing `dir`.
 constexpr SheetCell GhostCell(int ghost, int dir) { return {(ghost - 1) * 32, dir * 32}; }
-// Gulpo facing `dir`, its mouth at `frame` (0 to 3).
-constexpr SheetCell GulpoCell(int dir, int frame) { return {dir * 32, frame * 32 + 128}; }
 // The fruit of `level` (1 to 8).
 constexpr SheetCell FruitCell(int level) { return {((level - 1) % 4) * 32, ((level - 1) / 4) * 32 + 256}; }
 

@@ -35,8 +35,10 @@
 // hosts/headless is the smallest host and the template; hosts/README.md
 // says how to add one.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,35 +64,6 @@ inline constexpr bool IsArrowKey(int vk) { return vk >= VK_LEFT && vk <= VK_DOWN
 
 // ---- Sounds ----------------------------------------------------------------
 
-// Every sound the game plays, each kept in one file of the program's folder.
-// The bonus fruit has its own entry only because traces have always named it
-// "Fruiteat": it plays the same file as the power pill and the coin.
-enum class Sound { EatPill, FruitEat, GhostEat, Killed, ExtraLife, StartMusic, StartMusicOld, BonusFruit };
-
-struct SoundFile {
-  Sound sound;
-  const char* file;  // "<file>.wav" in the program's folder
-  const char* trace;  // how a trace names it
-};
-
-// The files, listed once. A file name matches whatever its letter case on
-// disk or in a request: names ignore case.
-inline constexpr SoundFile kSoundFiles[] = {
-    {Sound::EatPill, "eatpill", "eatpill"},
-    {Sound::FruitEat, "fruiteat", "fruiteat"},
-    {Sound::GhostEat, "ghosteat", "ghosteat"},
-    {Sound::Killed, "killed", "killed"},
-    {Sound::ExtraLife, "extralife", "extralife"},
-    {Sound::StartMusic, "startMusic", "startMusic"},
-    {Sound::StartMusicOld, "startMusicold", "startMusicold"},
-    {Sound::BonusFruit, "fruiteat", "Fruiteat"},
-};
-// The distinct files, for the hosts that load them all.
-inline constexpr std::size_t kSoundFileCount = 7;
-
-constexpr const SoundFile& FileOf(Sound s) { return kSoundFiles[static_cast<std::size_t>(s)]; }
-static_assert(FileOf(Sound::BonusFruit).sound == Sound::BonusFruit, "kSoundFiles follows the enum's order");
-
 constexpr char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Whether two sound names are the same, ignoring letter case.
@@ -101,6 +74,52 @@ constexpr bool SameSoundName(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+// Every sound the game plays; host/sounds.inc lists them, once.
+enum class Sound {
+#define GULPO_SOUND(name, file, trace) name,
+#include "host/sounds.inc"
+#undef GULPO_SOUND
+};
+
+struct SoundFile {
+  Sound sound;
+  const char* file;   // "<file>.wav" in the program's folder
+  const char* trace;  // how a trace names it
+};
+
+// Each sound's file, in the enum's order. A file name matches whatever its
+// letter case on disk or in a request: names ignore case.
+inline constexpr SoundFile kSounds[] = {
+#define GULPO_SOUND(name, file, trace) {Sound::name, #file, #trace},
+#include "host/sounds.inc"
+#undef GULPO_SOUND
+};
+
+constexpr const SoundFile& FileOf(Sound s) { return kSounds[static_cast<std::size_t>(s)]; }
+
+// The sounds whose file no sound before them plays: the distinct files, in
+// the list's order, for the hosts that load them all.
+constexpr bool FirstToPlayItsFile(std::size_t i) {
+  for (std::size_t j = 0; j < i; ++j) {
+    if (SameSoundName(kSounds[j].file, kSounds[i].file)) return false;
+  }
+  return true;
+}
+constexpr std::size_t CountSoundFiles() {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < std::size(kSounds); ++i) n += FirstToPlayItsFile(i) ? 1 : 0;
+  return n;
+}
+inline constexpr std::size_t kSoundFileCount = CountSoundFiles();
+inline constexpr std::array<SoundFile, kSoundFileCount> kSoundFiles = [] {
+  std::array<SoundFile, kSoundFileCount> files{};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < std::size(kSounds); ++i) {
+    if (FirstToPlayItsFile(i)) files[n++] = kSounds[i];
+  }
+  return files;
+}();
 
 // Arguments of PlaySound's second parameter.
 inline constexpr int SND_SYNC = 0;   // return when the sound has finished

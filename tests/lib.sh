@@ -15,11 +15,19 @@
 #                        WxH, 800x700 unless given) and exports DISPLAY; the
 #                        server picks a free display itself (-displayfd), so
 #                        two tests at once never race for one
-#   wait_for TENTHS CMD  runs CMD until it succeeds, up to TENTHS tenths of a
-#                        second; status 1 when it never did
+#   wait_for TENTHS CMD  runs CMD until it succeeds, up to TENTHS tries a
+#                        tenth of a second apart; status 1 when it never did
+#   find_window TENTHS SEARCH...
+#                        prints the id of the first visible window that
+#                        `xdotool search --onlyvisible SEARCH...` finds,
+#                        trying as wait_for does; status 1 when none showed
+#   focus_window WID     gives the window the keyboard's focus, waiting (a
+#                        while at most) until the X server says it has it
 #
 # Waits are on what a program says (a line in a file, a window appearing),
-# with a deadline; never a fixed sleep standing in for them.
+# with a deadline; never a fixed sleep standing in for them. A deadline is
+# a ceiling for a machine busy with other work, not a measure of speed: it
+# counts tries, so a slow try makes it later rather than the wait shorter.
 
 _lib_cleanups=()
 on_exit() { _lib_cleanups=("$1" "${_lib_cleanups[@]}"); }
@@ -78,6 +86,24 @@ wait_for() {
   "$@"
 }
 
+# Not `xdotool search --sync`: it gives up at once with a BadWindow error
+# when a window it is looking at vanishes mid-search (another client's, or
+# the game's own while it starts), and a window that vanished is "not yet".
+find_window() {
+  local tenths=$1 id
+  shift
+  for _ in $(seq "$tenths"); do
+    id=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+focus_window() {
+  timeout 20 xdotool windowfocus --sync "$1" 2>/dev/null || true
+}
+
 start_xvfb() {
   need Xvfb
   [ -n "${work:-}" ] || make_work
@@ -86,7 +112,10 @@ start_xvfb() {
   mkfifo "$fifo" || fail "cannot make a pipe for Xvfb"
   # The server writes its display's number to fd 3 once it takes
   # connections; if it dies first, the pipe closes and read sees the end.
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -nolisten unix-abstract \
+  # No auto-repeat (-r): on a busy machine a key xdotool presses can stay
+  # down long enough for the server to repeat it (a second zoom step, a
+  # second P).
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -r -nolisten tcp -nolisten unix-abstract \
     3>"$fifo" >"$work/.xvfb.log" 2>&1 &
   local xpid=$!
   on_exit "kill $xpid; wait $xpid"

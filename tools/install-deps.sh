@@ -55,7 +55,7 @@ done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing missing packages: ${missing[*]}"
+echo "Installing the missing Debian packages: ${missing[*]}..."
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null 2>&1; then
@@ -66,5 +66,12 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# The package tool's own chatter (debconf's notes among it) goes to a log,
+# shown only when it fails: the one line above says what is going on.
+log=$(mktemp "${TMPDIR:-/tmp}/gulpo-install-deps.XXXXXX")
+if ! { $sudo apt-get update -qq && $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  tail -n 30 "$log" >&2
+  echo "error: installing ${missing[*]} failed; the package tool's output is in $log" >&2
+  exit 1
+fi
+rm -f "$log"

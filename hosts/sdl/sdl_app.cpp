@@ -218,7 +218,7 @@ struct Loop {
         const bool repeat = ev.key.repeat != 0;
         const KeyDownAction action =
             ActionForKeyDown(ev.key.keysym.sym, ev.key.keysym.scancode, ev.key.keysym.mod, repeat);
-        screen.Apply(action.command);
+        if (const char* notice = screen.Apply(action.command)) ShowNotice(run.game, notice);
         if (action.vk == 0) break;
         if (ChangeVolume(action.vk)) break;  // the window's, as the size keys: no game key
         if (!pilot.PlayerPlays()) {

@@ -23,6 +23,13 @@ int NextScale(int current, int step, int maxScale) {
   return current;
 }
 
+const char* ZoomNotice(int current, int step, int maxScale, bool fullscreen) {
+  if (step == 0) return nullptr;
+  if (fullscreen) return "FULL SCREEN";
+  if (NextScale(current, step, maxScale) != current) return nullptr;
+  return step > 0 ? "LARGEST SIZE" : "SMALLEST SIZE";
+}
+
 Rect PictureRect(int outW, int outH) {
   if (outW <= 0 || outH <= 0) return {};
   int w = 0, h = 0;

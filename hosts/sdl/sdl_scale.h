@@ -23,6 +23,11 @@ int StartScale(int screenW, int screenH, int usableW, int usableH);
 // window moved to a smaller display shrinks at once).
 int NextScale(int current, int step, int maxScale);
 
+// The caption a zoom key shows when it changes nothing, so that the player
+// learns why; nullptr when it changes the scale. Fullscreen already shows
+// the largest picture the screen holds, and takes no zoom.
+const char* ZoomNotice(int current, int step, int maxScale, bool fullscreen);
+
 // Where the picture goes in an output of `outW` x `outH` pixels: the largest
 // whole scale that fits, centred, the rest black. An output smaller than the
 // picture (a tiny screen) gets it shrunk to fit rather than cut. Empty when

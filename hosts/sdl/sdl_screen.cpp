@@ -274,37 +274,59 @@ bool Screen::Reset(const Frame& frame, bool deviceLost) {
   return true;
 }
 
-void Screen::Apply(WindowCommand command) {
+const char* Screen::Apply(WindowCommand command) {
   switch (command) {
-    case WindowCommand::kZoomIn: Zoom(+1); break;
-    case WindowCommand::kZoomOut: Zoom(-1); break;
+    case WindowCommand::kZoomIn: return Zoom(+1);
+    case WindowCommand::kZoomOut: return Zoom(-1);
     case WindowCommand::kToggleFullscreen: ToggleFullscreen(); break;
     case WindowCommand::kNone: break;
   }
+  return nullptr;
 }
 
-bool Screen::Fullscreen() const { return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0; }
+bool Screen::Fullscreen() const {
+  return coversDisplay_ || (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+}
 
-void Screen::Zoom(int step) {
-  if (Fullscreen()) return;  // fullscreen already fills the screen
+const char* Screen::Zoom(int step) {
   const Rect area = UsableArea();
-  const int next = NextScale(scale_, step, MaxScale(area.w, area.h));
-  if (next == scale_) return;
-  scale_ = next;
+  const int most = MaxScale(area.w, area.h);
+  if (const char* notice = ZoomNotice(scale_, step, most, Fullscreen())) return notice;
+  scale_ = NextScale(scale_, step, most);
   centre_ = CurrentCentre();
   FitWindow();
+  return nullptr;
 }
 
 void Screen::ToggleFullscreen() {
   const bool leaving = Fullscreen();
   if (!leaving) centre_ = CurrentCentre();  // where to come back to
-  if (SDL_SetWindowFullscreen(window_.get(), leaving ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+  if (!SwitchFullscreen(!leaving)) {
     std::fprintf(stderr, "gulpo: cannot %s fullscreen: %s\n", leaving ? "leave" : "switch to", SDL_GetError());
     return;
   }
   // A pointer resting on the maze would hide part of it.
   SDL_ShowCursor(leaving ? SDL_ENABLE : SDL_DISABLE);
   if (leaving) FitWindow();  // the scale the player had before
+}
+
+bool Screen::SwitchFullscreen(bool on) {
+  // With no window manager to answer SDL's request the window would keep
+  // its size while SDL draws for the whole screen: a black window, the
+  // picture off its edges. The window has no border, so covering the
+  // display with it is fullscreen in all but name.
+  if (on ? !WindowManagerCanFullscreen(window_.get()) : coversDisplay_) {
+    if (on) {
+      SDL_Rect whole{};
+      const int display = SDL_GetWindowDisplayIndex(window_.get());
+      if (SDL_GetDisplayBounds(display >= 0 ? display : 0, &whole) != 0) return false;
+      PlaceWindow({whole.x, whole.y, whole.w, whole.h});
+    }
+    coversDisplay_ = on;
+    Invalidate();
+    return true;
+  }
+  return SDL_SetWindowFullscreen(window_.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
 
 void Screen::FitWindow() {

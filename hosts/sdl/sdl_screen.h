@@ -64,8 +64,9 @@ class Screen {
   // The renderer lost its textures: make them again and upload everything.
   bool Reset(const Frame& frame, bool deviceLost);
 
-  // Zooms or switches fullscreen (one of the window's keys).
-  void Apply(WindowCommand command);
+  // Zooms or switches fullscreen (one of the window's keys); returns the
+  // caption to show when that changed nothing (nullptr otherwise).
+  const char* Apply(WindowCommand command);
   // The window moved (the player dragged it): back within reach if needed.
   void Moved();
   int Scale() const { return scale_; }
@@ -91,8 +92,12 @@ class Screen {
   void PresentSurface(const Frame& frame);
   void UploadToTexture(const Frame& frame, const Rect& r);
   void SetIcon(const std::string& folder);
-  void Zoom(int step);
+  const char* Zoom(int step);
   void ToggleFullscreen();
+  // Switches fullscreen on or off through SDL, or without a window manager
+  // by covering the display with the (borderless) window; false when it
+  // cannot.
+  bool SwitchFullscreen(bool on);
   // Sizes the window for the scale about the kept centre, inside its display.
   void FitWindow();
   // The window's centre: the one kept while it stands where the game put
@@ -113,6 +118,7 @@ class Screen {
   TextureHandle stepTexture_;  // the picture at a whole step, for smoothing down
   int stepTextureScale_ = 0;
   int scale_ = 1;  // the windowed scale, kept while fullscreen
+  bool coversDisplay_ = false;  // fullscreen of our own, for want of a window manager
   Scaling scaling_ = Scaling::kSmooth;  // as the player asked
   bool canSmooth_ = true;               // false: the renderer has no render targets
   Centre2 centre_;        // where the windowed window is kept about

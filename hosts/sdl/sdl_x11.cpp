@@ -2,6 +2,10 @@
 
 #include <SDL_syswm.h>
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#endif
+
 namespace gulpo {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -61,6 +65,26 @@ void X11WindowWatch::Handle(const SDL_Event& ev) {
 
 bool X11WindowWatch::Gone() const { return watched.gone; }
 
+// A window manager that follows the desktop's common rules (EWMH) names a
+// window of its own on the root window while it runs.
+bool WindowManagerCanFullscreen(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return true;
+  Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int got = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                     &format, &items, &after, &data);
+  const bool named = got == Success && type == XA_WINDOW && items == 1;
+  if (data != nullptr) XFree(data);
+  return named;
+}
+
 #else
 
 X11WindowWatch::~X11WindowWatch() = default;
@@ -68,6 +92,7 @@ void X11WindowWatch::InstallErrorHandler() {}
 void X11WindowWatch::Start(SDL_Window*) {}
 void X11WindowWatch::Handle(const SDL_Event&) {}
 bool X11WindowWatch::Gone() const { return false; }
+bool WindowManagerCanFullscreen(SDL_Window*) { return true; }
 
 #endif
 

@@ -1,4 +1,6 @@
 #pragma once
+// The game's window on X11, where SDL leaves it to fend for itself.
+//
 // The game's window destroyed from outside (a tool or a window manager that
 // destroys it instead of asking it to close): on X11 every later request on
 // it fails, and Xlib's default answer to that is to end the program with an
@@ -28,5 +30,11 @@ class X11WindowWatch {
   // Whether the window was destroyed from outside.
   bool Gone() const;
 };
+
+// Whether a window manager runs that can make `window` fullscreen. Without
+// one nobody answers SDL's request, yet SDL takes the window for as large as
+// the screen. True where the window is not an X11 one (there the system
+// itself does it).
+bool WindowManagerCanFullscreen(SDL_Window* window);
 
 }  // namespace gulpo

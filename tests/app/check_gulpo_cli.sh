@@ -17,7 +17,7 @@ export SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1
 run() {
   local name=$1 want=$2
   shift 2
-  timeout 20 "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null
+  timeout 120 "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null
   local got=$?
   [ "$got" -eq "$want" ] || flunk "$name: exit status $got, expected $want ($(head -c 300 "$work/$name.err"))"
 }

@@ -40,16 +40,30 @@ if [ -s "$work/gulpo.page" ]; then
   keys=$(sed -n '/^KEYS$/,/^[A-Z]/p' "$work/gulpo.page")
   [ -n "$keys" ] || flunk "gulpo: the page has no KEYS section"
   listed=$(awk '/^Keys:$/ {on = 1; next}
+                on && /^[^ ]/ {exit}
                 on && /^  [^ ]/ {sub(/^  /, ""); split($0, f, /   +/); n = split(f[1], k, /, /)
-                                 for (i = 1; i <= n; i++) {split(k[i], w, / /); print w[1]}}
-                on && /^[^ ]/ {exit}' "$work/gulpo.help")
+                                 for (i = 1; i <= n; i++) {split(k[i], w, / /); print w[1]}}' "$work/gulpo.help")
   [ -n "$listed" ] || flunk "gulpo: no key found in --help"
   for key in $listed; do
     grep -qwF -- "$key" <<<"$keys" || flunk "gulpo: the key $key is in --help but not in the page's KEYS"
   done
   echo "ok: gulpo: the keys $(echo $listed) are in the page's KEYS"
-  grep -q 'hiscore' "$work/gulpo.page" && grep -q 'settings.ini' "$work/gulpo.page" ||
-    flunk "gulpo: the page does not name the files it keeps"
+  before=$failures
+  # Each list once: help2man turns --help's own lists into sections too,
+  # beside the page's fuller ones.
+  for list in keys files; do
+    count=$(grep -ciE "^ *$list:?\$" "$work/gulpo.page")
+    [ "$count" -eq 1 ] || flunk "gulpo: the $list are listed $count times, not once"
+  done
+  # Every file --help lists is in the page's FILES, once.
+  files=$(sed -n '/^FILES$/,/^[A-Z]/p' "$work/gulpo.page")
+  listed=$(awk '/^Files:$/ {on = 1; next} on && /^[^ ]/ {exit} on && /^  [^ ]/ {print $1}' "$work/gulpo.help")
+  [ -n "$listed" ] || flunk "gulpo: no file found in --help"
+  for file in $listed; do
+    count=$(awk -v f="$file" '{sub(/^ +/, "")} index($0, f) == 1' <<<"$files" | wc -l)
+    [ "$count" -eq 1 ] || flunk "gulpo: the file $file is in the page's FILES $count times, not once"
+  done
+  [ "$failures" -eq "$before" ] && echo "ok: gulpo: the keys and the files listed once; the files $(echo $listed) are in the page's FILES"
 fi
 
 echo "$failures failed"

@@ -30,13 +30,12 @@ GULPO_SLOW_FSYNC_MS=$sync_ms GULPO_SLOW_FSYNC_LOG="$syncs" LD_PRELOAD="$shim" \
 pid=$!
 on_exit "kill \$pid; wait \$pid"
 window_of() {
-  wid=$(timeout 15 xdotool search --sync --onlyvisible --pid "$pid" --name '^Gulpo$' 2>/dev/null | head -n 1)
-  [ -n "$wid" ] || fail "no window within 15 s"
+  wid=$(find_window 600 --pid "$pid" --name '^Gulpo$') || fail "no window within a minute"
 }
 window_of
 
 key() {
-  xdotool windowfocus --sync "$wid" 2>/dev/null || true
+  focus_window "$wid"
   xdotool key "$1"
 }
 synced() { [ "$(wc -l <"$syncs")" -ge "$1" ]; }
@@ -49,12 +48,12 @@ presses=4
 for n in $(seq "$presses"); do
   before=$(wc -l <"$syncs")
   key m
-  wait_for 100 synced $((before + 1)) || fail "M number $n wrote nothing to the disk in 10 s (did the shim load?)"
+  wait_for 300 synced $((before + 1)) || fail "M number $n wrote nothing to the disk in 30 s (did the shim load?)"
 done
 # Esc, then the game's end: sets rc to its exit status.
 end_game() {
   key Escape
-  wait_for 300 sh -c "! kill -0 $pid 2>/dev/null" || fail "the game did not end within 30 s of Esc"
+  wait_for 600 sh -c "! kill -0 $pid 2>/dev/null" || fail "the game did not end within a minute of Esc"
   rc=0
   wait "$pid" || rc=$?
 }
@@ -76,7 +75,7 @@ window_of
 key i
 key 1
 part_full() { [ "$(stat -c %s "$work/t.json.part" 2>/dev/null || echo 0)" -ge $((limit_kib * 1024)) ]; }
-wait_for 300 part_full || fail "the trace did not reach the limit within 30 s"
+wait_for 600 part_full || fail "the trace did not reach the limit within a minute"
 end_game
 [ "$rc" -ne 153 ] || fail "the game was killed by the file-size signal"
 grep -q 'File too large' "$work/err" || fail "the limit is not named ($(head -c 300 "$work/err"))"

@@ -1,6 +1,8 @@
 // Sprites and the status bar, checked on the real pixels of the surfaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/game.h"
 #include "game/maze.h"
 #include "game/sprites.h"
@@ -129,15 +131,38 @@ TEST_F(DrawingTest, SpritesAtTheEdgesAreClipped) {
   }
 }
 
-TEST_F(DrawingTest, MaskColumnDependsOnTheSlot) {
-  // An eaten ghost draws through the eyes mask, others through the body mask;
-  // in the test sheet both are the same disc, so compare the saved slot and
-  // the picture instead: the eyes picture lands where the ghost stands.
-  g.Ghosts[2].Eaten = kTrue;
-  DrawSprite(g, 64, 64, kEyesX, 32, 2);
-  EXPECT_EQ(g.frm.pctScreen.At(80, 80), CellColor(kEyesX, 32));
-  DrawSprite(g, 64, 128, 32 * 0, 288, 5);  // the fruit of level 5
-  EXPECT_EQ(g.frm.pctScreen.At(80, 144), CellColor(0, 288));
+// Which mask a sprite is cut out with: a ghost's body, its eyes once eaten,
+// and the column 128 to the right of the picture for Gulpo and the fruit.
+// Each candidate mask's top-left pixel (outside every disc, so the picture
+// adds nothing there) is tagged with its own column; drawn over a white
+// screen, the sprite's top-left pixel then names the mask that was used.
+TEST_F(DrawingTest, EachSpriteIsCutOutWithItsOwnMask) {
+  struct Case {
+    const char* what;
+    int slot, srcX, srcY;
+    bool eaten;
+    int maskX;
+  } cases[] = {
+      {"a ghost", 2, 32, 32, false, kBodyMaskX},
+      {"a frightened ghost", 3, kBlueGhostX, 64, false, kBodyMaskX},
+      {"an eaten ghost's eyes", 2, kEyesX, 32, true, kEyesMaskX},
+      {"Gulpo, whatever ghost 0 says", 0, 32, 128, true, 32 + 128},
+      {"the fruit of level 5", 5, 0, 288, false, 0 + 128},
+  };
+  const auto tag = [](int maskX) { return static_cast<Pixel>(0x100 + maskX); };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Surface& sheet = g.frm.pctTiles;
+    for (const int maskX : {k.srcX + 128, kBodyMaskX, kEyesMaskX}) {
+      if (maskX + 32 <= sheet.width) sheet.Row(k.srcY)[maskX] = tag(maskX);
+    }
+    std::fill(g.frm.pctScreen.image.begin(), g.frm.pctScreen.image.end(), Pixel{0xFFFFFF});
+    if (k.slot <= 4) g.Ghosts[static_cast<std::size_t>(k.slot)].Eaten = k.eaten ? kTrue : kFalse;
+    DrawSprite(g, 64, 96, k.srcX, k.srcY, k.slot);
+    EXPECT_EQ(g.frm.pctScreen.At(64, 96), tag(k.maskX));
+    EXPECT_EQ(g.frm.pctScreen.At(80, 112), CellColor(k.srcX, k.srcY)) << "the picture shows through";
+    rig.BuildPlayField();
+  }
 }
 
 TEST_F(DrawingTest, FrightenedGhostsBlinkDuringTheirLastTicks) {

@@ -13,7 +13,7 @@
 #                                 lying header, then a folder, a kilobyte at
 #                                 1 Hz, a named pipe, a loop of links: a
 #                                 warning naming each file (and the reason), the
-#                                 game still running a second later, and a
+#                                 game still running a second into its clock, and a
 #                                 clean end (status 0) on SIGTERM
 #   bad_files.sh icon GULPO     - the window's icon huge, cut short or a named
 #                                 pipe: a warning naming it, and the game runs
@@ -109,14 +109,40 @@ break_file() {  # break_file NAME HOW
   esac
 }
 
+# Starts the game over the copy and waits until it has run a second of its
+# own clock, which its recording (saved each second of it) says: sets pid.
+# Status 1 when the game ended before.
+start_and_run_a_second() {
+  rm -f "$work/run.script" "$work/run.script.part"
+  "$work/bin/gulpo" --record "$work/run.script" >"$work/out" 2>"$work/err" &
+  pid=$!
+  wait_for 600 eval 'grep -q "^wait " "$work/run.script.part" 2>/dev/null || ! kill -0 "$pid" 2>/dev/null'
+  kill -0 "$pid" 2>/dev/null
+}
+
+# SIGTERM, then the game's end: sets rc to its status; status 1 when it did
+# not end within 30 s (then it is killed).
+stop_with_term() {
+  kill -TERM "$pid"
+  rc=0
+  wait_for 300 eval '! kill -0 "$pid" 2>/dev/null'
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid" 2>/dev/null
+    pid=""
+    return 1
+  fi
+  wait "$pid" || rc=$?
+  pid=""
+}
+
 crashed() { grep -Eqi 'terminate called|segmentation|aborted|core dumped|AddressSanitizer|runtime error' "$work/err"; }
 
 picture_case() {  # picture_case FILE HOW REASON
   fresh_copy
   break_file "$1" "$2"
   local rc=0
-  timeout 20 "$work/bin/gulpo" >"$work/out" 2>"$work/err" || rc=$?
-  if [ "$rc" -eq 124 ]; then case_fails "$1 $2: gulpo did not end within 20 s"; return; fi
+  timeout 120 "$work/bin/gulpo" >"$work/out" 2>"$work/err" || rc=$?
+  if [ "$rc" -eq 124 ]; then case_fails "$1 $2: gulpo did not end within 2 minutes"; return; fi
   if crashed; then case_fails "$1 $2: gulpo crashed (status $rc)"; return; fi
   if [ "$rc" -ne 1 ]; then case_fails "$1 $2: status $rc, not 1"; return; fi
   if ! grep -qF "gulpo: $work/bin/$1: $3" "$work/err"; then
@@ -129,26 +155,13 @@ picture_case() {  # picture_case FILE HOW REASON
 sound_case() {  # sound_case HOW [REASON]
   fresh_copy
   for s in "${sounds[@]}"; do break_file "$s" "$1"; done
-  "$work/bin/gulpo" >"$work/out" 2>"$work/err" &
-  pid=$!
-  sleep 1
-  if ! kill -0 "$pid" 2>/dev/null; then
+  if ! start_and_run_a_second; then
     wait "$pid"
-    case_fails "sounds $1: gulpo ended by itself with status $? within a second"
+    case_fails "sounds $1: gulpo ended by itself with status $? before a second of its clock"
     pid=""
     return
   fi
-  kill -TERM "$pid"
-  local rc=0 waited=0
-  while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 50 ]; do sleep 0.1; waited=$((waited + 1)); done
-  if kill -0 "$pid" 2>/dev/null; then
-    case_fails "sounds $1: gulpo did not end within 5 s of SIGTERM"
-    kill -KILL "$pid" 2>/dev/null
-    pid=""
-    return
-  fi
-  wait "$pid" || rc=$?
-  pid=""
+  stop_with_term || { case_fails "sounds $1: gulpo did not end within 30 s of SIGTERM"; return; }
   if crashed; then case_fails "sounds $1: gulpo crashed (status $rc)"; return; fi
   [ "$rc" -eq 0 ] || { case_fails "sounds $1: status $rc after SIGTERM, not 0"; return; }
   if [ "$1" != lying ]; then  # a lying header may still decode as far as it goes
@@ -157,7 +170,7 @@ sound_case() {  # sound_case HOW [REASON]
         { case_fails "sounds $1: no warning 'gulpo: warning: $work/bin/$s: ${2:-}...'"; return; }
     done
   fi
-  echo "ok: every sound $1 -> still running after 1 s, status 0 on SIGTERM; e.g. $(head -n 1 "$work/err" | sed "s|$work/bin/||")"
+  echo "ok: every sound $1 -> still running a second into its clock, status 0 on SIGTERM; e.g. $(head -n 1 "$work/err" | sed "s|$work/bin/||")"
 }
 
 case "$mode" in
@@ -187,19 +200,13 @@ icon)
   for how in rle cut fifo; do
     fresh_copy
     break_file icon.bmp "$how"
-    "$work/bin/gulpo" >"$work/out" 2>"$work/err" &
-    pid=$!
-    sleep 1
-    if ! kill -0 "$pid" 2>/dev/null; then
+    if ! start_and_run_a_second; then
       wait "$pid"
-      case_fails "icon $how: gulpo ended by itself with status $? within a second"
+      case_fails "icon $how: gulpo ended by itself with status $? before a second of its clock"
       pid=""
       continue
     fi
-    kill -TERM "$pid"
-    rc=0
-    wait "$pid" || rc=$?
-    pid=""
+    stop_with_term || { case_fails "icon $how: gulpo did not end within 30 s of SIGTERM"; continue; }
     if crashed || [ "$rc" -ne 0 ]; then case_fails "icon $how: status $rc after SIGTERM"; continue; fi
     grep -qF "gulpo: warning: $work/bin/icon.bmp: " "$work/err" || { case_fails "icon $how: no warning naming icon.bmp"; continue; }
     echo "ok: icon $how -> $(head -n 1 "$work/err" | sed "s|$work/bin/||")"

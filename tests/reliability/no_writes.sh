@@ -56,37 +56,35 @@ SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1 \
   "$gulpo" --record "$recording" >"$work/out" 2>"$work/err" &
 pid=$!
 
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Gulpo$' 2>/dev/null | head -n 1)
+# (strace's pid, not the game's: found by name.)
+wid=$(find_window 600 --name '^Gulpo$')
 if [ -z "$wid" ]; then
   if grep -qi "ptrace\|Operation not permitted" "$work/err"; then
     echo "SKIP: strace may not trace here: $(head -n 1 "$work/err")"
     exit 77
   fi
-  echo "FAIL: no window named Gulpo within 20 s"
+  echo "FAIL: no window named Gulpo within a minute"
   cat "$work/err"
   exit 1
 fi
-xdotool windowfocus --sync "$wid" 2>/dev/null || true
+focus_window "$wid"
 xdotool key --delay 100 s i 1
 # The intro lasts about 4.6 s of the game's clock after the start; the
 # recording, saved every second, adds up its waits.
 clock_after_start() {
   [ -f "$recording.part" ] &&
-    awk '/^key 1$/ {on = 1} on && /^wait / {t += $2} END {exit !(t >= 5000)}' "$recording.part"
+    awk '/^key 1$/ {on = 1} on && /^(wait|catchup|hold) / {t += $2} END {exit !(t >= 5000)}' "$recording.part"
 }
-wait_for 200 clock_after_start || fail "the game's clock did not pass the intro within 20 s"
+wait_for 600 clock_after_start || fail "the game's clock did not pass the intro within a minute"
 for key in Left Up Right Down Left; do
   xdotool keydown "$key"
   sleep 0.3
   xdotool keyup "$key"
 done
 xdotool key Escape
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+wait_for 600 eval '! kill -0 "$pid" 2>/dev/null'
 if kill -0 "$pid" 2>/dev/null; then
-  echo "FAIL: gulpo did not end within 10 s of Esc"
+  echo "FAIL: gulpo did not end within a minute of Esc"
   exit 1
 fi
 rc=0

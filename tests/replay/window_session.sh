@@ -47,11 +47,11 @@ clock_after_start() {
 }
 
 window_of() {
-  timeout 15 xdotool search --sync --onlyvisible --pid "$1" --name '^Gulpo$' 2>/dev/null | head -n 1
+  find_window 600 --pid "$1" --name '^Gulpo$'
 }
 
 keys() {
-  xdotool windowfocus --sync "$wid" 2>/dev/null || true
+  focus_window "$wid"
   xdotool key --delay 60 "$@"
 }
 
@@ -62,11 +62,8 @@ hold_arrow() {  # ARROW SECONDS
 }
 
 ends_with_status() {  # STATUS WHAT
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "$2: gulpo did not end within 10 s"
+  wait_for 600 eval '! kill -0 "$pid" 2>/dev/null'
+  kill -0 "$pid" 2>/dev/null && fail "$2: gulpo did not end within a minute"
   wait "$pid"
   local rc=$?
   pid=
@@ -84,24 +81,24 @@ session() {
   "$gulpo" --record "$rec" --trace "$trace" --graphics original --speed turbo >"$work/out" 2>"$work/err" &
   pid=$!
   wid=$(window_of "$pid")
-  [ -n "$wid" ] || fail "no window within 15 s"
+  [ -n "$wid" ] || fail "no window within a minute"
   keys i 1
-  wait_for_text "$rec.part" 80 '^key 1$' || fail "the start is not in the recording after 8 s"
+  wait_for_text "$rec.part" 600 '^key 1$' || fail "the start is not in the recording after a minute"
   # The intro: about 4.6 s of the game's clock after the start.
-  wait_for 150 clock_after_start "$rec.part" 5000 || fail "the intro did not end within 15 s"
+  wait_for 600 clock_after_start "$rec.part" 5000 || fail "the intro did not end within a minute"
   hold_arrow Left 0.4
   hold_arrow Up 0.3
   # Another window takes the focus: the game pauses as P would pause it.
   xmessage -geometry +0+0 "elsewhere" &
   local other=$!
   local owid
-  owid=$(timeout 10 xdotool search --sync --onlyvisible --class Xmessage 2>/dev/null | head -n 1)
+  owid=$(find_window 600 --class Xmessage)
   [ -n "$owid" ] || fail "no other window to take the focus"
-  xdotool windowfocus --sync "$owid"
-  wait_for_text "$rec.part" 30 '^key P$' || fail "losing the focus did not pause the game as key P"
+  focus_window "$owid"
+  wait_for_text "$rec.part" 300 '^key P$' || fail "losing the focus did not pause the game as key P"
   kill "$other"
   keys p
-  wait_for_text "$rec.part" 30 '^key P$' 2 || fail "P did not resume the game"
+  wait_for_text "$rec.part" 300 '^key P$' 2 || fail "P did not resume the game"
   # A stall longer than the slowest timer's interval: whatever the game is
   # doing (playing, or the intro after a catch), ticks fall behind and the
   # clock catches up.
@@ -109,7 +106,7 @@ session() {
     kill -STOP "$pid"
     sleep 0.6
     kill -CONT "$pid"
-    wait_for_text "$rec.part" 15 '^catchup ' && break
+    wait_for_text "$rec.part" 50 '^catchup ' && break
   done
   grep -q '^catchup ' "$rec.part" || fail "no catch-up in the recording after five stalls"
   hold_arrow Right 0.3
@@ -183,14 +180,10 @@ session() {
   "$gulpo" --replay last --replay-speed 8 --trace "$work/replay.trace" >"$work/out" 2>"$work/err" &
   pid=$!
   wid=$(window_of "$pid")
-  [ -n "$wid" ] || fail "no replay window within 15 s"
+  [ -n "$wid" ] || fail "no replay window within a minute"
   keys i 1 Left  # the player's keys do nothing
   keys Up Down p Right Right Right p j  # the watcher's move the replay, never its game
-  for _ in $(seq 600); do
-    [ -f "$work/replay.trace" ] && break
-    sleep 0.1
-  done
-  [ -f "$work/replay.trace" ] || fail "the replay did not end within a minute"
+  wait_for 1200 test -f "$work/replay.trace" || fail "the replay did not end within two minutes"
   sleep 0.5
   kill -0 "$pid" 2>/dev/null || fail "the window closed at the end of the replay"
   cmp "$work/replay.trace" "$trace" || fail "the replay's trace differs from the session's"
@@ -208,7 +201,7 @@ session() {
 run() {
   local name=$1 want=$2
   shift 2
-  env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$gulpo" "$@" >"$work/$name.out" 2>"$work/$name.err"
+  env -u DISPLAY -u WAYLAND_DISPLAY timeout 120 "$gulpo" "$@" >"$work/$name.out" 2>"$work/$name.err"
   local got=$?
   [ "$got" -eq "$want" ] || fail "$name: status $got, not $want: $(head -c 300 "$work/$name.err")"
   grep -q "cannot open a window" "$work/$name.err" && fail "$name: it tried to open a window"

@@ -2,6 +2,8 @@
 // names the line it stopped at.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -185,7 +187,10 @@ TEST(Script, AByteOrderMarkAtTheStartIsSkipped) {
 // A script is read whole before anything runs, so one without end (a
 // device, a pipe that keeps writing) must be cut off at a size.
 TEST(Script, ReadsAtMost64MiB) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "gulpo-script-size";
+  // A folder of this run's own: another run of the tests at the same time
+  // (a second clone, a second build) must not remove it under this one.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("gulpo-script-size-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   struct Case {
     const char* what;

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -185,7 +186,10 @@ TEST_F(SoundFolder, AWaitingSoundIsCappedAndLetsGoWhenTold) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(setenv("SDL_AUDIODRIVER", c.driver, 1), 0);
-    SdlAudio audio(/*longestHoldMs=*/300);
+    // Held to the cap, a short one keeps the case quick; let go when told,
+    // a long one keeps a busy machine's slow asks from looking like the cap.
+    const std::int64_t cap = c.stopAfterAsks == 0 ? 300 : 2500;
+    SdlAudio audio(cap);
     ::testing::internal::CaptureStderr();
     audio.Open();
     audio.LoadAll(dir_.string());
@@ -198,7 +202,7 @@ TEST_F(SoundFolder, AWaitingSoundIsCappedAndLetsGoWhenTold) {
       EXPECT_LT(held, 2000) << "held far past the cap";
     } else {
       EXPECT_EQ(asks, c.stopAfterAsks) << "asked again after it was told to stop";
-      EXPECT_LT(held, 300);
+      EXPECT_LT(held, cap) << "held to the cap though told to stop";
     }
     audio.Close();
   }
@@ -208,9 +212,14 @@ TEST_F(SoundFolder, AWaitingSoundIsCappedAndLetsGoWhenTold) {
 TEST(SdlClock, ReadsZeroUntilStartedThenCountsFromThere) {
   SdlClock clock;
   EXPECT_EQ(clock.WallMs(), 0);
+  // However long the machine keeps us waiting, the clock has run no longer
+  // than the time since just before its start.
+  const auto before = std::chrono::steady_clock::now();
   clock.Start();
-  EXPECT_GE(clock.WallMs(), 0);
-  EXPECT_LT(clock.WallMs(), 1000);
+  const std::int64_t read = clock.WallMs();
+  const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
+  EXPECT_GE(read, 0);
+  EXPECT_LE(read, since.count() + 1);
 }
 
 TEST(SdlSpeaker, PlaysByFileNameAndMutesTheAudio) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "hosts/sdl/sdl_scale.h"
@@ -62,21 +63,31 @@ TEST(SdlScale, MaxScaleIsTheLargestThatFitsAndAtLeastOne) {
 struct StepCase {
   int current, step, max;
   int next;
+  const char* notice;  // the caption of a key that changes nothing
   const char* what;
 };
 
 const StepCase kStepCases[] = {
-    {1, +1, 3, 2, "up"},
-    {3, +1, 3, 3, "up at the largest that fits"},
-    {3, -1, 3, 2, "down"},
-    {1, -1, 3, 1, "down at 1x"},
-    {1, +1, 1, 1, "up on a screen that holds only 1x"},
-    {5, -1, 2, 2, "down from a scale a smaller display cannot hold"},
-    {5, +1, 2, 5, "up never shrinks the window"},
+    {1, +1, 3, 2, nullptr, "up"},
+    {3, +1, 3, 3, "LARGEST SIZE", "up at the largest that fits"},
+    {3, -1, 3, 2, nullptr, "down"},
+    {1, -1, 3, 1, "SMALLEST SIZE", "down at 1x"},
+    {1, +1, 1, 1, "LARGEST SIZE", "up on a screen that holds only 1x"},
+    {5, -1, 2, 2, nullptr, "down from a scale a smaller display cannot hold"},
+    {5, +1, 2, 5, "LARGEST SIZE", "up never shrinks the window"},
 };
 
 TEST(SdlScale, CtrlPlusAndMinusStepWithinWhatFits) {
-  for (const StepCase& c : kStepCases) EXPECT_EQ(NextScale(c.current, c.step, c.max), c.next) << c.what;
+  for (const StepCase& c : kStepCases) {
+    EXPECT_EQ(NextScale(c.current, c.step, c.max), c.next) << c.what;
+    const char* notice = ZoomNotice(c.current, c.step, c.max, /*fullscreen=*/false);
+    EXPECT_EQ(std::string(notice ? notice : "(none)"), c.notice ? c.notice : "(none)") << c.what;
+  }
+  // Fullscreen takes no zoom, whatever the scale the window will come back at.
+  for (const StepCase& c : kStepCases) {
+    const char* notice = ZoomNotice(c.current, c.step, c.max, /*fullscreen=*/true);
+    EXPECT_EQ(std::string(notice ? notice : "(none)"), "FULL SCREEN") << c.what;
+  }
 }
 
 struct PlaceCase {

@@ -174,6 +174,10 @@ class Checker final : public TraceTap {
     const std::size_t step = outputs_->done();
     group_[n_++] = {t, ticks_, step < steps_->size() ? (*steps_)[step].line : lastLine_, ShortDigest(digest)};
     if (lines_ > claim_->lines || ticks_ > claim_->ticks) {
+      // A line of this group may have departed before: name the first.
+      if (const std::size_t at = FirstUnlike(n_ - 1); at < n_ - 1) {
+        return Depart(at, "check", "(its check on " + LineNo(stamp_->checks[static_cast<std::size_t>(groups_)].at) + ")");
+      }
       const bool byTicks = ticks_ > claim_->ticks;
       return Depart(n_ - 1, "result",
                     "goes on past the " + Grouped(byTicks ? claim_->ticks : claim_->lines) +
@@ -181,6 +185,16 @@ class Checker final : public TraceTap {
                         LineNo(stamp_->resultLine) + ")");
     }
     if (n_ == static_cast<std::size_t>(kLinesPerCheck)) Compare(/*whole=*/true);
+  }
+
+  // The first of the group's first `count` lines whose short digest is not
+  // the one its check claims; `count` when all are alike (or no check is left).
+  std::size_t FirstUnlike(std::size_t count) const {
+    if (static_cast<std::size_t>(groups_) >= stamp_->checks.size()) return count;
+    const StampCheck& c = stamp_->checks[static_cast<std::size_t>(groups_)];
+    std::size_t at = 0;
+    while (at < count && at < c.shorts.size() && group_[at].digest == c.shorts[at]) ++at;
+    return at < c.shorts.size() ? at : count;
   }
 
   std::uint64_t Digest() const { return stamp_->format == 1 ? whole_.Value() : folded_; }

@@ -39,8 +39,8 @@ const Assets& TheAssets() {
 
 const std::string& Recording(int format) {
   static const std::string kFormats[2] = {
-      replay::StampScript(replay::ParseScript(HourScript()).steps, TheAssets(), {"bench", "", "", "now"}, 1),
-      replay::StampScript(replay::ParseScript(HourScript()).steps, TheAssets(), {"bench", "", "", "now"}, 2)};
+      replay::StampScript(replay::ParseScript(HourScript()).steps, TheAssets(), {"1.0.0", "", "", "now"}, 1),
+      replay::StampScript(replay::ParseScript(HourScript()).steps, TheAssets(), {"1.0.0", "", "", "now"}, 2)};
   return kFormats[format - 1];
 }
 

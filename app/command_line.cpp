@@ -2,6 +2,12 @@
 
 #include "files/writer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "replay/script.h"
+
 namespace gulpo {
 namespace {
 
@@ -208,5 +214,97 @@ Files:
   $XDG_DATA_HOME/gulpo/replays/        the last game and the ten best, as
                                        stamped recordings
 )";
+
+namespace {
+
+constexpr KnownOption kSimOptions[] = {
+    {"help", false}, {"version", false}, {"data-dir", true}, {"font", true},
+    {"verify", true}, {"stamp", true},    {"max-hours", true}};
+
+constexpr const char* kSeeHelp = "; see gulpo-sim --help";
+
+// The value of an option given at most once; empty when not given. Given
+// empty or twice, it is the command line's fault.
+bool OnlyValue(const CommandLine& line, std::string_view name, std::string& value, std::string& error) {
+  int given = 0;
+  for (const GivenOption& o : line.options) {
+    if (o.name != name) continue;
+    if (++given > 1) return error = "--" + std::string(name) + " given twice; it takes one", false;
+    if (o.value.empty()) return error = "--" + std::string(name) + " needs a value", false;
+    value = o.value;
+  }
+  return true;
+}
+
+// --max-hours H: a positive number of hours, as game milliseconds.
+std::optional<std::int64_t> MaxHoursAsMs(const std::string& text) {
+  char* end = nullptr;
+  const double hours = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(hours) || hours <= 0 || hours > 100000) {
+    return std::nullopt;
+  }
+  return std::max<std::int64_t>(1, static_cast<std::int64_t>(hours * 3600.0 * 1000.0));
+}
+
+// The options that end the reading where they stand (help, version, a
+// data folder with no name), in the order given.
+bool ReadSimOptionsInOrder(const CommandLine& line, SimCommand& c) {
+  for (const GivenOption& o : line.options) {
+    if (o.name == "help") return c.mode = SimCommand::Mode::kHelp, false;
+    if (o.name == "version") return c.mode = SimCommand::Mode::kVersion, false;
+    if (o.name == "font") c.font = o.value;
+    if (o.name == "data-dir") {
+      if (o.value.empty()) return c.error = std::string("--data-dir needs a folder") + kSeeHelp, false;
+      c.dataDir = o.value;
+    }
+  }
+  return true;
+}
+
+// What --verify, --stamp and --max-hours ask for, and what may not go with them.
+void ReadSimMode(const CommandLine& line, const std::string& maxHours, SimCommand& c) {
+  if (!c.verify.empty()) {
+    if (!line.operands.empty() || !c.dataDir.empty() || !c.stamp.empty()) {
+      c.error = std::string("--verify takes the recording alone") + kSeeHelp;
+      return;
+    }
+    c.mode = SimCommand::Mode::kVerify;
+    if (!maxHours.empty() && !(c.maxGameMs = MaxHoursAsMs(maxHours))) {
+      c.error = "--max-hours takes a number of hours above 0, not " + replay::Quote(maxHours);
+    }
+    return;
+  }
+  if (!maxHours.empty()) {
+    c.error = std::string("--max-hours goes with --verify") + kSeeHelp;
+    return;
+  }
+  if (!c.stamp.empty()) {
+    if (!c.dataDir.empty()) c.error = std::string("--stamp takes no --data-dir") + kSeeHelp;
+    c.mode = SimCommand::Mode::kStamp;
+  }
+}
+
+}  // namespace
+
+SimCommand ReadSimCommand(const std::vector<std::string>& args) {
+  SimCommand c;
+  if (args.size() == 1 && args[0] == "-h") {  // as ever, besides --help
+    c.mode = SimCommand::Mode::kHelp;
+    return c;
+  }
+  const CommandLine line = ParseCommandLine(args, kSimOptions);
+  if (!line.Ok()) return c.error = line.error + kSeeHelp, c;
+  if (line.operands.size() > 1) return c.error = std::string("expected at most one script") + kSeeHelp, c;
+  if (!ReadSimOptionsInOrder(line, c)) return c;
+  std::string maxHours;
+  if (!OnlyValue(line, "verify", c.verify, c.error) || !OnlyValue(line, "stamp", c.stamp, c.error) ||
+      !OnlyValue(line, "max-hours", maxHours, c.error)) {
+    c.error += kSeeHelp;
+    return c;
+  }
+  if (!line.operands.empty()) c.script = line.operands.front();
+  ReadSimMode(line, maxHours, c);
+  return c;
+}
 
 }  // namespace gulpo

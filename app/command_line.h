@@ -4,6 +4,7 @@
 // the options, and everything else is an operand. Each program lists its
 // own options; a new one is one more line in its table.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -54,5 +55,21 @@ GameCommand ReadGameCommand(const std::vector<std::string>& args);
 
 // `gulpo --help`: the options and the keys.
 extern const char* const kGameUsage;
+
+// gulpo-sim's command line: what it is asked to do, read whole before
+// anything runs.
+struct SimCommand {
+  enum class Mode { kRun, kHelp, kVersion, kVerify, kStamp };
+  Mode mode = Mode::kRun;
+  std::string script = "-";  // kRun, kStamp: the script; "-": standard input
+  std::string dataDir;       // --data-dir: where the hi score is kept; empty: nowhere
+  std::optional<std::string> font;  // --font: the shots' font file, as given
+  std::string verify;        // kVerify: the recording
+  std::string stamp;         // kStamp: the stamped recording to write
+  std::optional<std::int64_t> maxGameMs;  // --max-hours, in game milliseconds
+  std::string error;         // one line, as gulpo-sim says it; exit 2
+};
+
+SimCommand ReadSimCommand(const std::vector<std::string>& args);
 
 }  // namespace gulpo

@@ -116,10 +116,6 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
-constexpr gulpo::KnownOption kOptions[] = {
-    {"help", false}, {"version", false}, {"data-dir", true}, {"font", true},
-    {"verify", true}, {"stamp", true},    {"max-hours", true}};
-
 // The usage on standard output; a help that cannot be written is a failure.
 int Help() {
   std::fputs(kUsage, stdout);
@@ -163,19 +159,6 @@ std::string ShotClash(const std::vector<gulpo::replay::Step>& steps, const std::
   return {};
 }
 
-
-// The value of an option given at most once; empty when not given. Given
-// empty or twice, it is the command line's fault.
-bool OnlyValue(const gulpo::CommandLine& line, std::string_view name, std::string& value, std::string& error) {
-  int given = 0;
-  for (const gulpo::GivenOption& o : line.options) {
-    if (o.name != name) continue;
-    if (++given > 1) return error = "--" + std::string(name) + " given twice; it takes one", false;
-    if (o.value.empty()) return error = "--" + std::string(name) + " needs a value", false;
-    value = o.value;
-  }
-  return true;
-}
 
 std::string UtcDate() {
   const std::time_t now = std::time(nullptr);
@@ -239,95 +222,74 @@ int StampRecording(const std::string& scriptPath, const std::string& outPath) {
   return 0;
 }
 
-// --max-hours H: a positive number of hours, as game milliseconds.
-bool ReadMaxHours(const std::string& text, std::int64_t& ms) {
-  char* end = nullptr;
-  const double hours = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(hours) || hours <= 0 || hours > 100000) {
-    return false;
-  }
-  ms = std::max<std::int64_t>(1, static_cast<std::int64_t>(hours * 3600.0 * 1000.0));
-  return true;
-}
-
 }  // namespace
 
 namespace {
 
-int Run(int argc, char** argv) {
-  // Past a file-size limit (ulimit -f) a write fails with "File too large",
-  // which is reported and leaves the old file; the signal would end the
-  // program with no word and a temporary file left behind.
-  std::signal(SIGXFSZ, SIG_IGN);
-  if (argc == 2 && std::string_view(argv[1]) == "-h") return Help();  // as ever, besides --help
-  const gulpo::CommandLine line = gulpo::ParseCommandLine({argv + 1, argv + argc}, kOptions);
-  if (!line.Ok()) return Fail(2, line.error + "; see gulpo-sim --help");
-  if (line.operands.size() > 1) return Fail(2, "expected at most one script; see gulpo-sim --help");
-  gulpo::replay::RunOptions options;
-  const char* fontFromEnv = std::getenv("GULPO_FONT");
-  std::string fontFile = fontFromEnv != nullptr ? fontFromEnv : "";
-  for (const gulpo::GivenOption& o : line.options) {
-    if (o.name == "help") return Help();
-    if (o.name == "version") {
-      std::printf("gulpo-sim %s\n", GULPO_VERSION);
-      return 0;
-    }
-    if (o.name == "font") fontFile = o.value;
-    if (o.name == "data-dir") {
-      if (o.value.empty()) return Fail(2, "--data-dir needs a folder; see gulpo-sim --help");
-      options.dataDir = o.value;
-    }
-  }
-  std::string verifyPath, stampPath, maxHours, error;
-  if (!OnlyValue(line, "verify", verifyPath, error) || !OnlyValue(line, "stamp", stampPath, error) ||
-      !OnlyValue(line, "max-hours", maxHours, error)) {
-    return Fail(2, error + "; see gulpo-sim --help");
-  }
-  if (!verifyPath.empty()) {
-    if (!line.operands.empty() || !options.dataDir.empty() || !stampPath.empty()) {
-      return Fail(2, "--verify takes the recording alone; see gulpo-sim --help");
-    }
-    gulpo::replay::VerifyLimits limits;
-    if (!maxHours.empty() && !ReadMaxHours(maxHours, limits.maxGameMs)) {
-      return Fail(2, "--max-hours takes a number of hours above 0, not " + gulpo::replay::Quote(maxHours));
-    }
-    return VerifyRecording(verifyPath, limits);
-  }
-  if (!maxHours.empty()) return Fail(2, "--max-hours goes with --verify; see gulpo-sim --help");
-  if (!stampPath.empty()) {
-    if (!options.dataDir.empty()) return Fail(2, "--stamp takes no --data-dir; see gulpo-sim --help");
-    return StampRecording(line.operands.empty() ? "-" : line.operands.front(), stampPath);
-  }
-  const std::string scriptPath = line.operands.empty() ? "-" : line.operands.front();
-
-  std::string text;
-  if (!gulpo::replay::ReadScript(scriptPath, text, error)) return Fail(2, error);
+// The script at `path` read and parsed whole, its shots checked against the
+// files it must not overwrite; false with `status` when it cannot run.
+bool ReadRunnableScript(const std::string& path, const std::string& dataDir, std::vector<gulpo::replay::Step>& steps,
+                        int& status) {
+  std::string text, error;
+  if (!gulpo::replay::ReadScript(path, text, error)) return status = Fail(2, error), false;
   gulpo::replay::ParsedScript script = gulpo::replay::ParseScript(text);
-  const std::string shownName = scriptPath == "-" ? std::string("standard input") : gulpo::replay::QuotePath(scriptPath);
-  if (!script.Ok()) return Fail(2, shownName + ", " + script.error);
-
+  const std::string shownName = path == "-" ? std::string("standard input") : gulpo::replay::QuotePath(path);
+  if (!script.Ok()) return status = Fail(2, shownName + ", " + script.error), false;
   // The text is done with: a large script keeps only its parsed steps.
   std::string().swap(text);
-  std::vector<gulpo::replay::Step> steps = std::move(script.steps);
-  if (const std::string clash = ShotClash(steps, scriptPath, options.dataDir); !clash.empty()) {
-    return Fail(2, shownName + ", " + clash);
+  steps = std::move(script.steps);
+  if (const std::string clash = ShotClash(steps, path, dataDir); !clash.empty()) {
+    return status = Fail(2, shownName + ", " + clash), false;
   }
+  return true;
+}
+
+// Runs the script at `path`, its trace on standard output.
+int RunScriptFile(const gulpo::SimCommand& command) {
+  std::vector<gulpo::replay::Step> steps;
+  int status = 0;
+  if (!ReadRunnableScript(command.script, command.dataDir, steps, status)) return status;
   const bool shots = std::any_of(steps.begin(), steps.end(),
                                  [](const gulpo::replay::Step& s) { return s.command == gulpo::replay::Command::Shot; });
   // A script without a shot never needs a pixel: its pictures are checked
   // as thoroughly, but keep only their sizes.
   gulpo::Assets assets;
+  std::string error;
   gulpo::FolderPictures pictures(gulpo::ProgramFolder(), shots ? gulpo::Pixels::Kept : gulpo::Pixels::NotKept);
   if (!gulpo::LoadAssets(pictures, assets, error)) {
     return Fail(1, "cannot load the pictures: " + error);
   }
-
+  const char* fontFromEnv = std::getenv("GULPO_FONT");
+  const std::string fontFile = command.font.value_or(fontFromEnv != nullptr ? fontFromEnv : "");
+  gulpo::replay::RunOptions options;
+  options.dataDir = command.dataDir;
   // The trace is written in large blocks; each line is whole before it goes.
   std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   const gulpo::replay::RunResult result = gulpo::replay::RunScript(
       steps, assets, stdout, [&fontFile] { return LabelGlyphs(fontFile); }, options);
   if (result.exitCode != 0) return Fail(result.exitCode, result.error);
   return 0;
+}
+
+int Run(int argc, char** argv) {
+  // Past a file-size limit (ulimit -f) a write fails with "File too large",
+  // which is reported and leaves the old file; the signal would end the
+  // program with no word and a temporary file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const gulpo::SimCommand command = gulpo::ReadSimCommand({argv + 1, argv + argc});
+  if (!command.error.empty()) return Fail(2, command.error);
+  switch (command.mode) {
+    case gulpo::SimCommand::Mode::kHelp: return Help();
+    case gulpo::SimCommand::Mode::kVersion: std::printf("gulpo-sim %s\n", GULPO_VERSION); return 0;
+    case gulpo::SimCommand::Mode::kVerify: {
+      gulpo::replay::VerifyLimits limits;
+      if (command.maxGameMs) limits.maxGameMs = *command.maxGameMs;
+      return VerifyRecording(command.verify, limits);
+    }
+    case gulpo::SimCommand::Mode::kStamp: return StampRecording(command.script, command.stamp);
+    case gulpo::SimCommand::Mode::kRun: break;
+  }
+  return RunScriptFile(command);
 }
 
 }  // namespace

@@ -25,11 +25,10 @@ class Session final : public ScriptPlayer::Outputs {
  public:
   Session(const Assets& assets, Pixels pixels, std::FILE* out, GlyphsMaker glyphs, const RunOptions& options)
       : program_(assets, std::move(glyphs), pixels),
-        trace_(program_.game(), out),
+        trace_(program_.session().State(), out),
         hiscore_(options.dataDir, Warn) {
-    program_.driver().Watch(trace_);
-    GameInfo& game = program_.game().Game;
-    game.HiScore = hiscore_.Load(game.HiScore);
+    program_.session().SetHiScore(hiscore_.Load(program_.session().State().Game.HiScore));
+    program_.session().Watch(trace_);
   }
 
   bool Dump(const Step&) override {
@@ -51,8 +50,7 @@ class Session final : public ScriptPlayer::Outputs {
   // As the game does: a hi score goes to its file once the game is over,
   // and when the program ends.
   void KeepHiScore(bool ending) {
-    const GameInfo& game = program_.game().Game;
-    if (ending || !game.Playing) hiscore_.Offer(game.HiScore, ending);
+    if (const auto score = program_.session().HiScoreToKeep(ending)) hiscore_.Offer(*score, ending);
   }
 
   void WriteState() { trace_.State(program_.Now()); }
@@ -80,7 +78,7 @@ RunResult RunScript(const std::vector<Step>& steps, const Assets& assets, std::F
                                  [](const Step& s) { return s.command == Command::Shot; });
   Session session(assets, shots ? Pixels::Kept : Pixels::NotKept, out, std::move(glyphs), options);
   HeadlessProgram& program = session.program();
-  ScriptPlayer player(steps, program.driver(), program.clock(), session);
+  ScriptPlayer player(steps, program.session(), session);
   player.PlayUntil(ScriptPlayer::kNoLimit);
   session.KeepHiScore(true);
   RunResult& result = session.result();

@@ -71,8 +71,7 @@ class ReplayShow final : public gulpo::PageShow, private gulpo::replay::ScriptPl
       : assets_(std::move(assets)),
         steps_(std::move(steps)),
         program_(assets_, [] { return std::make_unique<gulpo::BakedGlyphs>(gulpo::PageGlyphs()); }),
-        player_(steps_, program_.driver(), program_.clock(), *this) {
-    program_.game().frm.lblReplay.caption = "REPLAY";
+        player_(steps_, program_.session(), *this) {
   }
 
   const gulpo::Frame* AnimationFrame(double nowMs) override {
@@ -84,13 +83,15 @@ class ReplayShow final : public gulpo::PageShow, private gulpo::replay::ScriptPl
       player_.PlayUntil(static_cast<std::int64_t>(target_));
       // A sound the game waited for moved the script's clock: so much
       // further the real one may take it.
-      target_ += static_cast<double>(program_.clock().TakeHeld());
+      target_ += static_cast<double>(program_.session().TakeHeld());
       if (player_.Finished() || program_.Ended()) End();
     } else if (!paused_) {
       endedFor_ += elapsed;
       program_.Wait(static_cast<std::int64_t>(elapsed));  // the attract screen goes on
       if (endedFor_ >= kEndShownMs) return nullptr;
     }
+    // Each frame: a notice (the script turned the sound off) hides it a while.
+    program_.session().ShowReplayCaption(caption_);
     return &program_.Shot();
   }
 
@@ -98,7 +99,7 @@ class ReplayShow final : public gulpo::PageShow, private gulpo::replay::ScriptPl
     if (vk == gulpo::VK_ESCAPE) stopped_ = true;
     if (vk != 'P' || endedFor_ >= 0) return;
     paused_ = !paused_;
-    program_.game().frm.lblReplay.caption = paused_ ? "REPLAY PAUSED" : "REPLAY";
+    caption_ = paused_ ? "REPLAY PAUSED" : "REPLAY";
   }
 
   std::vector<std::string> TakeSounds() override {
@@ -117,15 +118,15 @@ class ReplayShow final : public gulpo::PageShow, private gulpo::replay::ScriptPl
   void End() {
     endedFor_ = 0;
     // A recorded Esc ended the session it came from, not this page.
-    program_.game().frm.unloaded = false;
-    gulpo::ShowAttract(program_.game());
-    program_.game().frm.lblReplay.caption = "REPLAY ENDED";
+    program_.session().BackToAttract();
+    caption_ = "REPLAY ENDED";
   }
 
   gulpo::Assets assets_;
   std::vector<gulpo::replay::Step> steps_;
   gulpo::HeadlessProgram program_;
   gulpo::replay::ScriptPlayer player_;
+  std::string caption_ = "REPLAY";
   double lastMs_ = -1;
   double target_ = 0;      // how far the script's clock may go
   double endedFor_ = -1;   // how long the end has shown; -1: still playing

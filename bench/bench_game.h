@@ -7,6 +7,7 @@
 
 #include "game/assets.h"
 #include "game/cabinet.h"
+#include "frontend/session_parts.h"
 #include "hosts/headless/headless.h"
 
 namespace gulpo::bench {
@@ -30,7 +31,7 @@ struct Snapshot {
 class GameInProgress {
  public:
   GameInProgress();
-  Cabinet& game() { return program_->game(); }
+  Cabinet& game() { return SessionParts::Game(program_->session()); }
   // Back to the first game tick, and the sounds asked for so far dropped.
   void Rewind();
   // What the window does once a frame: take the changed regions.

@@ -82,7 +82,7 @@ class NoOutputs final : public replay::ScriptPlayer::Outputs {
 
 class Quiet final : public Speaker {
  public:
-  std::int64_t Play(Sound, bool) override { return 0; }
+  std::int64_t Play(Sound, SoundWait) override { return 0; }
   void SetMuted(bool) override {}
   bool Muted() const override { return false; }
 };
@@ -97,7 +97,7 @@ void BM_ReplayHourRulesAlone(benchmark::State& state) {
     TickCount count;
     session.Watch(count);
     NoOutputs outputs;
-    replay::ScriptPlayer player(script.steps, session.driver(), session.clock(), outputs);
+    replay::ScriptPlayer player(script.steps, session, outputs);
     player.PlayUntil(replay::ScriptPlayer::kNoLimit);
     ticks += count.ticks;
   }

@@ -4,9 +4,11 @@
 
 #include <cstdio>
 
+#include "files/settings_file.h"
+
 namespace gulpo::board {
 
-bool IsSpeed(std::string_view speed) { return speed == "normal" || speed == "turbo" || speed == "expert"; }
+bool IsSpeed(std::string_view speed) { return IsSpeedName(speed); }
 
 bool EntryFromVerdict(const replay::Verdict& verdict, Submission& out, std::string& why) {
   const replay::VerifiedGame* best = nullptr;

@@ -175,6 +175,38 @@ std::string ProgramFolder() { return DataFolderFor(ExecutableFolder().string(), 
 std::string DataFolder() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
 std::string ConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
 
+FileContents ReadInputUpTo(const std::string& path, std::size_t maxBytes, bool& opened) {
+  FileContents out;
+  const bool fromStdin = path == "-";
+  const int fd = fromStdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  opened = fd >= 0;
+  if (!opened) {
+    out.status = errno == ENOENT ? FileContents::Status::kMissing : FileContents::Status::kUnreadable;
+    out.why = std::strerror(errno);
+    return out;
+  }
+  out.status = FileContents::Status::kRead;
+  char buffer[1 << 16];
+  while (out.bytes.size() <= maxBytes) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      out.status = FileContents::Status::kUnreadable;
+      out.why = std::strerror(errno);
+      break;
+    }
+    if (n == 0) break;
+    out.bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (out.status == FileContents::Status::kRead && out.bytes.size() > maxBytes) {
+    out.status = FileContents::Status::kTooLarge;
+    out.why = "larger than " + std::to_string(maxBytes) + " bytes";
+  }
+  if (out.status != FileContents::Status::kRead) out.bytes.clear();
+  if (!fromStdin) close(fd);
+  return out;
+}
+
 FileContents ReadFileUpTo(const std::string& path, std::size_t maxBytes) {
   FileContents out;
   int fd = -1;

@@ -59,6 +59,13 @@ struct FileContents {
 // `maxBytes`. Never blocks on a pipe, never reads more than maxBytes + 1.
 FileContents ReadFileUpTo(const std::string& path, std::size_t maxBytes);
 
+// Reads what a command line names as its input ("-": standard input),
+// whatever it is, a pipe or a device too, blocking as a command-line tool's
+// input does, up to `maxBytes`: one byte past that it stops (a device may
+// never end) with kTooLarge. `opened` says whether the failure, if any,
+// came after the open; `why` is then the system's own words.
+FileContents ReadInputUpTo(const std::string& path, std::size_t maxBytes, bool& opened);
+
 // The same for the program's own pictures and sounds, of at most
 // kMaxFileBytes. On failure, `why` says what is wrong in words (missing, a
 // folder, a named pipe, a device, a loop of symbolic links, too large, a

@@ -101,16 +101,36 @@ Settings Overridden(Settings s, const SettingsOverride& o) {
   return s;
 }
 
+namespace {
+
+// The speeds by the one name each goes by in the settings, on the command
+// line, in a recording's header and on the board.
+struct SpeedWord {
+  int speed;
+  std::string_view name;
+};
+constexpr SpeedWord kSpeedWords[] = {{1, "normal"}, {2, "turbo"}, {4, "expert"}};
+
+}  // namespace
+
 std::string_view SpeedName(int speed) {
-  return speed == 4 ? "expert" : speed == 2 ? "turbo" : "normal";
+  for (const SpeedWord& w : kSpeedWords) {
+    if (w.speed == speed) return w.name;
+  }
+  return kSpeedWords[0].name;  // the game knows no other speed
 }
 
 std::optional<int> SpeedFromName(std::string_view name) {
   const std::string n = AsciiLower(name);
-  if (n == "normal") return 1;
-  if (n == "turbo") return 2;
-  if (n == "expert") return 4;
+  for (const SpeedWord& w : kSpeedWords) {
+    if (w.name == n) return w.speed;
+  }
   return std::nullopt;
+}
+
+bool IsSpeedName(std::string_view name) {
+  const std::optional<int> speed = SpeedFromName(name);
+  return speed && SpeedName(*speed) == name;
 }
 
 std::optional<bool> GraphicsFromName(std::string_view name) {

@@ -55,6 +55,7 @@ Settings Overridden(Settings s, const SettingsOverride& o);
 // The words used in the file and on the command line.
 std::string_view SpeedName(int speed);               // "normal", "turbo", "expert"
 std::optional<int> SpeedFromName(std::string_view);  // letter case ignored
+bool IsSpeedName(std::string_view);                  // exactly as SpeedName spells it
 std::optional<bool> GraphicsFromName(std::string_view);  // "enhanced" true, "original" false
 std::optional<int> ScaleFromText(std::string_view);  // 1 to kMaxScale
 

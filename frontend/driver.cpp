@@ -55,11 +55,14 @@ void Driver::AfterTick(TimerId id, std::int64_t due) {
 
 void Driver::Key(int code) {
   const std::int64_t t = Now();
+  // The game alone knows whether it stands paused: what this key changed
+  // is read from it before and after, never from a copy that a pause left
+  // outside a key (the attract screen after a replay) would leave behind.
+  const bool pausedBefore = GamePaused(*game_);
   KeyDown(*game_, code);
   if (Ended()) endedByKey_ = true;
   for (DriverObserver* o : observers_) o->OnKey(t, code);
-  if (const bool paused = GamePaused(*game_); paused != paused_) {
-    paused_ = paused;
+  if (const bool paused = GamePaused(*game_); paused != pausedBefore) {
     for (DriverObserver* o : observers_) o->OnPause(t, paused);
   }
   TellEnd();

@@ -129,7 +129,6 @@ class Driver final : public ArrowSink, private TickObserver {
   TickObserver* extra_ = nullptr;
   std::vector<DriverObserver*> observers_;
   bool endedByKey_ = false;
-  bool paused_ = false;  // as the last key left the game
   bool toldEnd_ = false;
   void TellEnd();
 };

@@ -9,30 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "frontend/driver.h"
 #include "frontend/session.h"
-#include "game/cabinet.h"
 
 namespace gulpo {
 
-// What the player's kept files and command line ask a live run to begin
-// with; a replay begins from the game's defaults instead.
-struct StartSettings {
-  bool enhanced = true;
-  Integer speed = 1;  // 1, 2 or 4
-  std::int32_t hiScore = 0;
-};
-
-// The running program, as the loop hands it to its pilot.
+// The running program, as the loop hands it to its pilot: the session it
+// drives, and what a live run starts from.
 struct RunContext {
   Session& session;
-  Cabinet& game;
-  Driver& driver;
-  GameClock& clock;
   StartSettings start;
-
-  RunContext(Session& s, StartSettings settings)
-      : session(s), game(s.game()), driver(s.driver()), clock(s.clock()), start(settings) {}
 };
 
 class Pilot {

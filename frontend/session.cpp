@@ -1,7 +1,11 @@
 #include "frontend/session.h"
 
+#include "frontend/attract.h"
+#include "frontend/mute.h"
 #include "frontend/pause.h"
 #include "frontend/program.h"
+#include "game/form.h"
+#include "game/scoring.h"
 #include "view/scheduler.h"
 
 namespace gulpo {
@@ -44,6 +48,58 @@ void Session::Away() {
   if (!Ended() && game_->Game.Playing && !GamePaused(*game_)) driver_.Key(kKeyP);
 }
 
+bool Session::Paused() const { return GamePaused(*game_); }
+
+void Session::Start(const StartSettings& start) {
+  const GameInfo& game = game_->Game;
+  if (start.hiScore != game.HiScore) driver_.SetHiScore(start.hiScore);
+  if ((game.Enhanced == kTrue) != start.enhanced) driver_.Key(kKeyE);
+  for (int presses = 0; presses < 3 && game.Speed != start.speed; ++presses) driver_.Key(kKeyS);
+}
+
+void Session::SetHiScore(std::int32_t score) { driver_.SetHiScore(score); }
+
+std::optional<std::int32_t> Session::HiScoreToKeep(bool ending) const {
+  if (!ending && game_->Game.Playing) return std::nullopt;
+  return static_cast<std::int32_t>(game_->Game.HiScore);
+}
+
+void Session::ReachScore(std::int32_t score) { SetScore(*game_, score); }
+
+void Session::ShowNotice(const std::string& text) { gulpo::ShowNotice(*game_, text); }
+
+void Session::ShowHelp(const std::string& keys, const std::string& paused) {
+  game_->frm.lblKeys.caption = keys;
+  game_->frm.lblPaused.caption = paused;
+}
+
+std::string Session::HelpCaption() const { return game_->frm.lblKeys.caption; }
+std::string Session::PausedCaption() const { return game_->frm.lblPaused.caption; }
+
+void Session::PassTo(std::int64_t until, bool coalesce) { driver_.Pass(until, coalesce); }
+
+void Session::RecordedKey(int code) { driver_.Key(code); }
+
+void Session::ShowReplayCaption(const std::string& caption) {
+  Window& w = game_->frm;
+  w.lblReplay.caption = caption;
+  // A notice (the script turned the sound off) takes the caption's place a while.
+  w.lblReplay.visible = !w.lblNotice.visible;
+}
+
+void Session::BackToAttract() {
+  game_->frm.unloaded = false;
+  ShowAttract(*game_);
+}
+
+void Session::ShowWatchAgain(const std::string& keys, const std::string& invite) {
+  Window& w = game_->frm;
+  w.lblKeys.caption = keys;
+  w.lblInsert.caption = invite;
+  w.lblCoins.caption.clear();
+  w.lblPlayers.caption.clear();
+}
+
 void Session::UseText(TextRenderer& text) {
   composer_ = std::make_unique<Composer>(text);
   if (!frame_) frame_ = std::make_unique<Frame>();
@@ -55,10 +111,10 @@ const std::vector<Rect>& Session::Refresh() {
   return composer_->Update(game_->frm, *frame_);
 }
 
-void Session::PlaySound(Sound sound, int flag) {
+void Session::PlaySound(Sound sound, SoundWait wait) {
   driver_.Sounded(sound);
-  const std::int64_t held = speaker_->Play(sound, flag == SND_SYNC);
-  if (flag == SND_SYNC) clock_.SoundHeld(held);
+  const std::int64_t held = speaker_->Play(sound, wait);
+  if (wait == SND_SYNC) clock_.SoundHeld(held);
 }
 
 }  // namespace gulpo

@@ -5,10 +5,16 @@
 // gulpo-sim and the tests) drives the game only through a Session, so the
 // same inputs at the same times give the same game, trace and recording on
 // any of them. host/host.h states the order of calls a host makes.
+//
+// A host reaches the game only through the verbs below: it reads the game
+// through State() and changes it only as a player, a script or the program
+// around the game would. The parts themselves are for tests and benchmarks
+// alone (frontend/session_parts.h).
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "frontend/driver.h"
@@ -32,6 +38,14 @@ struct SessionOptions {
   // Whether the time a waiting sound holds the game moves the game's clock
   // (a host with a real clock), or nothing does unless a script says so.
   bool measureHolds = false;
+};
+
+// What the player's kept files and command line ask a live run to begin
+// with; a replay begins from the game's defaults instead.
+struct StartSettings {
+  bool enhanced = true;
+  Integer speed = 1;  // 1, 2 or 4
+  std::int32_t hiScore = 0;
 };
 
 class Session final : private Host {
@@ -85,17 +99,71 @@ class Session final : private Host {
   void Watch(DriverObserver& observer) { driver_.Watch(observer); }
   void Unwatch(const DriverObserver& observer) { driver_.Unwatch(observer); }
 
-  // The parts, for what plays a script or starts a run from saved settings.
-  Cabinet& game() { return *game_; }
-  const Cabinet& game() const { return *game_; }
-  Driver& driver() { return driver_; }
-  GameClock& clock() { return clock_; }
-  const KeyLatch& keys() const { return keys_; }
+  // ---- What the game shows, read only (a trace's dumps, a page's state,
+  // the settings to save).
+  const Cabinet& State() const { return *game_; }
+  // Whether a game stands paused.
+  bool Paused() const;
+  // Whether the arrow `vk` is held down.
+  bool ArrowDown(int vk) const { return keys_.Down(vk); }
+  // Whether the program ended on a key (Esc), not from outside.
+  bool EndedByKey() const { return driver_.EndedByKey(); }
   bool Muted() const override { return speaker_->Muted(); }
 
+  // ---- Starting and keeping
+  // What was saved or asked for comes in as the E and S keys bring it, and
+  // the saved hi score as such, so a recording and a trace hold them too.
+  void Start(const StartSettings& start);
+  // The hi score as the saved one (or a script) gives it.
+  void SetHiScore(std::int32_t score);
+  // The hi score to keep in the player's file now: once a game is over,
+  // and whatever it is when the program ends (`ending`); nothing while a
+  // game is on.
+  std::optional<std::int32_t> HiScoreToKeep(bool ending) const;
+  // The score reached as if the player had played that far (a page's test
+  // hook), the hi score following it as play would move it.
+  void ReachScore(std::int32_t score);
+
+  // ---- Captions the program around the game shows
+  // A second's notice in the score line (the volume, the sound turned off).
+  void ShowNotice(const std::string& text);
+  // The help line, and the caption over a paused game (a page on a touch
+  // screen speaks of buttons, not keys).
+  void ShowHelp(const std::string& keys, const std::string& paused);
+  std::string HelpCaption() const;
+  std::string PausedCaption() const;
+
+  // ---- Replays: a script drives the session
+  // Fires every tick due up to `until` and moves the clock there; with
+  // `coalesce` a timer that fell behind ticks once (a recorded catch-up).
+  void PassTo(std::int64_t until, bool coalesce);
+  // A key-down line of a script: unlike Key, an arrow's code goes through
+  // as a key, as an old recording's "key CODE:37" line does.
+  void RecordedKey(int code);
+  // The next waiting sound holds the clock `ms`, whatever it measures.
+  void HoldNextSound(std::int64_t ms) { clock_.HoldNext(ms); }
+  // How far waiting sounds moved the clock since the last call.
+  std::int64_t TakeHeld() { return clock_.TakeHeld(); }
+  // How long waiting sounds really held the program since the last call.
+  std::int64_t TakeMeasured() { return clock_.TakeMeasured(); }
+  // A replay played N times as fast holds the program 1/N of a waiting
+  // sound (0: not at all); 1 for a live game.
+  void PaceHolds(int times) { clock_.PaceHolds(times); }
+  int HoldPace() const { return clock_.HoldPace(); }
+  // A replay's caption ("REPLAY", its pace); a notice showing hides it.
+  void ShowReplayCaption(const std::string& caption);
+  // The replay ended: the attract screen comes back (a recorded Esc ended
+  // the session it came from, not this program).
+  void BackToAttract();
+  // The attract screen after a replay invites no coins: its help line and
+  // invitation say what the watcher's keys do.
+  void ShowWatchAgain(const std::string& keys, const std::string& invite);
+
  private:
+  friend struct SessionParts;  // tests and benchmarks only
+
   // What the game asks of its host, answered by the session.
-  void PlaySound(Sound sound, int flag) override;
+  void PlaySound(Sound sound, SoundWait wait) override;
   std::int16_t GetAsyncKeyState(int vk) override { return keys_.Query(vk); }
   std::int64_t NowMs() const override { return clock_.NowMs(); }
   void SetMuted(bool muted) override { speaker_->SetMuted(muted); }

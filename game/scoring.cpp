@@ -11,7 +11,17 @@ void AddScore(Cabinet& g, Long points) {
   for (const Long threshold : {10000, 50000, 100000}) {
     if (g.Player.Score >= threshold && g.Player.Score - points < threshold) AwardExtraLife(g);
   }
+  ShowScore(g);
+}
+
+void SetScore(Cabinet& g, Long score) {
+  g.Player.Score = score;
+  ShowScore(g);
+}
+
+void ShowScore(Cabinet& g) {
   g.frm.lblScore.caption = std::to_string(g.Player.Score);
+  // The hi score follows the score past it, label and all.
   if (g.Player.Score > g.Game.HiScore) {
     g.Game.HiScore = g.Player.Score;
     g.frm.lblHiscore.caption = std::to_string(g.Game.HiScore);

@@ -32,7 +32,8 @@
 // own clock has passed the hold, then goes on from step 1.
 // Observers (frontend/driver.h's DriverObserver) see ticks, keys, arrows,
 // holds, sounds, pauses and the end: a trace, a recording or a test.
-// hosts/headless is the smallest host and the template; hosts/README.md
+// hosts/template is the pattern for a new host, hosts/headless the smallest
+// one; hosts/README.md
 // says how to add one.
 
 #include <array>
@@ -121,9 +122,14 @@ inline constexpr std::array<SoundFile, kSoundFileCount> kSoundFiles = [] {
   return files;
 }();
 
-// Arguments of PlaySound's second parameter.
-inline constexpr int SND_SYNC = 0;   // return when the sound has finished
-inline constexpr int SND_ASYNC = 1;  // start it and return at once
+// Whether the game waits for a sound to finish: the one way it is said,
+// from the rules that ask for a sound down to the device that plays it.
+enum class SoundWait {
+  kUntilEnd,  // return when the sound has finished (the game stands still)
+  kNo,        // start it and return at once
+};
+inline constexpr SoundWait SND_SYNC = SoundWait::kUntilEnd;
+inline constexpr SoundWait SND_ASYNC = SoundWait::kNo;
 
 // The longest any host holds the game for a synchronous sound, however long
 // the sound: the game stands still meanwhile, and the player must not wait
@@ -206,11 +212,11 @@ class Speaker {
  public:
   virtual ~Speaker() = default;
   // Starts the sound (unheard while muted, silent when its file is missing
-  // or broken). With `wait` the game waits for it: returns how long that
+  // or broken). With SND_SYNC the game waits for it: returns how long that
   // holds the game, in milliseconds, at most kLongestHoldMs: how long the
   // call blocked (the window), how long the host will hold the game without
   // blocking (the page), or 0 (a host without time of its own).
-  virtual std::int64_t Play(Sound sound, bool wait) = 0;
+  virtual std::int64_t Play(Sound sound, SoundWait wait) = 0;
   // All sound off (sounds playing fall silent) or back on.
   virtual void SetMuted(bool muted) = 0;
   virtual bool Muted() const = 0;
@@ -222,7 +228,7 @@ class Host {
  public:
   virtual ~Host() = default;
   // Plays the sound; with SND_SYNC the game's clock reads its end after.
-  virtual void PlaySound(Sound sound, int flag) = 0;
+  virtual void PlaySound(Sound sound, SoundWait wait) = 0;
   // Non-zero when the key is down now or was pressed since the last query.
   virtual std::int16_t GetAsyncKeyState(int vk) = 0;
   // Milliseconds on the game's clock, 0 right after the load event.

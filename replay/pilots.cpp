@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "files/kept_replays.h"
+#include "files/settings_file.h"
 #include "frontend/attract.h"
 #include "game/form.h"
 
@@ -15,22 +16,6 @@ namespace {
 constexpr std::int64_t kLongestLatenessMs = 100;
 
 
-std::string SpeedName(Integer speed) {
-  switch (speed) {
-    case 2: return "turbo";
-    case 4: return "expert";
-    default: return "normal";
-  }
-}
-
-// What was saved or asked for comes in as the E and S keys bring it (and the
-// saved hi score as such), so a recording and a trace hold it too.
-void StartAsSaved(RunContext& run) {
-  const GameInfo& game = run.game.Game;
-  if (run.start.hiScore != game.HiScore) run.driver.SetHiScore(run.start.hiScore);
-  if ((game.Enhanced == kTrue) != run.start.enhanced) run.driver.Key(kKeyE);
-  for (int presses = 0; presses < 3 && game.Speed != run.start.speed; ++presses) run.driver.Key(kKeyS);
-}
 
 // Both files are tried; each failure is one line of `error`.
 void AddError(std::string& error, const std::string& more) {
@@ -103,31 +88,29 @@ PartFile::Opened LivePilot::Prepare(std::string& error) {
 
 void LivePilot::Start(RunContext& run) {
   if (trace_) {
-    run.driver.Watch(trace_->Attach(run.game));
+    run.session.Watch(trace_->Attach(run.session.State()));
     trace_->writer().Tap(&recording_->stamp());
   } else {
-    digest_ = std::make_unique<TraceWriter>(run.game, nullptr);
+    digest_ = std::make_unique<TraceWriter>(run.session.State(), nullptr);
     digest_->Tap(&recording_->stamp());
-    run.driver.Watch(*digest_);
+    run.session.Watch(*digest_);
   }
-  run.driver.Watch(*recording_);
-  // The real time a waiting sound holds the game is the game's time too.
-  run.clock.MeasureHolds(true);
-  StartAsSaved(run);
+  run.session.Watch(*recording_);
+  run.session.Start(run.start);
   RecordingHeader header = options_.header;
-  header.graphics = run.game.Game.Enhanced == kTrue ? "enhanced" : "original";
-  header.speed = SpeedName(run.game.Game.Speed);
+  header.graphics = run.session.State().Game.Enhanced == kTrue ? "enhanced" : "original";
+  header.speed = std::string(SpeedName(run.session.State().Game.Speed));
   recording_->Begin(header);
 }
 
 void LivePilot::Advance(RunContext& run, std::int64_t wallMs) {
   // One pass is one catch-up line of the recording, which holds at most this.
-  run.session.Advance(std::min(wallMs, run.driver.Now() + kMaxWaitMs));
+  run.session.Advance(std::min(wallMs, run.session.Now() + kMaxWaitMs));
   recording_->SaveWhenDue(wallMs);
 }
 
 std::optional<std::int64_t> LivePilot::NextWake(const RunContext& run, std::int64_t /*wallMs*/) const {
-  std::optional<std::int64_t> wake = EarliestDue(run.game.frm);  // the game's clock runs on the real one
+  std::optional<std::int64_t> wake = run.session.NextDue();  // the game's clock runs on the real one
   // A paused game waits for the player, the recording not: it is saved each second.
   if (!options_.recordPath.empty()) {
     wake = std::min(wake.value_or(recording_->NextSaveAt()), recording_->NextSaveAt());
@@ -138,18 +121,18 @@ std::optional<std::int64_t> LivePilot::NextWake(const RunContext& run, std::int6
 bool LivePilot::Finish(RunContext& run, std::string& error) {
   bool ok = true;
   std::string why;
-  if (trace_ && !trace_->Finish(run.driver, why)) {
+  if (trace_ && !trace_->Finish(run.session, why)) {
     ok = false;
     AddError(error, why);
   }
   if (digest_) {
     // The closing state lines, as the trace file ends: the stamp digests the whole trace.
-    if (!run.driver.EndedByKey()) digest_->State(run.driver.Now());
-    digest_->State(run.driver.Now());
-    run.driver.Unwatch(*digest_);
+    if (!run.session.EndedByKey()) digest_->State(run.session.Now());
+    digest_->State(run.session.Now());
+    run.session.Unwatch(*digest_);
   }
   why.clear();
-  if (!recording_->Finish(PlayersOf(run.game), why)) {
+  if (!recording_->Finish(PlayersOf(run.session.State()), why)) {
     ok = false;
     AddError(error, why);
   }
@@ -168,7 +151,7 @@ void LivePilot::KeepGames(const RunContext& run) {
     std::fprintf(stderr, "gulpo: warning: cannot keep the last game in %s: %s\n", options_.keptFolder.c_str(),
                  why.c_str());
   }
-  const std::int64_t hiScore = run.game.Game.HiScore;
+  const std::int64_t hiScore = run.session.State().Game.HiScore;
   if (hiScore <= run.start.hiScore) return;
   if (!kept.KeepBest(recording_->Text(), hiScore, KeptReplays::When(options_.startedAt), why)) {
     std::fprintf(stderr, "gulpo: warning: cannot keep the hi score's game in %s: %s\n",
@@ -183,17 +166,15 @@ PartFile::Opened ReplayPilot::Prepare(std::string& error) {
 }
 
 void ReplayPilot::Start(RunContext& run) {
-  if (trace_) run.driver.Watch(trace_->Attach(run.game));
-  run.driver.Watch(*this);
-  // A waiting sound holds the game's clock only as long as the script says.
-  run.clock.MeasureHolds(false);
-  run.clock.PaceHolds(controls_.speed());
-  driver_ = &run.driver;
+  if (trace_) run.session.Watch(trace_->Attach(run.session.State()));
+  run.session.Watch(*this);
+  run.session.PaceHolds(controls_.speed());
+  session_ = &run.session;
   if (options_.scriptText.empty()) {
-    player_ = std::make_unique<ScriptPlayer>(options_.steps, run.driver, run.clock, *this);
+    player_ = std::make_unique<ScriptPlayer>(options_.steps, run.session, *this);
   } else {
     pieces_ = std::make_unique<ScriptPieces>(options_.scriptText);
-    player_ = std::make_unique<ScriptPlayer>(*pieces_, run.driver, run.clock, *this);
+    player_ = std::make_unique<ScriptPlayer>(*pieces_, run.session, *this);
   }
   ShowCaption(run, 0);
   plannedWake_ = WakeAfter(run);
@@ -204,13 +185,13 @@ void ReplayPilot::Advance(RunContext& run, std::int64_t wallMs) {
   // a little past it. A sound the game waited for held the real clock too;
   // the script already says how far that moved the game's.
   const std::int64_t planned = plannedWake_ ? std::max<std::int64_t>(*plannedWake_ - lastWall_, 0) : 0;
-  const std::int64_t real = wallMs - lastWall_ - run.clock.TakeMeasured();
+  const std::int64_t real = wallMs - lastWall_ - run.session.TakeMeasured();
   lastWall_ = wallMs;
   if (!controls_.paused()) target_ += std::clamp<std::int64_t>(real, 0, planned + kLongestLatenessMs) * Speed();
   if (!ended_) {
     PlayTo(run, target_);
-  } else if (target_ > run.driver.Now()) {
-    run.driver.Pass(target_, /*coalesce=*/false);  // the attract screen goes on
+  } else if (target_ > run.session.Now()) {
+    run.session.PassTo(target_, /*coalesce=*/false);  // the attract screen goes on
   }
   ShowCaption(run, wallMs);
   plannedWake_ = WakeAfter(run);
@@ -225,16 +206,9 @@ void ReplayPilot::PlayTo(RunContext& run, std::int64_t until) {
 }
 
 void ReplayPilot::ShowCaption(RunContext& run, std::int64_t wallMs) {
-  Window& w = run.game.frm;
-  w.lblReplay.caption = controls_.Caption(ended_, wallMs);
-  // A notice (the script turned the sound off) takes the caption's place a while.
-  w.lblReplay.visible = !w.lblNotice.visible;
-  if (!ended_) return;
+  run.session.ShowReplayCaption(controls_.Caption(ended_, wallMs));
   // The attract screen invites no coins: the keys that work say what they do.
-  w.lblKeys.caption = kReplayAgainHelp;
-  w.lblInsert.caption = kReplayAgainInvite;
-  w.lblCoins.caption.clear();
-  w.lblPlayers.caption.clear();
+  if (ended_) run.session.ShowWatchAgain(kReplayAgainHelp, kReplayAgainInvite);
 }
 
 std::optional<std::int64_t> ReplayPilot::NextWake(const RunContext& /*run*/, std::int64_t /*wallMs*/) const {
@@ -244,7 +218,7 @@ std::optional<std::int64_t> ReplayPilot::NextWake(const RunContext& /*run*/, std
 std::optional<std::int64_t> ReplayPilot::WakeAfter(const RunContext& run) const {
   if (controls_.paused()) return std::nullopt;
   std::optional<std::int64_t> next;
-  if (const auto due = EarliestDue(run.game.frm); due && *due > target_) next = due;
+  if (const auto due = run.session.NextDue(); due && *due > target_) next = due;
   if (!ended_) {
     const std::int64_t stop = player_->NextStop();
     if (stop <= target_) return lastWall_;  // a line is ready now
@@ -270,7 +244,7 @@ void ReplayPilot::WatcherKey(RunContext& run, int vk, bool repeat, std::int64_t 
   const WatchAction action = WatchActionFor(vk);
   if (action == WatchAction::kAgain && ended_) {
     again_ = true;
-    QuitGame(run.game);  // the window closes, and the replay begins anew
+    run.session.Quit();  // the window closes, and the replay begins anew
     return;
   }
   if (ended_ || action == WatchAction::kNone || action == WatchAction::kAgain) return;
@@ -287,7 +261,7 @@ void ReplayPilot::WatcherKey(RunContext& run, int vk, bool repeat, std::int64_t 
       if (repeat) return;
       if (!controls_.paused()) Advance(run, wallMs);  // up to now at the old pace
       action == WatchAction::kFaster ? controls_.Faster() : controls_.Slower();
-      run.clock.PaceHolds(controls_.speed());
+      run.session.PaceHolds(controls_.speed());
       break;
     case WatchAction::kJump:
       if (!repeat) Jump(run, wallMs);
@@ -306,21 +280,21 @@ void ReplayPilot::StepOneTick(RunContext& run) {
   std::int64_t to = target_;
   if (player_->NextStop() > target_) {
     to = player_->NextStop();
-    if (const auto due = EarliestDue(run.game.frm); due && *due > target_) to = std::min(to, *due);
+    if (const auto due = run.session.NextDue(); due && *due > target_) to = std::min(to, *due);
   }
   PlayTo(run, to);
 }
 
 void ReplayPilot::Jump(RunContext& run, std::int64_t wallMs) {
   if (!controls_.paused()) Advance(run, wallMs);
-  run.clock.PaceHolds(0);
+  run.session.PaceHolds(0);
   PlayTo(run, target_ + ReplayControls::kJumpMs);
-  run.clock.PaceHolds(controls_.speed());
+  run.session.PaceHolds(controls_.speed());
   controls_.Jumped(wallMs);
 }
 
 bool ReplayPilot::Dump(const Step& /*step*/) {
-  if (trace_) trace_->writer().State(driver_->Now());
+  if (trace_) trace_->writer().State(session_->Now());
   return true;
 }
 
@@ -329,14 +303,13 @@ bool ReplayPilot::Shot(const Step& /*step*/) { return true; }
 void ReplayPilot::EndReplay(RunContext& run) {
   ended_ = true;
   if (trace_) {
-    traceOk_ = trace_->FinishScript(run.driver, traceError_);
-    run.driver.Unwatch(trace_->writer());
+    traceOk_ = trace_->FinishScript(run.session, traceError_);
+    run.session.Unwatch(trace_->writer());
     trace_.reset();
   }
   // A recorded Esc ended the session it came from, not this window.
-  run.game.frm.unloaded = false;
-  ShowAttract(run.game);
-  run.clock.PaceHolds(1);
+  run.session.BackToAttract();
+  run.session.PaceHolds(1);
   controls_.SetPaused(false);
   ShowCaption(run, lastWall_);
 }
@@ -354,8 +327,8 @@ ReplayOptions ReplayPilot::OptionsToWatchAgain() {
 bool ReplayPilot::Finish(RunContext& run, std::string& error) {
   if (trace_) {
     // Quit before the script's end: the trace ends where the replay stood.
-    traceOk_ = trace_->FinishScript(run.driver, traceError_);
-    run.driver.Unwatch(trace_->writer());
+    traceOk_ = trace_->FinishScript(run.session, traceError_);
+    run.session.Unwatch(trace_->writer());
     trace_.reset();
   }
   if (!traceOk_) error = traceError_;

@@ -137,7 +137,7 @@ class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public Dri
   std::unique_ptr<ScriptPieces> pieces_;  // when the options give the script's text
   std::unique_ptr<ScriptPlayer> player_;
   std::unique_ptr<TraceFile> trace_;
-  const Driver* driver_ = nullptr;
+  const Session* session_ = nullptr;
   std::int64_t target_ = 0;     // how far the script's clock may go
   std::int64_t lastWall_ = 0;
   std::optional<std::int64_t> plannedWake_;

@@ -7,7 +7,7 @@ bool ScriptPlayer::PlayUntil(std::int64_t target) {
     const Step& step = *source_->At(next_);
     if (!Run(step, target)) return true;
     ++next_;
-    if (driver_->Ended()) stopped_ = true;
+    if (session_->Ended()) stopped_ = true;
     outputs_->AfterLine();
   }
   return false;
@@ -42,11 +42,11 @@ bool ScriptPlayer::Run(const Step& step, std::int64_t target) {
       if (scriptNow_ + step.value > target) return false;
       PassTo(scriptNow_ + step.value, /*coalesce=*/true);
       return true;
-    case Command::Hold: clock_->HoldNext(step.value); return true;
-    case Command::HiScore: driver_->SetHiScore(static_cast<std::int32_t>(step.value)); return true;
-    case Command::Key: driver_->Key(static_cast<int>(step.value)); return true;
-    case Command::Press: driver_->Press(static_cast<int>(step.value)); return true;
-    case Command::Release: driver_->Release(static_cast<int>(step.value)); return true;
+    case Command::Hold: session_->HoldNextSound(step.value); return true;
+    case Command::HiScore: session_->SetHiScore(static_cast<std::int32_t>(step.value)); return true;
+    case Command::Key: session_->RecordedKey(static_cast<int>(step.value)); return true;
+    case Command::Press: session_->Arrow(static_cast<int>(step.value), true); return true;
+    case Command::Release: session_->Arrow(static_cast<int>(step.value), false); return true;
     case Command::Dump:
       if (!outputs_->Dump(step)) stopped_ = true;
       return true;
@@ -58,7 +58,7 @@ bool ScriptPlayer::Run(const Step& step, std::int64_t target) {
 }
 
 void ScriptPlayer::PassTo(std::int64_t until, bool coalesce) {
-  driver_->Pass(until, coalesce);
+  session_->PassTo(until, coalesce);
   scriptNow_ = until;
 }
 

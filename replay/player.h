@@ -1,5 +1,5 @@
 #pragma once
-// Plays a parsed script through a Driver. gulpo-sim plays it at once, the
+// Plays a parsed script through a Session. gulpo-sim plays it at once, the
 // window at the pace of its real clock; both take the very same steps, so
 // the game does the same in either.
 //
@@ -14,7 +14,7 @@
 #include <limits>
 #include <vector>
 
-#include "frontend/driver.h"
+#include "frontend/session.h"
 #include "replay/script.h"
 
 namespace gulpo::replay {
@@ -44,13 +44,11 @@ class ScriptPlayer {
 
   static constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
 
-  // All four must outlive the player.
-  ScriptPlayer(const std::vector<Step>& steps, Driver& driver, GameClock& clock, Outputs& outputs)
-      : whole_(steps), source_(&whole_), driver_(&driver), clock_(&clock), outputs_(&outputs),
-        scriptNow_(driver.Now()) {}
-  ScriptPlayer(const StepSource& source, Driver& driver, GameClock& clock, Outputs& outputs)
-      : whole_(kNoSteps), source_(&source), driver_(&driver), clock_(&clock), outputs_(&outputs),
-        scriptNow_(driver.Now()) {}
+  // All three must outlive the player.
+  ScriptPlayer(const std::vector<Step>& steps, Session& session, Outputs& outputs)
+      : whole_(steps), source_(&whole_), session_(&session), outputs_(&outputs), scriptNow_(session.Now()) {}
+  ScriptPlayer(const StepSource& source, Session& session, Outputs& outputs)
+      : whole_(kNoSteps), source_(&source), session_(&session), outputs_(&outputs), scriptNow_(session.Now()) {}
   ScriptPlayer(const ScriptPlayer&) = delete;  // it points into itself
   ScriptPlayer& operator=(const ScriptPlayer&) = delete;
 
@@ -82,8 +80,7 @@ class ScriptPlayer {
 
   WholeScript whole_;
   const StepSource* source_;
-  Driver* driver_;
-  GameClock* clock_;
+  Session* session_;
   Outputs* outputs_;
   std::size_t next_ = 0;
   std::int64_t scriptNow_;  // the script's clock: see the note at the top

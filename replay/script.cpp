@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 
+#include "files/files.h"
 #include "host/host.h"
 
 namespace gulpo::replay {
@@ -259,36 +261,22 @@ ParsedScript ParseScript(std::string_view text) {
 }
 
 bool ReadScript(const std::string& path, std::string& text, std::string& error) {
-  const bool fromStdin = path == "-";
-  std::FILE* in = fromStdin ? stdin : std::fopen(path.c_str(), "rb");
-  const std::string shown = fromStdin ? std::string("on standard input") : QuotePath(path);
-  if (in == nullptr) {
-    error = "cannot open the script " + shown + ": " + std::strerror(errno);
-    return false;
-  }
+  const std::string shown = path == "-" ? std::string("on standard input") : QuotePath(path);
+  // A pipe or a device may never end (/dev/zero): the reader stops one byte
+  // past the limit.
+  bool opened = false;
+  FileContents in = ReadInputUpTo(path, kMaxScriptBytes, opened);
   text.clear();
-  char buffer[1 << 16];
-  std::size_t got = 0;
-  bool tooLarge = false;
-  // A pipe or a device may never end (/dev/zero): stop one byte past the limit.
-  while (!tooLarge && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-    text.append(buffer, got);
-    tooLarge = text.size() > kMaxScriptBytes;
+  switch (in.status) {
+    case FileContents::Status::kRead: text = std::move(in.bytes); return true;
+    case FileContents::Status::kTooLarge:
+      error = "the script " + shown + " is larger than " + std::to_string(kMaxScriptBytes / (1024 * 1024)) +
+              " MiB";
+      return false;
+    default:
+      error = (opened ? "cannot read the script " : "cannot open the script ") + shown + ": " + in.why;
+      return false;
   }
-  const bool failed = !tooLarge && std::ferror(in) != 0;
-  const int why = errno;
-  if (!fromStdin) std::fclose(in);
-  if (tooLarge) {
-    text.clear();
-    error = "the script " + shown + " is larger than " + std::to_string(kMaxScriptBytes / (1024 * 1024)) +
-            " MiB";
-    return false;
-  }
-  if (failed) {
-    error = "cannot read the script " + shown + ": " + std::strerror(why);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace gulpo::replay

@@ -60,13 +60,13 @@ TraceWriter& TraceFile::Attach(const Cabinet& game) {
   return *writer_;
 }
 
-bool TraceFile::Finish(const Driver& driver, std::string& error) {
-  if (!driver.EndedByKey()) writer_->State(driver.Now());
-  return FinishScript(driver, error);
+bool TraceFile::Finish(const Session& session, std::string& error) {
+  if (!session.EndedByKey()) writer_->State(session.Now());
+  return FinishScript(session, error);
 }
 
-bool TraceFile::FinishScript(const Driver& driver, std::string& error) {
-  writer_->State(driver.Now());
+bool TraceFile::FinishScript(const Session& session, std::string& error) {
+  writer_->State(session.Now());
   writer_->Flush();
   if (writer_->error() != 0) file_.WriteFailed(writer_->error());
   return file_.Commit(error);

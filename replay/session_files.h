@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/driver.h"
+#include "frontend/session.h"
 #include "game/cabinet.h"
 #include "replay/part_file.h"
 #include "replay/recorder.h"
@@ -78,9 +79,9 @@ class TraceFile {
   // The closing state lines, as gulpo-sim writes them for the session's
   // recording (its last `dump`, unless Esc ended the run before it, and the
   // final state), then the file in place.
-  bool Finish(const Driver& driver, std::string& error);
+  bool Finish(const Session& session, std::string& error);
   // The final state only: a replay's trace ends where its script did.
-  bool FinishScript(const Driver& driver, std::string& error);
+  bool FinishScript(const Session& session, std::string& error);
 
  private:
   PartFile file_;

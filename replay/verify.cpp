@@ -28,7 +28,7 @@ constexpr std::int64_t kChunkMs = 1000;  // the replay looks up this often to st
 // far as the recording's hold lines say.
 class NoSpeaker final : public Speaker {
  public:
-  std::int64_t Play(Sound, bool) override { return 0; }
+  std::int64_t Play(Sound, SoundWait) override { return 0; }
   void SetMuted(bool m) override { muted_ = m; }
   bool Muted() const override { return muted_; }
 
@@ -450,14 +450,14 @@ Verdict Verify(std::string_view recording, const Assets& assets, const VerifyLim
   }
   NoSpeaker speaker;
   Session session(assets, speaker, SessionOptions{.pixels = Pixels::NotKept});
-  TraceWriter trace(session.game(), nullptr);
+  TraceWriter trace(session.State(), nullptr);
   TraceOutputs outputs(trace, session, /*dumps=*/true);
   Checker checker(stamp, script.steps, outputs, CountLines(recording));
   trace.Tap(&checker);
-  GameWatch watch(session.game(), trace);
+  GameWatch watch(session.State(), trace);
   session.Watch(trace);
   session.Watch(watch);
-  ScriptPlayer player(script.steps, session.driver(), session.clock(), outputs);
+  ScriptPlayer player(script.steps, session, outputs);
   // In pieces, to stop as soon as it departs; a wait cut in pieces fires the very ticks it fires whole.
   for (std::int64_t target = 0; !checker.stopped();) {
     target = std::max(target + kChunkMs, player.NextStop());
@@ -465,7 +465,7 @@ Verdict Verify(std::string_view recording, const Assets& assets, const VerifyLim
   }
   if (!checker.stopped()) trace.State(session.Now());  // the closing state line, as gulpo-sim writes it
   watch.Finish();
-  checker.Finish(session.game(), ClaimsDigest(stamp.version, stamp.date, stamp.graphics, stamp.speed, stamp.Rules()));
+  checker.Finish(session.State(), ClaimsDigest(stamp.version, stamp.date, stamp.graphics, stamp.speed, stamp.Rules()));
 
   Verdict v = checker.verdict();
   v.version = stamp.version;
@@ -539,21 +539,21 @@ bool ReadRecordingFile(const std::string& path, std::size_t maxBytes, std::strin
 std::string StampScript(const std::vector<Step>& steps, const Assets& assets, RecordingHeader header, int format) {
   NoSpeaker speaker;
   Session session(assets, speaker, SessionOptions{.pixels = Pixels::NotKept});
-  TraceWriter trace(session.game(), nullptr);
+  TraceWriter trace(session.State(), nullptr);
   TraceStamp stamp(format);
   trace.Tap(&stamp);
   ScriptRecorder recorder;
-  GameWatch watch(session.game(), trace);
+  GameWatch watch(session.State(), trace);
   session.Watch(trace);
   session.Watch(recorder);
   session.Watch(watch);
   TraceOutputs outputs(trace, session, /*dumps=*/false);
-  ScriptPlayer player(steps, session.driver(), session.clock(), outputs);
+  ScriptPlayer player(steps, session, outputs);
   player.PlayUntil(ScriptPlayer::kNoLimit);
   // As the window ends its recording: the time up to the end and a dump
   // (which a replay ended by Esc never reaches), then gulpo-sim's closing state.
   recorder.Finish();
-  if (!session.driver().EndedByKey()) trace.State(session.Now());
+  if (!session.EndedByKey()) trace.State(session.Now());
   trace.State(session.Now());
   watch.Finish();
   stamp.Close();
@@ -561,7 +561,7 @@ std::string StampScript(const std::vector<Step>& steps, const Assets& assets, Re
   header.speed = watch.speed();
   stamp.Claims(HeaderClaims(header));
   StampResult result = stamp.Result();
-  result.players = PlayersOf(session.game());
+  result.players = PlayersOf(session.State());
   std::string text = HeaderText(header);
   if (format == 1) {
     text.replace(text.find("recording: ") + 11, 1, "1");

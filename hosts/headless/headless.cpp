@@ -1,5 +1,7 @@
 #include "hosts/headless/headless.h"
 
+#include <limits>
+
 namespace gulpo {
 namespace {
 
@@ -14,16 +16,13 @@ class NoGlyphs final : public GlyphSource {
 }  // namespace
 
 HeadlessProgram::HeadlessProgram(const Assets& assets, GlyphsMaker glyphs, Pixels pixels)
-    : session_(std::make_unique<Session>(assets, speaker_, SessionOptions{.pixels = pixels})),
+    : session_(std::make_unique<Session>(
+          assets, speaker_, SessionOptions{.pixels = pixels, .catchUpAfterMs = std::numeric_limits<std::int64_t>::max()})),
       makeGlyphs_(std::move(glyphs)) {
   session_->Watch(sounds_);
 }
 
 HeadlessProgram::~HeadlessProgram() = default;
-
-void HeadlessProgram::Wait(std::int64_t ms, TickObserver* observer) {
-  driver().Pass(Now() + ms, /*coalesce=*/false, observer);
-}
 
 const Frame& HeadlessProgram::Shot() {
   if (!text_) {

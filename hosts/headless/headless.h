@@ -1,10 +1,11 @@
 #pragma once
-// The host with no devices, and the template for a new host: a session
-// driven by hand, with a virtual clock that moves only when told, arrows set
-// by hand, sounds only noted, and the picture composed in memory when asked
-// for. Tests and gulpo-sim run the very same handlers over it as the game
-// does in its window. A host with devices adds to this what its devices
-// need (see hosts/README.md); it drives the session the same way.
+// The host with no devices: a session driven by hand, with a virtual clock
+// that moves only when told, arrows set by hand, sounds only noted, and the
+// picture composed in memory when asked for. Tests, gulpo-sim and the page's
+// replays run the very same handlers over it as the game does in its
+// window, and reach the game only through the session's verbs. A virtual
+// clock never stalls: a wait fires every tick on the way, none dropped.
+// hosts/template/ is the pattern for a host with a real clock and devices.
 
 #include <cstdint>
 #include <functional>
@@ -20,10 +21,10 @@
 namespace gulpo {
 
 // No sound device: a waiting sound takes no time here, unless a script says
-// how long it held (GameClock::HoldNext).
+// how long it held (Session::HoldNextSound).
 class SilentSpeaker final : public Speaker {
  public:
-  std::int64_t Play(Sound, bool) override { return 0; }
+  std::int64_t Play(Sound, SoundWait) override { return 0; }
   void SetMuted(bool m) override { muted_ = m; }
   bool Muted() const override { return muted_; }
 
@@ -43,19 +44,16 @@ class HeadlessProgram {
   ~HeadlessProgram();
 
   Session& session() { return *session_; }
-  Cabinet& game() { return session_->game(); }
-  GameClock& clock() { return session_->clock(); }
-  Driver& driver() { return session_->driver(); }
-  const KeyLatch& keys() const { return session_->keys(); }
+  const Session& session() const { return *session_; }
   bool Muted() const { return speaker_.Muted(); }
   std::int64_t Now() const { return session_->Now(); }
 
   // Advances the clock by `ms`, firing every tick that falls due on the way.
-  void Wait(std::int64_t ms, TickObserver* observer = nullptr);
+  void Wait(std::int64_t ms) { session_->Advance(Now() + ms); }
   // One key-down event of the window at the current time. Unlike a host's
   // Session::Key, an arrow's code goes through as a key too, as an old
   // recording's "key CODE:37" line does.
-  void Key(int code) { driver().Key(code); }
+  void Key(int code) { session_->RecordedKey(code); }
   void Press(int vk) { session_->Arrow(vk, true); }
   void Release(int vk) { session_->Arrow(vk, false); }
   bool Ended() const { return session_->Ended(); }

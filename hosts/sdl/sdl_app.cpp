@@ -40,15 +40,15 @@ namespace gulpo {
 // The catch's sound holds the whole game, but never the player's wish to
 // quit: Esc, the window's close or a signal lets go of it at once. A replay
 // at N times the pace waits 1/N of the sound, which plays on.
-std::int64_t SdlSpeaker::Play(Sound sound, bool wait) {
+std::int64_t SdlSpeaker::Play(Sound sound, SoundWait wait) {
   const std::string_view name = FileOf(sound).file;
-  const int pace = clock_ != nullptr ? clock_->HoldPace() : 1;
+  const int pace = session_ != nullptr ? session_->HoldPace() : 1;
   const std::int64_t longest = pace > 0 ? audio_->DurationMs(name) / pace : 0;
   const Uint64 start = SDL_GetTicks64();
   const auto stopWaiting = [&] {
     return QuitPending() || (pace != 1 && static_cast<std::int64_t>(SDL_GetTicks64() - start) >= longest);
   };
-  return audio_->Play(name, wait ? SND_SYNC : SND_ASYNC, stopWaiting);
+  return audio_->Play(name, wait, stopWaiting);
 }
 void SdlSpeaker::SetMuted(bool muted) { audio_->SetMuted(muted); }
 bool SdlSpeaker::Muted() const { return audio_->Muted(); }
@@ -83,7 +83,7 @@ namespace {
 // ran, written when the game ends.
 class TimingRecord final : public DriverObserver {
  public:
-  TimingRecord(const char* path, const Cabinet& game) : path_(path), game_(&game) {}
+  TimingRecord(const char* path, const Session& session) : path_(path), session_(&session) {}
 
   // Called as the clock starts: the moment the game's clock reads 0.
   void ClockStarted(std::int64_t us) { zeroUs_ = us; }
@@ -91,7 +91,7 @@ class TimingRecord final : public DriverObserver {
   // handler's own couple of microseconds.
   void OnTick(TimerId id, std::int64_t due) override {
     if (id == TimerId::tmrKeyBoard) {
-      timing_.GameTick(zeroUs_ + due * 1000, SdlClock::MonotonicUs(), game_->frm.tmrKeyBoard.enabled);
+      timing_.GameTick(zeroUs_ + due * 1000, SdlClock::MonotonicUs(), session_->State().frm.tmrKeyBoard.enabled);
     }
   }
   void Write() const {
@@ -101,7 +101,7 @@ class TimingRecord final : public DriverObserver {
 
  private:
   std::string path_;
-  const Cabinet* game_;
+  const Session* session_;
   TickTiming timing_;
   std::int64_t zeroUs_ = 0;
 };
@@ -194,69 +194,109 @@ class NoArrows final : public ArrowSink {
   void Release(int) override {}
 };
 
-// The window's events for the session.
+// The window's own files: a finished game's hi score, and settings the
+// player changed, go to their files; at the end whatever is left. The
+// saving (a lock, syncs) is done off the game's thread: a slow disk never
+// delays a tick. A failed save warns, and is not tried again before the
+// next change.
+class WindowFiles {
+ public:
+  WindowFiles(Keeping& keep, const Settings& atStart) : keep_(&keep), keeper_(keep.saved, atStart) {}
+
+  void Keep(const Session& session, const Settings& now, std::int64_t nowMs, bool ending) {
+    if (const auto score = session.HiScoreToKeep(ending); score && (*score != offered_ || ending)) {
+      offered_ = *score;
+      saver_.Post("hiscore", [keep = keep_, score = *score, ending] { keep->hiscore.Offer(score, ending); });
+    }
+    if (const auto due = keeper_.Due(now, nowMs, ending)) {
+      saver_.Post("settings", [keep = keep_, settings = *due] { keep->settingsFile.Save(settings); });
+      keeper_.Written(*due, nowMs, true);
+    }
+    if (ending) saver_.Finish();
+  }
+  // When a settings write waiting for its gap is due.
+  std::optional<std::int64_t> NextWriteMs(const Settings& now) { return keeper_.NextDueMs(now); }
+
+ private:
+  Keeping* keep_;
+  SettingsKeeper keeper_;
+  BackgroundSaver saver_;
+  std::int32_t offered_ = 0;
+};
+
+// The window's loop and its events for the session.
 struct Loop {
   RunContext& run;
   Pilot& pilot;
   const SdlClock& clock;
   SdlSpeaker& speaker;
+  SdlAudio& audio;
   Screen& screen;
   const Frame& frame;
   ArrowHolds& holds;
   Gamepads& pads;
+  WindowFiles* files;  // null: the run keeps no files (a replay)
   bool present = false;
   bool failed = false;
 
   Session& session() { return run.session; }
+  Settings Current() { return CurrentSettings(session().State(), screen, speaker); }
+
+  // Until the game ends or the renderer is lost.
+  void Run() {
+    while (!session().Ended() && !failed) {
+      // The game first catches up with the real clock; the events that came
+      // meanwhile then act at the time it caught up to.
+      pilot.Advance(run, clock.WallMs());
+      SDL_Event ev;
+      while (!session().Ended() && SDL_PollEvent(&ev) != 0) Handle(ev);
+      // Destroyed from outside is closed: the game ends as on SDL_QUIT.
+      if (screen.DestroyedFromOutside()) session().Quit();
+      if (session().Ended() || failed) break;
+      Show();
+      if (files != nullptr) files->Keep(session(), Current(), clock.WallMs(), /*ending=*/false);
+      audio.RestWhenSilent(SDL_GetTicks64());
+      WaitForTickOrInput(clock, NextWake());
+    }
+  }
+
+  // The changed regions to the screen; at most one present per pass, after
+  // every due tick and event.
+  void Show() {
+    Refresh();
+    if (!present) return;
+    screen.Present(session().Picture());
+    present = false;
+  }
+  void Refresh() {
+    for (const Rect& r : session().Refresh()) {
+      screen.Upload(session().Picture(), r);
+      present = true;
+    }
+  }
+
+  // When the pilot has something to do, or a settings write waiting for its
+  // gap is due; input wakes the loop sooner, and stays queued for it.
+  std::optional<std::int64_t> NextWake() {
+    std::optional<std::int64_t> wake = pilot.NextWake(run, clock.WallMs());
+    if (files == nullptr) return wake;
+    if (const auto write = files->NextWriteMs(Current())) wake = wake ? std::min(*wake, *write) : *write;
+    return wake;
+  }
 
   void Handle(const SDL_Event& ev) {
     switch (ev.type) {
       case SDL_QUIT:
         session().Quit();  // the window closed from outside (or SIGINT/SIGTERM)
         break;
-      case SDL_KEYDOWN: {
-        const bool repeat = ev.key.repeat != 0;
-        const KeyDownAction action =
-            ActionForKeyDown(ev.key.keysym.sym, ev.key.keysym.scancode, ev.key.keysym.mod, repeat);
-        if (const char* notice = screen.Apply(action.command)) ShowNotice(run.game, notice);
-        if (action.vk == 0) break;
-        if (ChangeVolume(action.vk)) break;  // the window's, as the size keys: no game key
-        if (!pilot.PlayerPlays()) {
-          WatcherKey(action.vk, repeat);
-        } else if (IsArrowKey(action.vk)) {
-          holds.Press(ArrowHolds::kKeyboard, action.vk);
-        } else {
-          session().Key(action.vk);  // repeats too: holding I keeps adding credits
-        }
-        break;
-      }
+      case SDL_KEYDOWN: KeyDown(ev.key); break;
       case SDL_KEYUP: {
         const int vk = VirtualKeyFor(ev.key.keysym.sym, ev.key.keysym.scancode, ev.key.keysym.mod);
         if (IsArrowKey(vk)) holds.Release(ArrowHolds::kKeyboard, vk);
         break;
       }
-      case SDL_WINDOWEVENT:
-        switch (ev.window.event) {
-          // The keyboard's releases go to the window that has the focus now.
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-            holds.ReleaseHolder(ArrowHolds::kKeyboard);
-            Away();
-            break;
-          case SDL_WINDOWEVENT_MINIMIZED: Away(); break;
-          case SDL_WINDOWEVENT_MOVED: screen.Moved(); break;
-          case SDL_WINDOWEVENT_EXPOSED:
-          case SDL_WINDOWEVENT_SHOWN:
-          case SDL_WINDOWEVENT_RESTORED:
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-            screen.Invalidate();
-            present = true;
-            break;
-          default: break;
-        }
-        break;
-      case SDL_SYSWMEVENT:
-        screen.HandleSystemEvent(ev);
-        break;
+      case SDL_WINDOWEVENT: WindowEvent(ev.window); break;
+      case SDL_SYSWMEVENT: screen.HandleSystemEvent(ev); break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
         if (!screen.Reset(frame, ev.type == SDL_RENDER_DEVICE_RESET)) failed = true;
@@ -270,13 +310,48 @@ struct Loop {
     }
   }
 
+  void KeyDown(const SDL_KeyboardEvent& key) {
+    const bool repeat = key.repeat != 0;
+    const KeyDownAction action = ActionForKeyDown(key.keysym.sym, key.keysym.scancode, key.keysym.mod, repeat);
+    if (const char* notice = screen.Apply(action.command)) session().ShowNotice(notice);
+    if (action.vk == 0) return;
+    if (ChangeVolume(action.vk)) return;  // the window's, as the size keys: no game key
+    if (!pilot.PlayerPlays()) {
+      WatcherKey(action.vk, repeat);
+    } else if (IsArrowKey(action.vk)) {
+      holds.Press(ArrowHolds::kKeyboard, action.vk);
+    } else {
+      session().Key(action.vk);  // repeats too: holding I keeps adding credits
+    }
+  }
+
+  void WindowEvent(const SDL_WindowEvent& window) {
+    switch (window.event) {
+      // The keyboard's releases go to the window that has the focus now.
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        holds.ReleaseHolder(ArrowHolds::kKeyboard);
+        Away();
+        break;
+      case SDL_WINDOWEVENT_MINIMIZED: Away(); break;
+      case SDL_WINDOWEVENT_MOVED: screen.Moved(); break;
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        screen.Invalidate();
+        present = true;
+        break;
+      default: break;
+    }
+  }
+
   // 9 and 0 turn the sound down and up in tenths, a caption saying how loud.
   bool ChangeVolume(int vk) {
     constexpr int kVolumeStep = 10;
     if (vk != '9' && vk != '0') return false;
     const int volume = std::clamp(speaker.Volume() + (vk == '0' ? kVolumeStep : -kVolumeStep), 0, 100);
     speaker.SetVolume(volume);
-    ShowNotice(run.game, "VOLUME " + std::to_string(volume) + "%");
+    session().ShowNotice("VOLUME " + std::to_string(volume) + "%");
     return true;
   }
 
@@ -342,7 +417,7 @@ bool OpenScreen(Screen& screen, const std::string& folder, const Keeping& keep, 
 std::unique_ptr<TimingRecord> TimingAsked(Session& session) {
   const char* path = std::getenv("GULPO_TIMING");
   if (path == nullptr || *path == '\0') return nullptr;
-  auto timing = std::make_unique<TimingRecord>(path, session.game());
+  auto timing = std::make_unique<TimingRecord>(path, session);
   session.Watch(*timing);
   return timing;
 }
@@ -362,77 +437,58 @@ int EndStatus(bool failed, bool written, const std::string& error) {
   return 1;
 }
 
-int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, const FontSearch& font,
-              Pilot& pilot, RunMemory* memory) {
-  const Settings& start = keep.start;
-  Screen screen;
-  std::string error;
-  if (!OpenScreen(screen, folder, keep, error)) return NoWindow(error);
-
-  FreeTypeGlyphs glyphs(font);
-  LabelText text(glyphs);
-  SdlAudio audio;
+// Sound as the player left it (or asked for it).
+void SetUpAudio(SdlAudio& audio, const Settings& start, RunMemory* memory) {
   if (memory != nullptr) audio.TellOnce(&memory->audioTold);
   audio.SetMuted(start.mute);
   audio.SetVolume(start.volume);
+}
+
+// The load event has run: the game's defaults; a live run's pilot then puts
+// in place what was saved or asked for (a replay starts from the defaults,
+// as gulpo-sim does).
+void StartPilot(RunContext& run, Pilot& pilot, Keeping& keep, const SdlSpeaker& speaker) {
+  const std::int32_t builtIn = run.session.State().Game.HiScore;
+  run.start = {keep.start.enhanced, static_cast<Integer>(keep.start.speed),
+               pilot.KeepsFiles() ? keep.hiscore.Load(builtIn) : builtIn};
+  pilot.Start(run);
+  // Started without sound: a second's caption says so, as M's would.
+  if (speaker.Muted()) run.session.ShowNotice(kSoundOffNotice);
+}
+
+int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, const FontSearch& font,
+              Pilot& pilot, RunMemory* memory) {
+  Screen screen;
+  std::string error;
+  if (!OpenScreen(screen, folder, keep, error)) return NoWindow(error);
+  FreeTypeGlyphs glyphs(font);
+  LabelText text(glyphs);
+  SdlAudio audio;
+  SetUpAudio(audio, keep.start, memory);
   SdlSpeaker speaker(audio);
   SdlClock clock;
   // The window wakes for every tick: a tick more than an interval late was
-  // held up by a stall.
-  Session session(assets, speaker, {.catchUpAfterMs = 0});
+  // held up by a stall. The real time a waiting sound holds a live game is
+  // the game's time too; a replay's script says how long its sounds held.
+  Session session(assets, speaker, {.catchUpAfterMs = 0, .measureHolds = pilot.PlayerPlays()});
   session.UseText(text);
-  Cabinet& game = session.game();
-  speaker.PaceHoldsBy(session.clock());
-
-  // The load event has run: the game's defaults; a live run's pilot then
-  // puts in place what was saved or asked for (a replay starts from the
-  // defaults, as gulpo-sim does). The window shows its first picture after that.
-  const std::int32_t hiScore = pilot.KeepsFiles() ? keep.hiscore.Load(game.Game.HiScore) : game.Game.HiScore;
-  RunContext run(session, {start.enhanced, static_cast<Integer>(start.speed), hiScore});
-  pilot.Start(run);
-  // Started without sound: a second's caption says so, as M's would.
-  if (speaker.Muted()) ShowNotice(game, kSoundOffNotice);
+  speaker.PaceHoldsBy(session);
+  RunContext run{session, {}};
+  StartPilot(run, pilot, keep, speaker);
   const std::unique_ptr<TimingRecord> timing = TimingAsked(session);
 
   // The window goes fullscreen only when it shows; that is the start's
   // doing (a saved setting or an option), not a change by the player.
-  Settings atStart = CurrentSettings(game, screen, speaker);
-  atStart.fullscreen = start.fullscreen;
-  SettingsKeeper keeper(keep.saved, atStart);
-  // A finished game's hi score, and settings the player changed, go to
-  // their files; at the end whatever is left. A replay keeps none. The
-  // saving (a lock, syncs) is done off this thread: a slow disk never
-  // delays a tick. A failed save warns, and is not tried again before the
-  // next change.
-  BackgroundSaver saver;
-  std::int32_t offered = 0;
-  const auto keepFiles = [&](bool ending) {
-    const std::int32_t score = game.Game.HiScore;
-    if ((ending || !game.Game.Playing) && (score != offered || ending)) {
-      offered = score;
-      saver.Post("hiscore", [&keep, score, ending] { keep.hiscore.Offer(score, ending); });
-    }
-    const std::int64_t now = clock.WallMs();
-    if (const auto due = keeper.Due(CurrentSettings(game, screen, speaker), now, ending)) {
-      saver.Post("settings", [&keep, settings = *due] { keep.settingsFile.Save(settings); });
-      keeper.Written(*due, now, true);
-    }
-    if (ending) saver.Finish();
-  };
-
+  Settings atStart = CurrentSettings(session.State(), screen, speaker);
+  atStart.fullscreen = keep.start.fullscreen;
+  std::optional<WindowFiles> files;
+  if (pilot.KeepsFiles()) files.emplace(keep, atStart);  // a replay keeps none
   NoArrows noArrows;
   ArrowHolds holds(pilot.PlayerPlays() ? session.Arrows() : noArrows);
   Gamepads pads;
-  const Frame& frame = session.Picture();
-  Loop loop{run, pilot, clock, speaker, screen, frame, holds, pads};
-  const auto refresh = [&] {
-    for (const Rect& r : session.Refresh()) {
-      screen.Upload(session.Picture(), r);
-      loop.present = true;
-    }
-  };
-  refresh();
-  screen.Show(start.fullscreen, session.Picture());
+  Loop loop{run, pilot, clock, speaker, audio, screen, session.Picture(), holds, pads, files ? &*files : nullptr};
+  loop.Refresh();
+  screen.Show(keep.start.fullscreen, session.Picture());
   loop.present = false;
   clock.Start();
   WakeUpOnTime();
@@ -442,33 +498,8 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
   audio.Open();
   audio.LoadAll(folder);
 
-  SDL_Event ev;
-  while (!session.Ended() && !loop.failed) {
-    // The game first catches up with the real clock; the events that came
-    // meanwhile then act at the time it caught up to.
-    pilot.Advance(run, clock.WallMs());
-    while (!session.Ended() && SDL_PollEvent(&ev) != 0) loop.Handle(ev);
-    // Destroyed from outside is closed: the game ends as on SDL_QUIT.
-    if (screen.DestroyedFromOutside()) session.Quit();
-    if (session.Ended() || loop.failed) break;
-    // At most one present per pass, after every due tick and event.
-    refresh();
-    if (loop.present) {
-      screen.Present(session.Picture());
-      loop.present = false;
-    }
-    if (pilot.KeepsFiles()) keepFiles(false);
-    audio.RestWhenSilent(SDL_GetTicks64());
-    // Sleep until the pilot has something to do, a settings write waiting
-    // for its gap is due, or input arrives; the input stays queued for the
-    // next pass.
-    std::optional<std::int64_t> wake = pilot.NextWake(run, clock.WallMs());
-    if (const auto write = keeper.NextDueMs(CurrentSettings(game, screen, speaker)); write && pilot.KeepsFiles()) {
-      wake = wake ? std::min(*wake, *write) : *write;
-    }
-    WaitForTickOrInput(clock, wake);
-  }
-  if (pilot.KeepsFiles()) keepFiles(true);
+  loop.Run();
+  if (files) files->Keep(session, loop.Current(), clock.WallMs(), /*ending=*/true);
   if (timing) timing->Write();
   const bool written = pilot.Finish(run, error);
   return EndStatus(loop.failed, written, error);

@@ -22,17 +22,17 @@ class SdlAudio;
 class SdlSpeaker final : public Speaker {
  public:
   explicit SdlSpeaker(SdlAudio& audio) : audio_(&audio) {}
-  std::int64_t Play(Sound sound, bool wait) override;
+  std::int64_t Play(Sound sound, SoundWait wait) override;
   void SetMuted(bool muted) override;
   bool Muted() const override;
   int Volume() const;
   void SetVolume(int percent);
-  // A replay's pace shortens the waits for a sound (GameClock::PaceHolds).
-  void PaceHoldsBy(const GameClock& clock) { clock_ = &clock; }
+  // A replay's pace shortens the waits for a sound (Session::PaceHolds).
+  void PaceHoldsBy(const Session& session) { session_ = &session; }
 
  private:
   SdlAudio* audio_;
-  const GameClock* clock_ = nullptr;
+  const Session* session_ = nullptr;
 };
 
 // The real clock the window drives its session by: microseconds since

@@ -230,10 +230,10 @@ std::int64_t SdlAudio::DurationMs(std::string_view name) const {
   return s != nullptr ? s->durationMs : -1;
 }
 
-std::int64_t SdlAudio::Play(std::string_view name, int flag, const std::function<bool()>& stopWaiting) {
+std::int64_t SdlAudio::Play(std::string_view name, SoundWait wait, const std::function<bool()>& stopWaiting) {
   Sound* s = Find(name);
   if (s == nullptr || s->durationMs < 0) return 0;  // unknown or broken: silent
-  const bool sync = flag == SND_SYNC;
+  const bool sync = wait == SND_SYNC;
   if (resting_ && Wake()) s = Find(name);  // the sounds may have been loaded anew
   if (s == nullptr) return 0;
   quiet_ = false;

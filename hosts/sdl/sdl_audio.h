@@ -52,7 +52,7 @@ class SdlAudio {
   // the wave's length), after the longest hold at most, or as soon as
   // `stopWaiting` says so (asked every few milliseconds). A sound that is
   // let go plays on. Returns how long it held the caller, in ms.
-  std::int64_t Play(std::string_view name, int flag, const std::function<bool()>& stopWaiting = {});
+  std::int64_t Play(std::string_view name, SoundWait wait, const std::function<bool()>& stopWaiting = {});
 
   // The wave's length in ms, or -1 when the sound is unknown or broken.
   std::int64_t DurationMs(std::string_view name) const;

@@ -59,13 +59,13 @@ void CopyToRgba(const Frame& frame, const Rect& r, std::uint8_t* rgba) {
   }
 }
 
-std::int64_t PageSounds::Play(Sound sound, bool wait) {
+std::int64_t PageSounds::Play(Sound sound, SoundWait wait) {
   const auto it = soundMs_.find(Lower(FileOf(sound).file));
   if (it == soundMs_.end()) return 0;  // unknown or broken: silent, and holds nothing
   speaker_->Start(it->first);
   // Whether or not the page may play sound yet, the game stands still as
   // long as the sound lasts, as long as any host holds it at most.
-  return wait ? std::min(it->second, kLongestHoldMs) : 0;
+  return wait == SND_SYNC ? std::min(it->second, kLongestHoldMs) : 0;
 }
 
 void PageSounds::SetMuted(bool muted) {
@@ -121,7 +121,7 @@ PageGame::PageGame(const Assets& assets, TextRenderer& text, PageSpeaker& speake
       holds_(session_.Arrows()) {
   session_.UseText(text);
   session_.Watch(*this);
-  kept_ = std::make_unique<Kept>(session_.game());
+  kept_ = std::make_unique<Kept>(session_.State());
   if (kept_->stream == nullptr) {
     kept_.reset();
     keptWhole_ = false;
@@ -134,7 +134,7 @@ PageGame::PageGame(const Assets& assets, TextRenderer& text, PageSpeaker& speake
 
 void PageGame::SettingsInPlace() {
   if (!kept_) return;
-  const GameInfo& g = session_.game().Game;
+  const GameInfo& g = session_.State().Game;
   const replay::RecordingHeader header{GULPO_PAGE_VERSION, g.Enhanced == kTrue ? "enhanced" : "original",
                                        std::string(SpeedName(g.Speed)), UtcNow()};
   kept_->header = replay::HeaderText(header);
@@ -232,8 +232,8 @@ void PageGame::KeepWithinBounds() {
 std::string PageGame::ClosingLines() {
   replay::TraceText end;
   const std::int64_t now = session_.Now();
-  if (!session_.driver().EndedByKey()) replay::AppendStateLine(end, session_.game(), now);
-  replay::AppendStateLine(end, session_.game(), now);
+  if (!session_.EndedByKey()) replay::AppendStateLine(end, session_.State(), now);
+  replay::AppendStateLine(end, session_.State(), now);
   return std::string(end.View());
 }
 
@@ -251,17 +251,17 @@ std::string PageGame::Recording() {
   // of the stamp takes them, so the session and its own stamp go on.
   replay::TraceStamp ended = kept_->stamp;
   const std::int64_t now = session_.Now();
-  for (int i = session_.driver().EndedByKey() ? 1 : 0; i < 2; ++i) {
+  for (int i = session_.EndedByKey() ? 1 : 0; i < 2; ++i) {
     if (ended.WantsText()) {
       replay::TraceText line;
-      replay::AppendStateLine(line, session_.game(), now);
+      replay::AppendStateLine(line, session_.State(), now);
       ended.OnLine(line.View());
     }
-    if (ended.WantsEvents()) ended.OnEvent({replay::StateDigest(session_.game(), now), now, false});
+    if (ended.WantsEvents()) ended.OnEvent({replay::StateDigest(session_.State(), now), now, false});
   }
   ended.Close();
   replay::StampResult result = ended.Result();
-  result.players = replay::PlayersOf(session_.game());
+  result.players = replay::PlayersOf(session_.State());
   return kept_->header + kept_->lines + "dump\n" + ended.TakeCheckLines() + replay::ResultLine(result);
 }
 

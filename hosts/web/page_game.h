@@ -62,7 +62,7 @@ class PageSounds final : public Speaker {
  public:
   PageSounds(PageSpeaker& speaker, std::map<std::string, std::int64_t> soundMs)
       : speaker_(&speaker), soundMs_(std::move(soundMs)) {}
-  std::int64_t Play(Sound sound, bool wait) override;
+  std::int64_t Play(Sound sound, SoundWait wait) override;
   void SetMuted(bool muted) override;
   bool Muted() const override { return muted_; }
 
@@ -111,7 +111,7 @@ class PageGame final : private DriverObserver {
   bool Hidden() const { return clock_.Hidden(); }
 
   Session& session() { return session_; }
-  Cabinet& game() { return session_.game(); }
+  const Session& session() const { return session_; }
   bool Muted() const { return sounds_.Muted(); }
   // The sound off or on from outside the game (a kept setting at the start).
   void SetMuted(bool muted) { sounds_.SetMuted(muted); }

@@ -43,7 +43,9 @@ KeptAtStart PageKeeping::Load(std::int32_t builtIn) {
   return kept;
 }
 
-void PageKeeping::Started(const Cabinet& game, bool muted) { keeper_.emplace(saved_, Current(game, muted)); }
+void PageKeeping::Started(const Session& session, bool muted) {
+  keeper_.emplace(saved_, Current(session.State(), muted));
+}
 
 Settings PageKeeping::Current(const Cabinet& game, bool muted) const {
   Settings s = saved_;  // the window's own settings are the desktop's, kept as they were
@@ -53,15 +55,14 @@ Settings PageKeeping::Current(const Cabinet& game, bool muted) const {
   return s;
 }
 
-void PageKeeping::Keep(const Cabinet& game, bool muted, std::int64_t nowMs, bool ending) {
+void PageKeeping::Keep(const Session& session, bool muted, std::int64_t nowMs, bool ending) {
   if (!keeper_) return;
-  const std::int32_t score = game.Game.HiScore;
-  if ((ending || game.Game.Playing == 0) && score > offered_) {
-    offered_ = score;
+  if (const auto score = session.HiScoreToKeep(ending); score && *score > offered_) {
+    offered_ = *score;
     gulpo_page_kept_pull(kHiScoreName);  // another tab may have saved since
-    if (hiscore_.Offer(score)) gulpo_page_kept_push(kHiScoreName);
+    if (hiscore_.Offer(*score)) gulpo_page_kept_push(kHiScoreName);
   }
-  if (const auto due = keeper_->Due(Current(game, muted), nowMs, ending)) {
+  if (const auto due = keeper_->Due(Current(session.State(), muted), nowMs, ending)) {
     const bool ok = settingsFile_.Save(*due);
     if (ok) gulpo_page_kept_push(kSettingsName);
     keeper_->Written(*due, nowMs, ok);

@@ -13,6 +13,7 @@
 
 #include "files/hiscore_file.h"
 #include "files/settings_file.h"
+#include "frontend/session.h"
 #include "game/cabinet.h"
 
 namespace gulpo {
@@ -36,12 +37,12 @@ class PageKeeping {
   KeptAtStart Load(std::int32_t builtIn);
   // The game as it starts, once what Load gave is in place: what the player
   // changes from here on is kept.
-  void Started(const Cabinet& game, bool muted);
+  void Started(const Session& session, bool muted);
 
   // Called on every frame, and with `ending` when the page goes away: a
   // finished game's hi score and the settings the player changed go to the
   // store (at most once a second while the page is open).
-  void Keep(const Cabinet& game, bool muted, std::int64_t nowMs, bool ending);
+  void Keep(const Session& session, bool muted, std::int64_t nowMs, bool ending);
 
  private:
   Settings Current(const Cabinet& game, bool muted) const;

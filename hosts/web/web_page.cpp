@@ -152,7 +152,7 @@ void OnAnimationFrame(void* arg) {
     CopyToRgba(p.game.Picture(), r, p.rgba.data());
     gulpo_page_present(p.rgba.data(), r.x, r.y, r.w, r.h);
   }
-  p.kept.Keep(p.game.game(), p.game.Muted(), static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/false);
+  p.kept.Keep(p.game.session(), p.game.Muted(), static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/false);
 }
 
 DomKey ToDomKey(const EmscriptenKeyboardEvent& e) {
@@ -229,20 +229,15 @@ void Listen(WebProgram& p) {
 // each recorded, so a recording of the session starts from the defaults and
 // replays the same.
 void PutKeptInPlace(WebProgram& p) {
-  Cabinet& game = p.game.game();
-  const KeptAtStart kept = p.kept.Load(game.Game.HiScore);
-  // Through the driver, as the window sets its saved one: the recording
-  // holds it, so the session replays (and verifies) from the same hi score.
-  if (kept.hiScore != game.Game.HiScore) p.game.session().driver().SetHiScore(kept.hiScore);
-  // At the session's time 0, before the page's clock has moved it on: the
-  // settings are those the session starts with, as the verifier reads them
-  // (and as the window presses them).
-  const auto press = [&p](int vk) { p.game.session().Key(vk); };
-  if ((game.Game.Enhanced == kTrue) != kept.settings.enhanced) press('E');
-  for (int presses = 0; presses < 3 && game.Game.Speed != kept.settings.speed; ++presses) press('S');
+  Session& session = p.game.session();
+  const KeptAtStart kept = p.kept.Load(session.State().Game.HiScore);
+  // As the window starts from its saved ones, at the session's time 0,
+  // before the page's clock has moved it on: the recording holds them, so
+  // the session replays (and verifies) from the same hi score and settings.
+  session.Start({kept.settings.enhanced, static_cast<Integer>(kept.settings.speed), kept.hiScore});
   if (kept.settings.mute) p.game.SetMuted(true);
   p.game.SettingsInPlace();
-  p.kept.Started(game, p.game.Muted());
+  p.kept.Started(session, p.game.Muted());
 }
 
 // Each sound's length, from its file; a missing or broken one stays silent
@@ -290,8 +285,8 @@ bool StartWebPage(ShowMaker replays) {
   // The page's program lives until the page goes away.
   auto* program = new WebProgram(std::move(assets), PageGlyphs(), SoundLengths());
   program->replays = std::move(replays);
-  program->keysCaption = program->game.game().frm.lblKeys.caption;
-  program->pausedCaption = program->game.game().frm.lblPaused.caption;
+  program->keysCaption = program->game.session().HelpCaption();
+  program->pausedCaption = program->game.session().PausedCaption();
   program->focused = gulpo_page_focused() != 0;
   PutKeptInPlace(*program);
   Listen(*program);
@@ -340,25 +335,24 @@ EMSCRIPTEN_KEEPALIVE const char* gulpo_web_replay(WebProgram* p, const char* rec
 // The player uses touch (1) or the keyboard (0): the game's help line and
 // its pause caption speak of what the player has.
 EMSCRIPTEN_KEEPALIVE void gulpo_web_touch(WebProgram* p, int touch) {
-  gulpo::Window& w = p->game.game().frm;
-  w.lblKeys.caption = touch != 0 ? gulpo::kTouchKeyHelp : p->keysCaption;
-  w.lblPaused.caption = touch != 0 ? gulpo::kTouchPaused : p->pausedCaption;
+  p->game.session().ShowHelp(touch != 0 ? gulpo::kTouchKeyHelp : p->keysCaption,
+                             touch != 0 ? gulpo::kTouchPaused : p->pausedCaption);
 }
 
 // Whether the live game stands paused (the page's Pause button says
 // "Resume" then).
-EMSCRIPTEN_KEEPALIVE int gulpo_web_paused(WebProgram* p) { return gulpo::GamePaused(p->game.game()) ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int gulpo_web_paused(WebProgram* p) { return p->game.session().Paused() ? 1 : 0; }
 
 // Whether a recording is being played back.
 EMSCRIPTEN_KEEPALIVE int gulpo_web_replaying(WebProgram* p) { return p->show ? 1 : 0; }
 
 // Whether a game is on (the page offers the graphics set and the speed
 // only between games).
-EMSCRIPTEN_KEEPALIVE int gulpo_web_playing(WebProgram* p) { return p->game.game().Game.Playing != 0 ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int gulpo_web_playing(WebProgram* p) { return p->game.session().State().Game.Playing != 0 ? 1 : 0; }
 
 // The page is going away (closed, reloaded, left): what is left to keep.
 EMSCRIPTEN_KEEPALIVE void gulpo_web_leave(WebProgram* p) {
-  p->kept.Keep(p->game.game(), p->game.Muted(), static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/true);
+  p->kept.Keep(p->game.session(), p->game.Muted(), static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/true);
 }
 
 // The session so far as gulpo-sim's trace, and as a recording (a script)
@@ -386,16 +380,17 @@ EMSCRIPTEN_KEEPALIVE double gulpo_web_game_ticks(WebProgram* p) {
 
 // A few of the game's records as JSON, for the browser test to follow play.
 EMSCRIPTEN_KEEPALIVE const char* gulpo_web_state(WebProgram* p) {
-  const gulpo::Cabinet& g = p->game.game();
+  const gulpo::Session& session = p->game.session();
+  const gulpo::Cabinet& g = session.State();
   p->state = "{\"playing\":" + std::string(g.Game.Playing != 0 ? "true" : "false") + ",\"credits\":" + std::to_string(g.Game.Credits) +
              ",\"score\":" + std::to_string(g.Player.Score) + ",\"lives\":" + std::to_string(g.Player.Lives) +
              ",\"hiscore\":" + std::to_string(g.Game.HiScore) + ",\"speed\":" + std::to_string(g.Game.Speed) +
              ",\"enhanced\":" + std::string(g.Game.Enhanced != 0 ? "true" : "false") + ",\"muted\":" +
-             std::string(p->game.Muted() ? "true" : "false") + ",\"paused\":" + std::string(gulpo::GamePaused(g) ? "true" : "false") +
-             ",\"now\":" + std::to_string(p->game.session().Now()) + ",\"x\":" + std::to_string(g.Player.X) + ",\"y\":" + std::to_string(g.Player.Y) + ",\"arrows\":[";
+             std::string(p->game.Muted() ? "true" : "false") + ",\"paused\":" + std::string(session.Paused() ? "true" : "false") +
+             ",\"now\":" + std::to_string(session.Now()) + ",\"x\":" + std::to_string(g.Player.X) + ",\"y\":" + std::to_string(g.Player.Y) + ",\"arrows\":[";
   const char* separator = "";
   for (int vk = gulpo::VK_LEFT; vk <= gulpo::VK_DOWN; ++vk) {
-    if (!p->game.session().keys().Down(vk)) continue;
+    if (!session.ArrowDown(vk)) continue;
     p->state += separator + std::to_string(vk);
     separator = ",";
   }
@@ -413,17 +408,15 @@ EMSCRIPTEN_KEEPALIVE const char* gulpo_web_captions(WebProgram* p) {
     }
     return out + "\"";
   };
-  const gulpo::Window& w = p->game.game().frm;
-  p->state = "{\"keys\":" + quoted(w.lblKeys.caption) + ",\"paused\":" + quoted(w.lblPaused.caption) + "}";
+  const gulpo::Session& session = p->game.session();
+  p->state = "{\"keys\":" + quoted(session.HelpCaption()) + ",\"paused\":" + quoted(session.PausedCaption()) + "}";
   return p->state.c_str();
 }
 
 // A score reached, as if the player had played that far (the test of the
 // kept hi score cannot wait for a whole game).
 EMSCRIPTEN_KEEPALIVE void gulpo_web_test_score(WebProgram* p, int score) {
-  gulpo::Cabinet& g = p->game.game();
-  g.Player.Score = score;
-  g.Game.HiScore = std::max(g.Game.HiScore, g.Player.Score);
+  p->game.session().ReachScore(score);
 }
 
 }  // extern "C"

@@ -19,9 +19,9 @@ namespace {
 class HoldingSpeaker final : public Speaker {
  public:
   explicit HoldingSpeaker(std::int64_t holdMs) : holdMs_(holdMs) {}
-  std::int64_t Play(Sound sound, bool wait) override {
+  std::int64_t Play(Sound sound, SoundWait wait) override {
     played.push_back(sound);
-    return wait ? holdMs_ : 0;
+    return wait == SND_SYNC ? holdMs_ : 0;
   }
   void SetMuted(bool m) override { muted_ = m; }
   bool Muted() const override { return muted_; }
@@ -63,7 +63,7 @@ class SessionRig : public ::testing::Test {
     session_.Key(kKeyI);
     session_.Key(kKey1);
     AdvanceTo(4500);  // the intro; the game tick starts with its last READY! tick
-    ASSERT_TRUE(session_.game().frm.tmrKeyBoard.enabled);
+    ASSERT_TRUE(session_.State().frm.tmrKeyBoard.enabled);
     log_.lines.clear();
   }
 
@@ -109,11 +109,11 @@ TEST_F(SessionRig, AStallPastTheCatchUpLimitTicksOnceAndKeepsTheGrid) {
     const std::int64_t ticks = log_.gameTicks;
     const auto next = session_.NextDue();
     ASSERT_TRUE(next.has_value());
-    ASSERT_EQ(*next, session_.game().frm.tmrKeyBoard.due) << "the game tick is the next due";
+    ASSERT_EQ(*next, session_.State().frm.tmrKeyBoard.due) << "the game tick is the next due";
     session_.Advance(*next + c.late);
     EXPECT_EQ(log_.gameTicks - ticks, c.ticks) << c.what;
-    EXPECT_EQ(session_.game().frm.tmrKeyBoard.due % 10, 0) << c.what << ": off the 10 ms grid";
-    EXPECT_GT(session_.game().frm.tmrKeyBoard.due, session_.Now()) << c.what;
+    EXPECT_EQ(session_.State().frm.tmrKeyBoard.due % 10, 0) << c.what << ": off the 10 ms grid";
+    EXPECT_GT(session_.State().frm.tmrKeyBoard.due, session_.Now()) << c.what;
   }
 }
 
@@ -124,7 +124,7 @@ TEST_F(SessionRig, ArrowsReachTheObserversOnceAndAreNotKeys) {
   session_.Arrow(VK_LEFT, false);
   session_.Key(kKeyI);
   EXPECT_EQ(log_.lines, (std::vector<std::string>{"press 37@30", "release 37@30", "sound fruiteat", "key 73@30"}));
-  EXPECT_EQ(session_.keys().Down(VK_LEFT), false);
+  EXPECT_EQ(session_.ArrowDown(VK_LEFT), false);
 }
 
 TEST_F(SessionRig, TurningAwayPausesAGameAsPDoesAndOnlyOnce) {
@@ -133,10 +133,31 @@ TEST_F(SessionRig, TurningAwayPausesAGameAsPDoesAndOnlyOnce) {
   StartGame();
   session_.Away();
   session_.Away();
-  EXPECT_TRUE(GamePaused(session_.game()));
+  EXPECT_TRUE(session_.Paused());
   EXPECT_EQ(log_.lines, (std::vector<std::string>{"key 80@4500", "pause@4500"}));
   session_.Key(kKeyP);
-  EXPECT_FALSE(GamePaused(session_.game()));
+  EXPECT_FALSE(session_.Paused());
+}
+
+// The pause the observers hear of is the game's own: a game that left its
+// pause outside a key (a replay ending on the attract screen) is not told
+// as resumed at the next key, and the next P pauses the next game.
+TEST_F(SessionRig, APauseLeftOutsideAKeyIsNotToldLater) {
+  StartGame();
+  session_.Key(kKeyP);
+  ASSERT_TRUE(session_.Paused());
+  session_.BackToAttract();
+  EXPECT_FALSE(session_.Paused());
+  log_.lines.clear();
+  session_.Key(kKeyI);
+  session_.Key(kKey1);
+  EXPECT_EQ(log_.lines,
+            (std::vector<std::string>{"sound fruiteat", "key 73@4500", "sound startMusic", "key 49@4500"}))
+      << "a coin and a start are no resume";
+  AdvanceTo(9000);
+  log_.lines.clear();
+  session_.Key(kKeyP);
+  EXPECT_EQ(log_.lines, (std::vector<std::string>{"key 80@9000", "pause@9000"}));
 }
 
 TEST_F(SessionRig, TheEndIsToldOnceAndNothingActsAfterIt) {

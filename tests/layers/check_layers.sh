@@ -22,6 +22,7 @@ frontend/        frontend/ game/ view/ host/
 replay/          replay/ frontend/ game/ view/ files/ codec/ host/
 board/           board/ replay/ frontend/ game/ view/ files/ codec/ host/
 hosts/headless/  hosts/headless/ frontend/ game/ view/ text/ host/
+hosts/template/  hosts/template/ frontend/ game/ view/ host/
 hosts/web/       hosts/web/ replay/ frontend/ game/ view/ input/ text/ files/ codec/ host/
 hosts/sdl/       hosts/sdl/ replay/ frontend/ game/ view/ input/ text/ files/ codec/ host/
 app/             app/ board/ hosts/ replay/ frontend/ game/ view/ input/ text/ files/ codec/ host/

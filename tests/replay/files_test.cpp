@@ -120,7 +120,7 @@ TEST_F(Files, AFileThatAppearedMeanwhileIsNotReplaced) {
 // A speaker for a session that only needs to run: no sound takes time.
 class Quiet final : public Speaker {
  public:
-  std::int64_t Play(Sound /*sound*/, bool /*wait*/) override { return 0; }
+  std::int64_t Play(Sound /*sound*/, SoundWait /*wait*/) override { return 0; }
   void SetMuted(bool m) override { muted_ = m; }
   bool Muted() const override { return muted_; }
 
@@ -171,12 +171,12 @@ TEST_F(Files, AFailedWriteIsNamedAndNothingIsPutInPlace) {
       Session session(assets, quiet);
       TraceFile trace;
       ASSERT_EQ(trace.Open(path, /*replace=*/true, error), PartFile::Opened::kYes) << error;
-      session.Watch(trace.Attach(session.game()));
+      session.Watch(trace.Attach(session.State()));
       if (!c.full) limitFiles(true);
       session.Key('I');
       session.Key('1');
       session.Advance(8000);  // a game's first seconds: some 300 lines
-      committed = trace.FinishScript(session.driver(), error);
+      committed = trace.FinishScript(session, error);
       if (!c.full) limitFiles(false);
     } else {
       PartFile out;

@@ -62,7 +62,7 @@ TEST_F(ReplayPilotTest, WokenWhenItAsksItWritesTheSimulatorsTraceAtAnyPace) {
     pilot.Start(here);
     std::int64_t wall = 0;
     int wakes = 0;
-    while (fresh.game().frm.lblReplay.caption != "REPLAY ENDED" && wakes < 100000) {
+    while (fresh.session().State().frm.lblReplay.caption != "REPLAY ENDED" && wakes < 100000) {
       const auto wake = pilot.NextWake(here, wall);
       ASSERT_TRUE(wake.has_value()) << "a replay in play always has a next moment";
       ASSERT_GE(*wake, wall);
@@ -76,9 +76,9 @@ TEST_F(ReplayPilotTest, WokenWhenItAsksItWritesTheSimulatorsTraceAtAnyPace) {
     EXPECT_LE(wall * speed, kScriptMs + 100 * speed) << "speed " << speed;
     EXPECT_EQ(Read(trace), expected) << "speed " << speed;
     // The recorded Esc ended its session, not the replay's window.
-    EXPECT_FALSE(fresh.game().frm.unloaded);
-    EXPECT_FALSE(fresh.game().Game.Playing);
-    EXPECT_TRUE(fresh.game().frm.tmrLink.enabled) << "the attract screen runs on";
+    EXPECT_FALSE(fresh.session().State().frm.unloaded);
+    EXPECT_FALSE(fresh.session().State().Game.Playing);
+    EXPECT_TRUE(fresh.session().State().frm.tmrLink.enabled) << "the attract screen runs on";
     std::string why;
     EXPECT_TRUE(pilot.Finish(here, why)) << why;
   }
@@ -87,18 +87,18 @@ TEST_F(ReplayPilotTest, WokenWhenItAsksItWritesTheSimulatorsTraceAtAnyPace) {
 TEST_F(ReplayPilotTest, APauseOrAStallIsNotMadeUpForInARush) {
   ReplayPilot pilot({ParseScript(kScript).steps, 1, ""});
   pilot.Start(run);
-  EXPECT_EQ(program.game().frm.lblReplay.caption, "REPLAY");
+  EXPECT_EQ(program.session().State().frm.lblReplay.caption, "REPLAY");
   pilot.Advance(run, 50);
   pilot.Advance(run, 100);
   const std::int64_t before = program.Now();
   EXPECT_EQ(before, 100);
   pilot.TogglePause(run, 100);
-  EXPECT_EQ(program.game().frm.lblReplay.caption, "REPLAY PAUSED");
+  EXPECT_EQ(program.session().State().frm.lblReplay.caption, "REPLAY PAUSED");
   EXPECT_FALSE(pilot.NextWake(run, 100).has_value()) << "only the player can move a paused replay on";
   pilot.Advance(run, 60000);
   EXPECT_EQ(program.Now(), before);
   pilot.TogglePause(run, 60000);
-  EXPECT_EQ(program.game().frm.lblReplay.caption, "REPLAY");
+  EXPECT_EQ(program.session().State().frm.lblReplay.caption, "REPLAY");
   pilot.Advance(run, 60050);
   EXPECT_EQ(program.Now(), before + 50) << "the time paused does not count";
   // The replaying machine stalls: woken 5 s late, the replay goes on from
@@ -127,14 +127,14 @@ TEST_F(ReplayPilotTest, TheWatchersControlsLeaveTheTraceAsRecorded) {
     constexpr int kKeys[] = {kKeyP, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_UP, VK_DOWN, 'J'};
     std::int64_t wall = 0;
     int presses = 0;
-    while (fresh.game().frm.lblReplay.caption != "REPLAY ENDED" && presses < 5000) {
+    while (fresh.session().State().frm.lblReplay.caption != "REPLAY ENDED" && presses < 5000) {
       wall += 1 + static_cast<std::int64_t>(dice() % 40);
       pilot.Advance(here, wall);
       if (dice() % 4 != 0) continue;
       ++presses;
       pilot.WatcherKey(here, kKeys[dice() % std::size(kKeys)], dice() % 5 == 0, wall);
     }
-    EXPECT_EQ(fresh.game().frm.lblReplay.caption, "REPLAY ENDED") << "seed " << seed;
+    EXPECT_EQ(fresh.session().State().frm.lblReplay.caption, "REPLAY ENDED") << "seed " << seed;
     EXPECT_TRUE(pilot.Finish(here, error)) << error;
     EXPECT_EQ(Read(trace), expected) << "seed " << seed;
   }
@@ -154,8 +154,8 @@ TEST_F(ReplayPilotTest, EachControlDoesWhatItsCaptionSays) {
     pilot.Advance(run, wall);
   };
   until(4700);  // into the game: the game tick runs every 10 ms
-  ASSERT_TRUE(program.game().frm.tmrKeyBoard.enabled);
-  const Window& w = program.game().frm;
+  ASSERT_TRUE(program.session().State().frm.tmrKeyBoard.enabled);
+  const Window& w = program.session().State().frm;
   const std::int64_t at = program.Now();
   pilot.WatcherKey(run, VK_RIGHT, false, 4700);
   EXPECT_EQ(w.lblReplay.caption, "REPLAY PAUSED") << "a step pauses";
@@ -244,8 +244,8 @@ TEST_F(ReplayPilotTest, WatchedAgainItKeepsThePaceAndWritesItsTraceAnew) {
     pilot.Start(here);
     pilot.WatcherKey(here, VK_UP, false, 0);
     pilot.WatcherKey(here, VK_UP, false, 0);
-    EXPECT_EQ(fresh.game().frm.lblReplay.caption, pace) << "the pace chosen before goes on";
-    for (std::int64_t wall = 0; fresh.game().frm.lblReplay.caption != "REPLAY ENDED" && wall < kScriptMs; wall += 50) {
+    EXPECT_EQ(fresh.session().State().frm.lblReplay.caption, pace) << "the pace chosen before goes on";
+    for (std::int64_t wall = 0; fresh.session().State().frm.lblReplay.caption != "REPLAY ENDED" && wall < kScriptMs; wall += 50) {
       pilot.Advance(here, wall);
     }
     pilot.WatcherKey(here, 'R', false, kScriptMs);

@@ -50,8 +50,8 @@ class RealishSpeaker final : public Speaker {
  public:
   static constexpr std::int64_t kCatchMs = 1490;
   explicit RealishSpeaker(std::int64_t& wall) : wall_(&wall) {}
-  std::int64_t Play(Sound, bool wait) override {
-    if (!wait) return 0;
+  std::int64_t Play(Sound, SoundWait wait) override {
+    if (wait != SND_SYNC) return 0;
     *wall_ += kCatchMs;
     return kCatchMs;
   }
@@ -75,16 +75,17 @@ struct Recorded {
 Recorded PlayLive(const Assets& assets, unsigned seed, int passes, StartSettings start = {true, 1, 10000}) {
   std::int64_t wall = 0;
   RealishSpeaker speaker(wall);
-  gulpo::Session session(assets, speaker, {.pixels = Pixels::NotKept, .catchUpAfterMs = 0});
-  Cabinet& game = session.game();
-  Driver& driver = session.driver();
+  // As the window runs a live game: its waiting sounds hold the clock as long as they play.
+  gulpo::Session session(assets, speaker, {.pixels = Pixels::NotKept, .catchUpAfterMs = 0, .measureHolds = true});
+  const Cabinet& game = session.State();
+  Driver& driver = SessionParts::DriverOf(session);
 
   MemoryFile traceFile;
   TraceWriter trace(game, traceFile.get());
   ScriptRecorder recorder;
   driver.Watch(trace);
   driver.Watch(recorder);
-  RunContext run(session, start);
+  RunContext run{session, start};
   LivePilot pilot({});
   pilot.Start(run);
 
@@ -186,8 +187,8 @@ std::string PlayInPieces(const std::string& script, const Assets& assets, unsign
   const ParsedScript parsed = ParseScript(script);
   HeadlessProgram program(assets);
   MemoryFile out;
-  TraceWriter trace(program.game(), out.get());
-  program.driver().Watch(trace);
+  TraceWriter trace(program.session().State(), out.get());
+  program.session().Watch(trace);
   struct Outputs final : ScriptPlayer::Outputs {
     TraceWriter* trace;
     HeadlessProgram* program;
@@ -199,7 +200,7 @@ std::string PlayInPieces(const std::string& script, const Assets& assets, unsign
   } outputs;
   outputs.trace = &trace;
   outputs.program = &program;
-  ScriptPlayer player(parsed.steps, program.driver(), program.clock(), outputs);
+  ScriptPlayer player(parsed.steps, program.session(), outputs);
   std::mt19937 dice(seed);
   std::int64_t target = 0;
   while (player.PlayUntil(target)) {

@@ -63,17 +63,17 @@ class Stamped : public ::testing::Test {
       pilot.Advance(run, wall);
       // A while on the attract screen first: its ticks write no trace line.
       if (!coined && wall > 700) {
-        program.driver().Key(kKeyI);
-        program.driver().Key(kKey1);
+        program.Key(kKeyI);
+        program.Key(kKey1);
         coined = true;
       }
-      started = started || program.game().Game.Playing != 0;
-      if (started && program.game().Game.Playing == 0) break;  // game over
-      if (dice() % 30 == 0) program.driver().Press(kArrows[dice() % 4]);
-      if (dice() % 40 == 0) program.driver().Release(kArrows[dice() % 4]);
+      started = started || program.session().State().Game.Playing != 0;
+      if (started && program.session().State().Game.Playing == 0) break;  // game over
+      if (dice() % 30 == 0) program.Press(kArrows[dice() % 4]);
+      if (dice() % 40 == 0) program.Release(kArrows[dice() % 4]);
     }
-    EXPECT_TRUE(started && program.game().Game.Playing == 0) << "the game did not end";
-    players = PlayersOf(program.game());
+    EXPECT_TRUE(started && program.session().State().Game.Playing == 0) << "the game did not end";
+    players = PlayersOf(program.session().State());
     EXPECT_TRUE(pilot.Finish(run, error)) << error;
     const std::string recorded = ReadText(dir / "game.script");
     EXPECT_EQ(ReadText(dir / "replays" / "last.script"), recorded) << "the last game is kept as recorded";

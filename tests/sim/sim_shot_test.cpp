@@ -94,12 +94,12 @@ TEST_F(Shot, MatchesTheComposerInTheAttractScreenAndInPlay) {
   HeadlessProgram program(assets_);
   program.Wait(1250);
   program.Key(kKeyI);
-  const Frame atAttract = ComposeAfresh(program.game().frm);
+  const Frame atAttract = ComposeAfresh(SessionParts::Game(program.session()).frm);
   program.Key(kKey1);
   program.Wait(4500);
   program.Press(VK_UP);
   program.Wait(370);
-  const Frame inPlay = ComposeAfresh(program.game().frm);
+  const Frame inPlay = ComposeAfresh(SessionParts::Game(program.session()).frm);
 
   ExpectSamePixels(ReadPicture(attract), atAttract);
   ExpectSamePixels(ReadPicture(play), inPlay);

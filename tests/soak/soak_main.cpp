@@ -98,11 +98,11 @@ struct Stats {
 };
 
 // Runs the checks after every tick of any timer, and counts what happened.
-class Watch final : public TickObserver {
+class Watch final : public DriverObserver {
  public:
   explicit Watch(Cabinet& g) : g_(g), base_(TakeBaseline(g)) { Remember(); }
 
-  void AfterTick(TimerId id, std::int64_t /*due*/) override {
+  void OnTick(TimerId id, std::int64_t /*due*/) override {
     if (id == TimerId::tmrKeyBoard) ++stats.gameTicks;
     Count();
     Check();
@@ -177,7 +177,7 @@ void AttractInput(HeadlessProgram& p, Dice& dice) {
 
 // The cabinet keys that only work between games must change nothing now.
 std::string PressIgnoredKey(HeadlessProgram& p, Dice& dice) {
-  Cabinet& g = p.game();
+  Cabinet& g = SessionParts::Game(p.session());
   const GameInfo before = g.Game;
   const Long score = g.Player.Score;
   static constexpr int kKeys[] = {kKeyE, kKeyS, kKey1, kKey2};
@@ -226,7 +226,7 @@ Push ChoosePush(Dice& dice) {
 }
 
 std::string PlayInput(HeadlessProgram& p, Dice& dice, Push push, Stats& stats) {
-  Cabinet& g = p.game();
+  Cabinet& g = SessionParts::Game(p.session());
   SteerRandomly(p, dice);
   if (dice.OneIn(3000)) p.Key(kKeyI);
   if (dice.OneIn(2000)) {
@@ -277,9 +277,10 @@ void DescribeState(const Cabinet& g) {
 
 int Soak(const Options& o, const Assets& assets) {
   HeadlessProgram program(assets);
-  Cabinet& g = program.game();
+  Cabinet& g = SessionParts::Game(program.session());
   Dice dice(o.seed);
   Watch watch(g);
+  program.session().Watch(watch);
   const auto start = std::chrono::steady_clock::now();
   const auto elapsed = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -297,7 +298,7 @@ int Soak(const Options& o, const Assets& assets) {
     }
     watch.Remember();
     watch.Check();
-    program.Wait(kStepMs, &watch);
+    program.Wait(kStepMs);
     if (failure.empty()) failure = watch.failure;
     if (failure.empty()) failure = CheckSounds(program);
     if (!failure.empty()) {

@@ -7,6 +7,7 @@
 
 #include "game/assets.h"
 #include "game/cabinet.h"
+#include "frontend/session_parts.h"
 #include "hosts/headless/headless.h"
 
 namespace gulpo::testing {
@@ -27,7 +28,7 @@ struct Rig {
   Rig();
   Assets assets;
   std::unique_ptr<HeadlessProgram> program;
-  Cabinet& g() { return program->game(); }
+  Cabinet& g() { return SessionParts::Game(program->session()); }
 
   // The sprite sheet loaded and the maze built and drawn, as a game start
   // does, without starting a game.

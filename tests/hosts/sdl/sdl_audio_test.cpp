@@ -225,7 +225,7 @@ TEST(SdlClock, ReadsZeroUntilStartedThenCountsFromThere) {
 TEST(SdlSpeaker, PlaysByFileNameAndMutesTheAudio) {
   SdlAudio audio;  // never opened: every sound silent
   SdlSpeaker speaker(audio);
-  EXPECT_EQ(speaker.Play(Sound::Killed, true), 0) << "a sound unknown to an unloaded audio holds nothing";
+  EXPECT_EQ(speaker.Play(Sound::Killed, SND_SYNC), 0) << "a sound unknown to an unloaded audio holds nothing";
   speaker.SetMuted(true);
   EXPECT_TRUE(audio.Muted());
   EXPECT_TRUE(speaker.Muted());

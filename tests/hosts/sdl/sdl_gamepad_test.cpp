@@ -214,7 +214,7 @@ TEST_F(VirtualPad, PlaysAGameFromCoinToSteering) {
   rig.Ticks(30);
   EXPECT_GT(g.Player.X, startX) << "the d-pad did not steer Gulpo right";
   SetButton(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
-  EXPECT_FALSE(rig.program->keys().Down(VK_RIGHT));
+  EXPECT_FALSE(rig.program->session().ArrowDown(VK_RIGHT));
 
   SetAxis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
   const Integer turnX = g.Player.X;

@@ -143,9 +143,9 @@ class PageRig : public ::testing::Test {
   void StartGame() {
     page_.KeyDown(kKeyI);
     page_.KeyDown(kKey1);
-    ASSERT_EQ(page_.game().Game.Playing, kTrue);
+    ASSERT_EQ(page_.session().State().Game.Playing, kTrue);
     Frames(4600);  // the intro
-    ASSERT_TRUE(page_.game().frm.tmrKeyBoard.enabled);
+    ASSERT_TRUE(page_.session().State().frm.tmrKeyBoard.enabled);
   }
 
   Assets assets_ = testing::MakeTestAssets();
@@ -176,7 +176,7 @@ TEST_F(PageRig, AHiddenPageStandsStillAndResumesWhereItWas) {
   StartGame();
   const std::int64_t ticks = page_.GameTicks();
   const std::int64_t clock = page_.Now();
-  const Integer x = page_.game().Player.X;
+  const Integer x = page_.session().State().Player.X;
   page_.Hide();
   Frames(60000, 1000);  // a browser may still give a hidden page a frame now and then
   EXPECT_EQ(page_.GameTicks(), ticks);
@@ -184,7 +184,7 @@ TEST_F(PageRig, AHiddenPageStandsStillAndResumesWhereItWas) {
   page_.Show();
   page_.AnimationFrame();
   EXPECT_EQ(page_.GameTicks(), ticks) << "no tick fell due while the page was hidden";
-  EXPECT_EQ(page_.game().Player.X, x);
+  EXPECT_EQ(page_.session().State().Player.X, x);
   Frames(50, 10);
   EXPECT_EQ(page_.GameTicks(), ticks + 5);
 }
@@ -199,10 +199,10 @@ TEST_F(PageRig, ASoundTheGameWaitsForHoldsItAndItsKeys) {
   page_.KeyDown(kKeyI);
   Frames(kKilledMs - 100);
   EXPECT_EQ(page_.GameTicks(), ticks) << "a tick while the sound held the game";
-  EXPECT_EQ(page_.game().Game.Credits, 0) << "the coin went in while the game stood still";
+  EXPECT_EQ(page_.session().State().Game.Credits, 0) << "the coin went in while the game stood still";
   Frames(200);
   EXPECT_FALSE(page_.Holding());
-  EXPECT_EQ(page_.game().Game.Credits, 1) << "the coin is lost";
+  EXPECT_EQ(page_.session().State().Game.Credits, 1) << "the coin is lost";
 }
 
 // What the page's sound device does with the game's sounds: a waiting one
@@ -210,26 +210,26 @@ TEST_F(PageRig, ASoundTheGameWaitsForHoldsItAndItsKeys) {
 TEST(PageSounds, PlayKnownSoundsAndHoldOnlyForThoseTheGameWaitsFor) {
   Speaker speaker;
   PageSounds sounds(speaker, {{"killed", 20000}, {"startmusic", 4000}});
-  EXPECT_EQ(sounds.Play(Sound::Killed, true), kLongestHoldMs) << "a long waiting sound";
-  EXPECT_EQ(sounds.Play(Sound::StartMusic, false), 0) << "a sound the game does not wait for";
-  EXPECT_EQ(sounds.Play(Sound::EatPill, true), 0) << "unknown or broken: no hold";
+  EXPECT_EQ(sounds.Play(Sound::Killed, SND_SYNC), kLongestHoldMs) << "a long waiting sound";
+  EXPECT_EQ(sounds.Play(Sound::StartMusic, SND_ASYNC), 0) << "a sound the game does not wait for";
+  EXPECT_EQ(sounds.Play(Sound::EatPill, SND_SYNC), 0) << "unknown or broken: no hold";
   EXPECT_EQ(speaker.started, (std::vector<std::string>{"killed", "startmusic"}))
       << "started by their lower-case names, the unknown one not at all";
 }
 
 TEST_F(PageRig, KeyboardStartsAGameAndSteers) {
   StartGame();
-  Cabinet& g = page_.game();
+  const Cabinet& g = page_.session().State();
   const Integer x = g.Player.X;
   page_.KeyDown(VK_RIGHT);
   Frames(300);
   EXPECT_GT(g.Player.X, x);
   page_.KeyUp(VK_RIGHT);
-  EXPECT_FALSE(page_.session().keys().Down(VK_RIGHT));
+  EXPECT_FALSE(page_.session().ArrowDown(VK_RIGHT));
 
   page_.KeyDown(VK_LEFT);
   page_.Blur();
-  EXPECT_FALSE(page_.session().keys().Down(VK_LEFT)) << "the page lost the keyboard with Left held";
+  EXPECT_FALSE(page_.session().ArrowDown(VK_LEFT)) << "the page lost the keyboard with Left held";
 }
 
 TEST_F(PageRig, PStopsTheTicksAndTheGameGoesOnAtItsPaceAfter) {
@@ -258,15 +258,15 @@ TEST_F(PageRig, APadHoldsArrowsApartFromTheKeyboard) {
   GamepadMapper pad;
   page_.PadKeys(0, pad.Button(PadButton::kBack, true));
   page_.PadKeys(0, pad.Button(PadButton::kBack, false));
-  EXPECT_EQ(page_.game().Game.Credits, 1);
+  EXPECT_EQ(page_.session().State().Game.Credits, 1);
   page_.KeyDown(VK_UP);
   page_.PadKeys(0, pad.Axis(PadAxis::kLeftY, -32768));
   page_.KeyUp(VK_UP);
-  EXPECT_TRUE(page_.session().keys().Down(VK_UP)) << "the stick still holds it";
+  EXPECT_TRUE(page_.session().ArrowDown(VK_UP)) << "the stick still holds it";
   page_.Blur();
-  EXPECT_TRUE(page_.session().keys().Down(VK_UP)) << "losing the keyboard is no reason to let go of the pad";
+  EXPECT_TRUE(page_.session().ArrowDown(VK_UP)) << "losing the keyboard is no reason to let go of the pad";
   page_.PadKeys(0, pad.ReleaseAll());
-  EXPECT_FALSE(page_.session().keys().Down(VK_UP));
+  EXPECT_FALSE(page_.session().ArrowDown(VK_UP));
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST(PageTrace, TheSameInputsGiveGulpoSimsTraceAtAnyFrameRate) {
     page.game.KeyDown(kKey1);
     page.FramesUntil(6000, c.step);
     EXPECT_EQ(page.game.GameTicks(), 150) << c.what;
-    EXPECT_EQ(page.game.game().frm.tmrKeyBoard.due, 6010) << c.what;
+    EXPECT_EQ(page.game.session().State().frm.tmrKeyBoard.due, 6010) << c.what;
     EXPECT_EQ(FirstDifference(page.game.Trace(), expected), "") << c.what;
     EXPECT_EQ(FirstDifference(Simulate(page.game.Recording(), assets), expected), "") << c.what << ": the page's recording";
   }
@@ -165,8 +165,8 @@ TEST(PageTrace, ASavedRecordingHoldsWheneverItIsSaved) {
   const std::string later = page.game.Recording();
   // Left alone, Gulpo is caught until the game is over.
   std::int64_t until = 9000;
-  while (page.game.game().Game.Playing != 0 && until < 600000) page.FramesUntil(until += 1000, 16);
-  ASSERT_EQ(page.game.game().Game.Playing, 0) << "the game did not end";
+  while (page.game.session().State().Game.Playing != 0 && until < 600000) page.FramesUntil(until += 1000, 16);
+  ASSERT_EQ(page.game.session().State().Game.Playing, 0) << "the game did not end";
   const std::string gameOver = page.game.Recording();
 
   const struct {

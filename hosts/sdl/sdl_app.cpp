@@ -224,6 +224,8 @@ class WindowFiles {
   std::int32_t offered_ = 0;
 };
 
+void WaitForTickOrInput(const SdlClock& clock, std::optional<std::int64_t> dueMs);
+
 // The window's loop and its events for the session.
 struct Loop {
   RunContext& run;

@@ -28,7 +28,9 @@ GULPO_SLOW_FSYNC_MS=$sync_ms GULPO_SLOW_FSYNC_LOG="$syncs" LD_PRELOAD="$shim" \
   SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1 \
   "$gulpo" --record "$work/game.script" >"$work/out" 2>"$work/err" &
 pid=$!
-on_exit "kill \$pid; wait \$pid"
+# Only a game not yet waited for: a number already reaped may be another
+# program's by then.
+on_exit '[ -n "$pid" ] && { kill "$pid"; wait "$pid"; }'
 window_of() {
   wid=$(find_window 600 --pid "$pid" --name '^Gulpo$') || fail "no window within a minute"
 }
@@ -56,6 +58,7 @@ end_game() {
   wait_for 600 sh -c "! kill -0 $pid 2>/dev/null" || fail "the game did not end within a minute of Esc"
   rc=0
   wait "$pid" || rc=$?
+  pid=""
 }
 end_game
 [ "$rc" -eq 0 ] || fail "the game ended with status $rc"

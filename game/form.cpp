@@ -63,13 +63,11 @@ constexpr TimerId kOrder[] = {TimerId::tmrReady, TimerId::tmrLink, TimerId::tmrF
                               TimerId::tmrKeyBoard, TimerId::tmrNotice};
 constexpr std::size_t kTimerCount = std::size(kOrder);
 
+// In kOrder, spelt out: this runs before every tick.
 std::array<TimerSlot, kTimerCount> Slots(const Window& w) {
-  std::array<TimerSlot, kTimerCount> slots{};
-  for (std::size_t i = 0; i < kTimerCount; ++i) {
-    slots[i] = {&const_cast<Window&>(w).TimerFor(kOrder[i]),
-                w.pausedSince.has_value() && IsGameTimer(kOrder[i])};
-  }
-  return slots;
+  const bool paused = w.pausedSince.has_value();
+  return {{{&w.tmrReady, paused}, {&w.tmrLink, paused}, {&w.tmrFlash, paused}, {&w.tmrKeyBoard, paused},
+           {&w.tmrNotice, false}}};
 }
 }  // namespace
 

@@ -80,6 +80,11 @@ struct Window {
   // falls due), and they take up their phases again when it resumes.
   std::optional<std::int64_t> pausedSince;
 
+  // Whether the surfaces keep pixels. A window that keeps none (gulpo-sim,
+  // a verification) skips the game's drawing altogether: nothing would land,
+  // and a verification pays for every call it makes.
+  bool KeepsPixels() const { return pctScreen.keepsPixels; }
+
   Timer& TimerFor(TimerId id);
   Surface* Surfaces(int i);  // 0..4 bottom to top, for walking the stack
   static constexpr int kSurfaceCount = 5;

@@ -4,13 +4,15 @@ namespace gulpo {
 
 void DrawSprite(Cabinet& g, int x, int y, int srcX, int srcY, int slot) {
   Window& w = g.frm;
+  g.SavedAt[static_cast<std::size_t>(slot)] = {x, y};
+  if (!w.KeepsPixels()) return;
   int maskX = srcX + 128;
   if (slot >= 1 && slot <= 4) maskX = g.Ghosts[static_cast<std::size_t>(slot)].Eaten ? kEyesMaskX : kBodyMaskX;
   SpriteBlt(w.pctScreen, x, y, w.pctBack, 32 * slot, w.pctTiles, maskX, srcY, srcX, srcY);
-  g.SavedAt[static_cast<std::size_t>(slot)] = {x, y};
 }
 
 void RestoreBackground(Cabinet& g, int x, int y, int slot) {
+  if (!g.frm.KeepsPixels()) return;
   BitBlt(g.frm.pctScreen, x, y, 32, 32, g.frm.pctBack, 0, 32 * slot, RasterOp::SRCCOPY);
 }
 
@@ -18,6 +20,7 @@ void EraseSprites(Cabinet& g) {
   // Each block goes back where it was saved. That is the sprite's old place,
   // except for a ghost eaten last tick: the catch moved it onto its new grid
   // after its picture was drawn.
+  if (!g.frm.KeepsPixels()) return;
   for (int s = 4; s >= 0; --s) {
     const Place& at = g.SavedAt[static_cast<std::size_t>(s)];
     RestoreBackground(g, at.x, at.y, s);

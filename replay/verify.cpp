@@ -422,7 +422,7 @@ std::optional<Verdict> Prepare(std::string_view recording, const VerifyLimits& l
 }
 
 std::int64_t CountLines(std::string_view text) {
-  const auto n = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
+  const auto n = static_cast<std::int64_t>(CountNewlines(text));
   return text.empty() || text.back() == '\n' ? n : n + 1;
 }
 

@@ -49,7 +49,9 @@ HallOfFameScreen::HallOfFameScreen(std::vector<FameLine> lines, TextRenderer& te
     const std::string* texts[] = {&l.score, &l.level, &l.speed, &l.date, &l.length};
     const int y = kTop + static_cast<int>(i) * kLineHeight;
     for (std::size_t c = 0; c < kColumnBoxes.size(); ++c) {
-      const std::string shown = l.problem.empty() || c == 0 ? *texts[c] : c == 2 ? "CANNOT BE READ" : "";
+      // A kept game that cannot be read keeps its place, its score and day
+      // (from its name), and says so where its speed would be.
+      const std::string shown = l.problem.empty() || c == 0 || c == 3 ? *texts[c] : c == 2 ? "UNREADABLE" : "";
       cells_.push_back(Caption({kColumnBoxes[c].x, y, kColumnBoxes[c].w, 24}, shown, kWhiteBGR, kColumnBoxes[c].align,
                                kLinePoints));
     }

@@ -87,7 +87,8 @@ HallOfFameScreen::Choice HallOfFameScreen::Key(int vk) {
     return Choice::kNone;
   }
   constexpr int kReturn = 13, kSpace = 32;
-  if ((vk == kReturn || vk == kSpace || vk == kKey1) && lines_[selected_].problem.empty()) return Choice::kWatch;
+  const bool watch = vk == kReturn || vk == kSpace || vk == kKey1 || vk == kPadStart;
+  if (watch && lines_[selected_].problem.empty()) return Choice::kWatch;
   return Choice::kNone;
 }
 

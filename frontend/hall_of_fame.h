@@ -1,7 +1,7 @@
 #pragma once
 // The hall of fame screen: the best kept games, one line each, drawn with
 // the game's own labels on black in the attract screen's colours. Up and
-// down choose a line, Enter (or Space, or 1) asks to watch it, Esc (or H)
+// down choose a line, Enter (or Space, 1 or a pad's Start) asks to watch it, Esc (or H)
 // goes back. It knows nothing of files: its host hands it the lines and
 // watches the game a chosen line names.
 

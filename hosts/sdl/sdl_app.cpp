@@ -301,7 +301,8 @@ struct Loop {
         break;
       default:
         pads.Handle(ev, holds, [this](int vk) {
-          if (pilot.PlayerPlays()) session().Key(vk);
+          if (fame) FameKey(vk);  // Start watches the chosen game, as Enter does
+          else if (pilot.PlayerPlays()) session().Key(vk);
         });
         break;
     }

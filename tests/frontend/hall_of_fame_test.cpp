@@ -43,6 +43,7 @@ TEST(HallOfFameScreen, KeysChooseWatchAndGoBack) {
     std::size_t selected;
   } cases[] = {
       {"Enter watches the best", {kReturn}, Choice::kWatch, 0},
+      {"a pad's Start watches too", {VK_DOWN, VK_DOWN, kPadStart}, Choice::kWatch, 2},
       {"down, down: the third", {VK_DOWN, VK_DOWN, kReturn}, Choice::kWatch, 2},
       {"up from the first goes round to the last", {VK_UP}, Choice::kNone, 2},
       {"down from the last goes round to the first", {VK_DOWN, VK_DOWN, VK_DOWN}, Choice::kNone, 0},

@@ -11,7 +11,8 @@
 #       --trace must write it again under other saved settings, which it
 #       leaves alone; at its end the window stays on the attract screen.
 #   window_session.sh paced GULPO GULPO_SIM - under Xvfb: saved settings ask
-#       for the calm picture and half pace; a game played, steered and quit.
+#       for the calm picture and half pace; C pressed twice, a game played,
+#       steered and quit.
 #       The game's clock ran at half the real one (its first 3 s of play took
 #       at least 5 real seconds), the recording claims "# pace: 50", holds to
 #       it, and gulpo-sim's trace of it is the session's --trace, byte for byte.
@@ -281,13 +282,14 @@ paced() {
   [ -x "$sim" ] || fail "gulpo-sim is not built"
   local rec="$work/paced.script" trace="$work/paced.trace"
   printf 'calm = yes\npace = 50\n' >"$settings"
-  cp "$settings" "$work/settings.before"
   "$gulpo" --record "$rec" --trace "$trace" >"$work/out" 2>"$work/err" &
   pid=$!
   wid=$(window_of "$pid")
   [ -n "$wid" ] || fail "no window within a minute"
-  keys i 1
+  # The calm picture off and on again: the window's own key, never the game's.
+  keys c c i 1
   wait_for_text "$rec.part" 600 '^key 1$' || fail "the start is not in the recording after a minute"
+  grep -q '^key C$' "$rec.part" && fail "the calm picture's key reached the game"
   local began ended
   began=$(date +%s%N)
   wait_for 1200 clock_after_start "$rec.part" 3000 || fail "3 s of the game's clock did not pass in two minutes"
@@ -309,7 +311,10 @@ paced() {
   "$sim" --verify "$rec" >"$work/verdict" 2>"$work/verdict.err" || fail "the paced recording does not hold: $(cat "$work/verdict.err")"
   head -n 1 "$work/verdict" | grep -q ', played at 50% pace$' || fail "the verdict does not name the pace: $(cat "$work/verdict")"
   echo "ok: the paced recording holds: $(head -n 1 "$work/verdict")"
-  cmp -s "$settings" "$work/settings.before" || fail "settings the player did not change were written: $(cat "$settings")"
+  # C twice is calm again: what the file says is what it said (the game may
+  # have written it meanwhile, with the picture full for a moment).
+  grep -q '^calm = yes$' "$settings" && grep -q '^pace = 50$' "$settings" ||
+    fail "the settings do not hold the calm picture at half pace: $(cat "$settings")"
   echo "PASS: at half pace with the calm picture the game is the same game"
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "codec/bytes.h"
 #include "files/files.h"
@@ -53,10 +54,14 @@ std::string Apply(std::string_view key, std::string_view value, Settings& s) {
     const auto v = ScaleFromText(value);
     if (!v) return bad(("a whole number from 1 to " + std::to_string(Settings::kMaxScale)).c_str());
     s.scale = *v;
-  } else if (k == "fullscreen" || k == "mute") {
+  } else if (k == "fullscreen" || k == "mute" || k == "calm") {
     const auto v = YesNo(value);
     if (!v) return bad("yes or no");
-    (k == "mute" ? s.mute : s.fullscreen) = *v;
+    (k == "mute" ? s.mute : k == "calm" ? s.calm : s.fullscreen) = *v;
+  } else if (k == "pace") {
+    const auto v = PaceFromText(value);
+    if (!v) return bad("100, 90, 80, 70, 60 or 50");
+    s.pace = *v;
   } else if (k == "volume") {
     int volume = 0;
     bool digits = !value.empty() && value.size() <= 3;
@@ -78,8 +83,8 @@ std::string Apply(std::string_view key, std::string_view value, Settings& s) {
 
 // The keys the game itself writes; every other line of the file is the
 // player's and stays as it stands.
-constexpr std::array<std::string_view, 7> kOwnKeys = {"graphics", "speed",  "scale",  "fullscreen",
-                                                      "mute",     "volume", "scaling"};
+constexpr std::array<std::string_view, 9> kOwnKeys = {"graphics", "speed",   "scale", "fullscreen", "mute",
+                                                      "volume",   "scaling", "calm",  "pace"};
 
 bool OwnKey(std::string_view key) { return std::find(kOwnKeys.begin(), kOwnKeys.end(), key) != kOwnKeys.end(); }
 
@@ -111,6 +116,27 @@ std::optional<int> SpeedFromName(std::string_view name) {
   if (n == "turbo") return 2;
   if (n == "expert") return 4;
   return std::nullopt;
+}
+
+std::optional<int> PaceFromText(std::string_view text) {
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  for (const int pace : kPaces) {
+    if (pace == value) return value;
+  }
+  return std::nullopt;
+}
+
+int NextPace(int pace) {
+  const std::size_t count = std::size(kPaces);
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    if (kPaces[i] == pace) return kPaces[i + 1];
+  }
+  return kPaces[0];
 }
 
 std::optional<bool> GraphicsFromName(std::string_view name) {
@@ -176,7 +202,9 @@ std::string FormatSettings(const Settings& s) {
       "#   fullscreen = yes | no\n"
       "#   mute       = yes | no\n"
       "#   volume     = 0 to " + std::to_string(Settings::kMaxVolume) + ", the sounds' loudness when not muted\n"
-      "#   scaling    = smooth (fullscreen fills the screen's height) | integer (whole steps only)\n";
+      "#   scaling    = smooth (fullscreen fills the screen's height) | integer (whole steps only)\n"
+      "#   calm       = yes | no, the picture without fast flashes (left out: no)\n"
+      "#   pace       = 100 | 90 | 80 | 70 | 60 | 50, percent of the real pace (left out: 100)\n";
   out += "graphics = ";
   out += s.enhanced ? "enhanced" : "original";
   out += "\nspeed = ";
@@ -190,6 +218,9 @@ std::string FormatSettings(const Settings& s) {
   out += "\nscaling = ";
   out += s.scaling == Scaling::kSmooth ? "smooth" : "integer";
   out += "\n";
+  // Left out at their defaults, as most players never change them.
+  if (s.calm) out += "calm = yes\n";
+  if (s.pace != Settings{}.pace) out += "pace = " + std::to_string(s.pace) + "\n";
   return out;
 }
 
@@ -316,6 +347,8 @@ Settings SettingsKeeper::Wanted(const Settings& now) {
   follow(touched_.mute, now.mute != atStart_.mute, want.mute, now.mute);
   follow(touched_.scaling, now.scaling != atStart_.scaling, want.scaling, now.scaling);
   follow(touched_.volume, now.volume != atStart_.volume, want.volume, now.volume);
+  follow(touched_.calm, now.calm != atStart_.calm, want.calm, now.calm);
+  follow(touched_.pace, now.pace != atStart_.pace, want.pace, now.pace);
   return want;
 }
 

@@ -1,5 +1,7 @@
 #include "game/form.h"
 
+#include <algorithm>
+
 namespace gulpo {
 
 namespace {
@@ -78,8 +80,16 @@ std::array<const Label*, kLabelCount> AllLabels(const Window& w) {
           &w.lblNotice, &w.lblPlayer,  &w.lblReady,   &w.lblPaused, &w.lblKeys, &w.lblReplay};
 }
 
-const std::vector<Rect>& Composer::Update(Window& w, Frame& frame) {
-  const auto labels = AllLabels(w);
+const std::vector<Rect>& Composer::Update(Window& w, Frame& frame, bool calm) {
+  auto labels = AllLabels(w);
+  if (calm) {
+    // The composer knows a label by its place in the list: the calm copy
+    // takes the link's place, so a switch of colour is composed as a change.
+    calmLink_ = w.lblLink;
+    calmLink_.SetColor(kCalmLinkBGR);
+    std::replace(labels.begin(), labels.end(), static_cast<const Label*>(&w.lblLink),
+                 static_cast<const Label*>(&calmLink_));
+  }
   std::array<Surface*, Window::kSurfaceCount> surfaces{};
   for (int i = 0; i < Window::kSurfaceCount; ++i) surfaces[static_cast<std::size_t>(i)] = w.Surfaces(i);
   return layers_.Update({&w.Image1, labels, surfaces}, {frame.pixels.data(), Frame::width, Frame::height});

@@ -110,11 +110,17 @@ class Composer {
 
   // Brings `frame` up to date with the window and returns the regions of it
   // that changed (empty when nothing did). The first call composes it all.
-  const std::vector<Rect>& Update(Window& w, Frame& frame);
+  // `calm`: the web address is shown in one colour, whatever colour the
+  // attract screen gave it last (the label itself keeps that one).
+  const std::vector<Rect>& Update(Window& w, Frame& frame, bool calm = false);
 
  private:
   LayerComposer layers_;
+  Label calmLink_{{}, {}, 0, false, Align::Left, 0};  // the link as the calm picture shows it
 };
+
+// The one colour of the web address in the calm picture.
+inline constexpr std::uint32_t kCalmLinkBGR = 0x00FFC060;
 
 // The window's timers. Ticks due at the same moment fire in the order
 // tmrReady, tmrLink, tmrFlash, tmrKeyBoard, tmrNotice. While the game is

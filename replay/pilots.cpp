@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "files/kept_replays.h"
+#include "replay/hall_of_fame.h"
 #include "frontend/attract.h"
 #include "game/form.h"
 
@@ -122,6 +123,8 @@ void LivePilot::Start(RunContext& run) {
 
 void LivePilot::Advance(RunContext& run, std::int64_t wallMs) {
   // One pass is one catch-up line of the recording, which holds at most this.
+  // A game that plays now plays at the pace of now: the pace changes between games only.
+  if (run.game.Game.Playing) slowest_ = std::min(slowest_, pace_);
   run.session.Advance(std::min(wallMs, run.driver.Now() + kMaxWaitMs));
   recording_->SaveWhenDue(wallMs);
 }
@@ -149,7 +152,7 @@ bool LivePilot::Finish(RunContext& run, std::string& error) {
     run.driver.Unwatch(*digest_);
   }
   why.clear();
-  if (!recording_->Finish(PlayersOf(run.game), why)) {
+  if (!recording_->Finish(PlayersOf(run.game), why, slowest_)) {
     ok = false;
     AddError(error, why);
   }
@@ -174,6 +177,23 @@ void LivePilot::KeepGames(const RunContext& run) {
     std::fprintf(stderr, "gulpo: warning: cannot keep the hi score's game in %s: %s\n",
                  options_.keptFolder.c_str(), why.c_str());
   }
+}
+
+std::vector<FameLine> LivePilot::HallOfFame() const {
+  std::vector<FameLine> lines;
+  for (const FameEntry& e : ReadHallOfFame(options_.keptFolder)) {
+    FameLine l;
+    l.score = Grouped(e.score);
+    l.level = e.level > 0 ? std::to_string(e.level) : "?";
+    for (const char c : e.speed) l.speed += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (e.pace != kFullPace) l.speed += " " + std::to_string(e.pace) + "%";
+    l.date = e.date;
+    l.length = SessionLength(e.lengthMs);
+    l.problem = e.problem;
+    l.path = e.path;
+    lines.push_back(std::move(l));
+  }
+  return lines;
 }
 
 PartFile::Opened ReplayPilot::Prepare(std::string& error) {

@@ -44,6 +44,8 @@ class LivePilot final : public Pilot {
   std::optional<std::int64_t> NextWake(const RunContext& run, std::int64_t wallMs) const override;
   bool PlayerPlays() const override { return true; }
   bool KeepsFiles() const override { return true; }
+  void PaceIs(int percent) override { pace_ = percent; }
+  std::vector<FameLine> HallOfFame() const override;
   bool Finish(RunContext& run, std::string& error) override;
 
  private:
@@ -53,6 +55,8 @@ class LivePilot final : public Pilot {
   std::unique_ptr<RecordingFile> recording_;  // always: the kept games need it
   std::unique_ptr<TraceFile> trace_;
   std::unique_ptr<TraceWriter> digest_;  // the trace for the stamp alone, without --trace
+  int pace_ = kFullPace;
+  int slowest_ = kFullPace;  // the slowest pace a game was played at: the stamp's claim
 };
 
 // A script's text parsed a piece at a time as it plays: a large script is

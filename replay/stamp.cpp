@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "files/settings_file.h"
 #include "replay/trace_digest.h"
 
 namespace gulpo::replay {
@@ -133,13 +134,14 @@ std::uint64_t TextDigest(std::string_view line) {
 }
 
 std::uint64_t ClaimsDigest(std::string_view version, std::string_view date, std::string_view graphics,
-                           std::string_view speed, int rules) {
+                           std::string_view speed, int rules, int pace) {
   Fnv1a64 h;
   for (const std::string_view claim : {version, date, graphics, speed}) {
     h.Add(claim);
     h.Add("\n");
   }
   h.Add(std::to_string(rules));
+  if (pace != kFullPace) h.Add("\npace " + std::to_string(pace));
   return h.Value();
 }
 
@@ -298,6 +300,13 @@ bool ReadStamp(std::string_view script, Stamp& stamp, std::string& error) {
       }
       stamp.rules = static_cast<int>(rules);
       stamp.rulesLine = number;
+    } else if (key == "pace:") {
+      const std::optional<int> pace = PaceFromText(value);
+      if (stamp.paceLine != 0 || !pace) {
+        return error = where + (stamp.paceLine != 0 ? "a second pace line" : "bad pace line"), false;
+      }
+      stamp.pace = *pace;
+      stamp.paceLine = number;
     } else if (key == "result:") {
       StampResult result;
       if (stamp.result) {

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "frontend/attract.h"
+#include "frontend/hall_of_fame.h"
 #include "frontend/pause.h"
 #include "frontend/program.h"
 #include "game/cabinet.h"
@@ -74,7 +75,26 @@ std::int64_t SdlClock::MonotonicUs() {
 
 void SdlClock::Start() {
   startUs_ = MonotonicUs();
+  paceFromReal_ = startUs_;
+  paceFromUs_ = 0;
   started_ = true;
+}
+
+std::int64_t SdlClock::NowUs() const {
+  if (!started_) return 0;
+  return paceFromUs_ + (MonotonicUs() - paceFromReal_) * pace_ / 100;
+}
+
+void SdlClock::SetPace(int percent) {
+  const std::int64_t now = NowUs();
+  pace_ = std::clamp(percent, 1, 100);
+  paceFromUs_ = now;
+  paceFromReal_ = MonotonicUs();
+}
+
+std::int64_t SdlClock::RealUsUntil(std::int64_t us) const {
+  const std::int64_t ahead = us - NowUs();
+  return ahead <= 0 ? 0 : (ahead * 100 + pace_ - 1) / pace_;
 }
 
 namespace {
@@ -152,8 +172,12 @@ struct Keeping {
   std::optional<int> askedScale;  // --scale
 };
 
-Settings CurrentSettings(const Cabinet& game, const Screen& screen, const SdlSpeaker& speaker) {
+Settings CurrentSettings(const Session& session, const SdlClock& clock, const Screen& screen,
+                         const SdlSpeaker& speaker) {
+  const Cabinet& game = session.game();
   Settings s;
+  s.calm = session.Calm();
+  s.pace = clock.Pace();
   s.enhanced = game.Game.Enhanced == kTrue;
   s.speed = game.Game.Speed;
   s.scale = screen.Scale();
@@ -198,14 +222,22 @@ class NoArrows final : public ArrowSink {
 struct Loop {
   RunContext& run;
   Pilot& pilot;
-  const SdlClock& clock;
+  SdlClock& clock;
   SdlSpeaker& speaker;
   Screen& screen;
   const Frame& frame;
   ArrowHolds& holds;
   Gamepads& pads;
+  TextRenderer& text;
+  RunMemory* memory;
   bool present = false;
   bool failed = false;
+  // The hall of fame, while it shows over the attract screen (which runs
+  // on beneath it), and its picture.
+  std::unique_ptr<HallOfFameScreen> fame;
+  std::vector<FameLine> fameLines;
+  Frame fameFrame;
+  bool fameClosed = false;  // the game's picture must be shown whole again
 
   Session& session() { return run.session; }
 
@@ -220,7 +252,12 @@ struct Loop {
             ActionForKeyDown(ev.key.keysym.sym, ev.key.keysym.scancode, ev.key.keysym.mod, repeat);
         if (const char* notice = screen.Apply(action.command)) ShowNotice(run.game, notice);
         if (action.vk == 0) break;
+        if (fame) {
+          FameKey(action.vk);  // the game hears nothing while the list shows
+          break;
+        }
         if (ChangeVolume(action.vk)) break;  // the window's, as the size keys: no game key
+        if (!repeat && BetweenGamesKey(action.vk)) break;
         if (!pilot.PlayerPlays()) {
           WatcherKey(action.vk, repeat);
         } else if (IsArrowKey(action.vk)) {
@@ -264,7 +301,8 @@ struct Loop {
         break;
       default:
         pads.Handle(ev, holds, [this](int vk) {
-          if (pilot.PlayerPlays()) session().Key(vk);
+          if (fame) FameKey(vk);  // Start watches the chosen game, as Enter does
+          else if (pilot.PlayerPlays()) session().Key(vk);
         });
         break;
     }
@@ -278,6 +316,56 @@ struct Loop {
     speaker.SetVolume(volume);
     ShowNotice(run.game, "VOLUME " + std::to_string(volume) + "%");
     return true;
+  }
+
+  // Between games, C turns the calm picture on or off and T steps the pace
+  // down (and back to full after the slowest): the window's own keys, as 9
+  // and 0, which the game never sees, so a recording is the same with or
+  // without them. A watcher may calm the picture too.
+  bool BetweenGamesKey(int vk) {
+    if (vk == 'C' && !run.game.Game.Playing) {
+      session().SetCalm(!session().Calm());
+      ShowNotice(run.game, session().Calm() ? "CALM PICTURE" : "FULL PICTURE");
+      return true;
+    }
+    if (vk == 'H' && pilot.PlayerPlays() && !run.game.Game.Playing) {
+      OpenFame();
+      return true;
+    }
+    if (vk == 'T' && pilot.PlayerPlays() && !run.game.Game.Playing) {
+      clock.SetPace(NextPace(clock.Pace()));
+      pilot.PaceIs(clock.Pace());
+      ShowNotice(run.game, "PACE " + std::to_string(clock.Pace()) + "%");
+      return true;
+    }
+    return false;
+  }
+
+  // H between games: the best kept games, read now (a game kept since the
+  // last look is among them).
+  void OpenFame() {
+    fameLines = pilot.HallOfFame();
+    fameFrame = Frame();
+    fame = std::make_unique<HallOfFameScreen>(fameLines, text);
+    holds.ReleaseHolder(ArrowHolds::kKeyboard);
+  }
+
+  void FameKey(int vk) {
+    switch (fame->Key(vk)) {
+      case HallOfFameScreen::Choice::kNone: break;
+      case HallOfFameScreen::Choice::kBack:
+        fame.reset();
+        fameClosed = true;
+        break;
+      case HallOfFameScreen::Choice::kWatch:
+        // The window closes and the chosen game plays in the replay's; the
+        // game comes back after it, as the player left it (its settings).
+        if (memory != nullptr) {
+          memory->watchNext = fameLines[fame->Selected()].path;
+          session().Quit();
+        }
+        break;
+    }
   }
 
   // Someone watching a replay: Esc ends it, the replay's own keys (pause,
@@ -315,12 +403,12 @@ void WaitForTickOrInput(const SdlClock& clock, std::optional<std::int64_t> dueMs
   }
   constexpr std::int64_t kShortOfTickUs = 2000;
   const std::int64_t dueUs = *dueMs * 1000;
-  const std::int64_t coarseUs = dueUs - clock.NowUs() - kShortOfTickUs;
+  const std::int64_t coarseUs = clock.RealUsUntil(dueUs) - kShortOfTickUs;
   if (coarseUs >= 1000) {
     const auto ms = static_cast<int>(std::min<std::int64_t>(coarseUs / 1000, INT_MAX));
     if (SDL_WaitEventTimeout(nullptr, ms) != 0) return;
   }
-  const std::int64_t restUs = dueUs - clock.NowUs();
+  const std::int64_t restUs = clock.RealUsUntil(dueUs);
   if (restUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(restUs));
 }
 
@@ -383,6 +471,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
   session.UseText(text);
   Cabinet& game = session.game();
   speaker.PaceHoldsBy(session.clock());
+  session.SetCalm(start.calm);
 
   // The load event has run: the game's defaults; a live run's pilot then
   // puts in place what was saved or asked for (a replay starts from the
@@ -396,8 +485,9 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
 
   // The window goes fullscreen only when it shows; that is the start's
   // doing (a saved setting or an option), not a change by the player.
-  Settings atStart = CurrentSettings(game, screen, speaker);
+  Settings atStart = CurrentSettings(session, clock, screen, speaker);
   atStart.fullscreen = start.fullscreen;
+  atStart.pace = start.pace;  // set as the clock starts
   SettingsKeeper keeper(keep.saved, atStart);
   // A finished game's hi score, and settings the player changed, go to
   // their files; at the end whatever is left. A replay keeps none. The
@@ -413,7 +503,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
       saver.Post("hiscore", [&keep, score, ending] { keep.hiscore.Offer(score, ending); });
     }
     const std::int64_t now = clock.WallMs();
-    if (const auto due = keeper.Due(CurrentSettings(game, screen, speaker), now, ending)) {
+    if (const auto due = keeper.Due(CurrentSettings(session, clock, screen, speaker), now, ending)) {
       saver.Post("settings", [&keep, settings = *due] { keep.settingsFile.Save(settings); });
       keeper.Written(*due, now, true);
     }
@@ -424,9 +514,22 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
   ArrowHolds holds(pilot.PlayerPlays() ? session.Arrows() : noArrows);
   Gamepads pads;
   const Frame& frame = session.Picture();
-  Loop loop{run, pilot, clock, speaker, screen, frame, holds, pads};
+  Loop loop{run, pilot, clock, speaker, screen, frame, holds, pads, text, memory};
   const auto refresh = [&] {
-    for (const Rect& r : session.Refresh()) {
+    const std::vector<Rect>& game = session.Refresh();
+    if (loop.fame) {
+      for (const Rect& r : loop.fame->Compose(loop.fameFrame)) {
+        screen.Upload(loop.fameFrame, r);
+        loop.present = true;
+      }
+      return;
+    }
+    if (loop.fameClosed) {
+      loop.fameClosed = false;
+      screen.Upload(session.Picture(), {0, 0, Frame::width, Frame::height});
+      loop.present = true;
+    }
+    for (const Rect& r : game) {
       screen.Upload(session.Picture(), r);
       loop.present = true;
     }
@@ -435,6 +538,11 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
   screen.Show(start.fullscreen, session.Picture());
   loop.present = false;
   clock.Start();
+  // A replay keeps its own pace (its arrows), a live game the player's.
+  if (pilot.KeepsFiles()) {
+    clock.SetPace(start.pace);
+    pilot.PaceIs(start.pace);
+  }
   WakeUpOnTime();
   if (timing) timing->ClockStarted(clock.StartUs());
   // What the first frame does not need comes after it: the sounds (the
@@ -454,7 +562,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
     // At most one present per pass, after every due tick and event.
     refresh();
     if (loop.present) {
-      screen.Present(session.Picture());
+      screen.Present(loop.fame ? loop.fameFrame : session.Picture());
       loop.present = false;
     }
     if (pilot.KeepsFiles()) keepFiles(false);
@@ -463,7 +571,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
     // for its gap is due, or input arrives; the input stays queued for the
     // next pass.
     std::optional<std::int64_t> wake = pilot.NextWake(run, clock.WallMs());
-    if (const auto write = keeper.NextDueMs(CurrentSettings(game, screen, speaker)); write && pilot.KeepsFiles()) {
+    if (const auto write = keeper.NextDueMs(CurrentSettings(session, clock, screen, speaker)); write && pilot.KeepsFiles()) {
       wake = wake ? std::min(*wake, *write) : *write;
     }
     WaitForTickOrInput(clock, wake);

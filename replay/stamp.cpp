@@ -303,7 +303,7 @@ bool ReadStamp(std::string_view script, Stamp& stamp, std::string& error) {
     } else if (key == "pace:") {
       const std::optional<int> pace = PaceFromText(value);
       if (stamp.paceLine != 0 || !pace) {
-        return error = where + (stamp.paceLine != 0 ? "a second pace line" : "bad pace line"), false;
+        return error = where() + (stamp.paceLine != 0 ? "a second pace line" : "bad pace line"), false;
       }
       stamp.pace = *pace;
       stamp.paceLine = number;

@@ -20,6 +20,7 @@
 #include "host/printable.h"
 #include "hosts/sdl/sdl_app.h"
 #include "replay/pilots.h"
+#include "replay/viewer.h"
 #include "replay/script.h"
 
 namespace {
@@ -70,14 +71,17 @@ int Watch(const gulpo::GameCommand& command, const std::string& path, const std:
     std::fprintf(stderr, "gulpo: %s\n", gulpo::Printable(error).c_str());
     return 2;
   }
-  if (const std::string problem = gulpo::replay::ScriptPieces::Check(text); !problem.empty()) {
-    std::fprintf(stderr, "gulpo: %s, %s\n", gulpo::replay::QuotePath(path).c_str(), gulpo::Printable(problem).c_str());
-    return 2;
-  }
   // The window holds the script's text and parses it a piece at a time as
   // it plays: a large script costs it less than it costs gulpo-sim, which
   // holds every step at once.
-  gulpo::replay::ReplayOptions options{{}, command.replaySpeed, command.trace, command.force, std::move(text)};
+  std::optional<gulpo::replay::ReplayOptions> watched = gulpo::replay::Watch(std::move(text), command.replaySpeed, error);
+  if (!watched) {
+    std::fprintf(stderr, "gulpo: %s, %s\n", gulpo::replay::QuotePath(path).c_str(), gulpo::Printable(error).c_str());
+    return 2;
+  }
+  gulpo::replay::ReplayOptions options = std::move(*watched);
+  options.tracePath = command.trace;
+  options.replaceTrace = command.force;
   // R at the end watches it again: a new window, from the start, at the
   // pace chosen last, its warnings told once.
   for (;;) {

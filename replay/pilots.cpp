@@ -165,18 +165,9 @@ bool LivePilot::Finish(RunContext& run, std::string& error) {
 // last real game.
 void LivePilot::KeepGames(const RunContext& run) {
   if (options_.keptFolder.empty() || recording_->stamp().Result().ticks == 0) return;
-  const KeptReplays kept(options_.keptFolder);
-  std::string why;
-  if (!kept.KeepLast(recording_->Text(), why)) {
-    std::fprintf(stderr, "gulpo: warning: cannot keep the last game in %s: %s\n", options_.keptFolder.c_str(),
-                 why.c_str());
-  }
-  const std::int64_t hiScore = run.game.Game.HiScore;
-  if (hiScore <= run.start.hiScore) return;
-  if (!kept.KeepBest(recording_->Text(), hiScore, KeptReplays::When(options_.startedAt), why)) {
-    std::fprintf(stderr, "gulpo: warning: cannot keep the hi score's game in %s: %s\n",
-                 options_.keptFolder.c_str(), why.c_str());
-  }
+  KeptReplays(options_.keptFolder)
+      .KeepSession(recording_->Text(), run.game.Game.HiScore, run.start.hiScore, KeptReplays::When(options_.startedAt),
+                   [](const std::string& why) { std::fprintf(stderr, "gulpo: warning: %s\n", why.c_str()); });
 }
 
 std::vector<FameLine> LivePilot::HallOfFame() const {
@@ -288,6 +279,11 @@ void ReplayPilot::TogglePause(RunContext& run, std::int64_t wallMs) {
 
 void ReplayPilot::WatcherKey(RunContext& run, int vk, bool repeat, std::int64_t wallMs) {
   const WatchAction action = WatchActionFor(vk);
+  if (action == WatchAction::kEnd) {
+    endAsked_ = true;
+    QuitGame(run.game);  // the window closes
+    return;
+  }
   if (action == WatchAction::kAgain && ended_) {
     again_ = true;
     QuitGame(run.game);  // the window closes, and the replay begins anew

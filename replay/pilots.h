@@ -113,6 +113,11 @@ class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public Dri
   bool Finish(RunContext& run, std::string& error) override;
   // The watcher asked, at the end, to see it again (the window closed for it).
   bool WatchAgain() const { return again_; }
+  // The watcher asked to stop watching (the window closed for it).
+  bool EndAsked() const { return endAsked_; }
+  bool Paused() const { return controls_.paused(); }
+  // The script has played to its end: the attract screen runs on.
+  bool Ended() const { return ended_; }
   // Once the run is over: the options to watch it again with, the script's
   // steps moved out of this pilot (a large script is never held twice), at
   // the pace the watcher chose, and the trace this pilot wrote replaced.
@@ -149,6 +154,7 @@ class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public Dri
   ReplayControls controls_;
   bool ended_ = false;
   bool again_ = false;
+  bool endAsked_ = false;
   bool traceOk_ = true;
   std::string traceError_;
 };

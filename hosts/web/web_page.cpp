@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -101,6 +102,7 @@ struct WebProgram {
   std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(static_cast<std::size_t>(Frame::width) * Frame::height * 4);
   std::array<PolledPad, 4> pads{};  // the Gamepad API's first four
   PageKeeping kept;
+  PageGames games;
   ShowMaker replays;
   std::unique_ptr<PageShow> show;  // a recording played back, while it lasts
   std::string replayError;         // the last answer to gulpo_web_replay
@@ -108,6 +110,7 @@ struct WebProgram {
   std::string state;  // the last answer to gulpo_web_state
   std::string trace;  // ... to gulpo_web_trace
   std::string recording;  // ... to gulpo_web_recording
+  std::string keptGames;  // ... to gulpo_web_kept_games
   // The captions as the game wrote them, for the keyboard.
   std::string keysCaption;
   std::string pausedCaption;
@@ -153,6 +156,7 @@ void OnAnimationFrame(void* arg) {
     gulpo_page_present(p.rgba.data(), r.x, r.y, r.w, r.h);
   }
   p.kept.Keep(p.game.game(), p.game.Muted(), static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/false);
+  p.games.Keep(p.game.game(), p.game.GameTicks(), [&p] { return p.game.Recording(); }, /*leaving=*/false);
 }
 
 DomKey ToDomKey(const EmscriptenKeyboardEvent& e) {
@@ -169,7 +173,7 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* arg) {
   // field's, not the game's.
   if (gulpo_page_typing() != 0) return EM_FALSE;
   if (p.show && (vk != 0 || std::string_view(e->key) == "Escape")) {
-    p.show->Key(vk != 0 ? vk : VK_ESCAPE);  // Esc is the page's only while a show runs
+    p.show->Key(vk != 0 ? vk : VK_ESCAPE, e->repeat != 0);  // Esc is the page's only while a show runs
     return EM_TRUE;
   }
   if (vk == 0) return EM_FALSE;
@@ -243,6 +247,7 @@ void PutKeptInPlace(WebProgram& p) {
   if (kept.settings.mute) p.game.SetMuted(true);
   p.game.SettingsInPlace();
   p.kept.Started(game, p.game.Muted());
+  p.games.Started(kept.hiScore, static_cast<std::int64_t>(std::time(nullptr)));
 }
 
 // Each sound's length, from its file; a missing or broken one stays silent
@@ -311,6 +316,10 @@ extern "C" {
 // key of the game going down or up, as the keyboard's would.
 EMSCRIPTEN_KEEPALIVE void gulpo_web_key(WebProgram* p, int vk, int down) {
   gulpo_page_unlock_audio();
+  if (p->show) {  // a recording plays: the buttons are its watcher's
+    if (down != 0) p->show->Key(vk, /*repeat=*/false);
+    return;
+  }
   if (down != 0) {
     p->game.KeyDown(vk);
   } else {
@@ -319,11 +328,15 @@ EMSCRIPTEN_KEEPALIVE void gulpo_web_key(WebProgram* p, int vk, int down) {
 }
 
 // Plays a recording (gulpo-sim's script format, as `gulpo --record` writes
-// it) in place of the live game, as `gulpo --replay` does. Returns "" when
-// it plays, else what is wrong with it; the game goes on untouched then.
-EMSCRIPTEN_KEEPALIVE const char* gulpo_web_replay(WebProgram* p, const char* recording) {
+// it) in place of the live game, as `gulpo --replay` does, at `pace` (1 to
+// 8), its trace written to `tracePath` in the page's files unless that is
+// empty. Returns "" when it plays, else what is wrong with it; the game goes
+// on untouched then.
+EMSCRIPTEN_KEEPALIVE const char* gulpo_web_replay(WebProgram* p, const char* recording, int pace,
+                                                  const char* tracePath) {
   p->replayError.clear();
-  std::unique_ptr<gulpo::PageShow> show = p->replays ? p->replays(recording, p->replayError) : nullptr;
+  const gulpo::ShowAsked asked{recording, pace, tracePath};
+  std::unique_ptr<gulpo::PageShow> show = p->replays ? p->replays(asked, p->replayError) : nullptr;
   if (!show) {
     if (p->replayError.empty()) p->replayError = "this page cannot play recordings";
     return p->replayError.c_str();
@@ -346,11 +359,24 @@ EMSCRIPTEN_KEEPALIVE void gulpo_web_touch(WebProgram* p, int touch) {
 }
 
 // Whether the live game stands paused (the page's Pause button says
-// "Resume" then).
-EMSCRIPTEN_KEEPALIVE int gulpo_web_paused(WebProgram* p) { return gulpo::GamePaused(p->game.game()) ? 1 : 0; }
+// "Resume" then); during a replay, whether the replay does.
+EMSCRIPTEN_KEEPALIVE int gulpo_web_paused(WebProgram* p) {
+  if (p->show) return p->show->Paused() ? 1 : 0;
+  return gulpo::GamePaused(p->game.game()) ? 1 : 0;
+}
 
-// Whether a recording is being played back.
-EMSCRIPTEN_KEEPALIVE int gulpo_web_replaying(WebProgram* p) { return p->show ? 1 : 0; }
+// Whether a recording is being played back: 0 no, 1 playing, 2 played to
+// its end (the page offers to watch it again).
+EMSCRIPTEN_KEEPALIVE int gulpo_web_replaying(WebProgram* p) {
+  if (!p->show) return 0;
+  return p->show->Ended() ? 2 : 1;
+}
+
+// The games the page keeps (PageGames::List), for the page's list.
+EMSCRIPTEN_KEEPALIVE const char* gulpo_web_kept_games(WebProgram* p) {
+  p->keptGames = p->games.List();
+  return p->keptGames.c_str();
+}
 
 // Whether a game is on (the page offers the graphics set and the speed
 // only between games).
@@ -359,6 +385,7 @@ EMSCRIPTEN_KEEPALIVE int gulpo_web_playing(WebProgram* p) { return p->game.game(
 // The page is going away (closed, reloaded, left): what is left to keep.
 EMSCRIPTEN_KEEPALIVE void gulpo_web_leave(WebProgram* p) {
   p->kept.Keep(p->game.game(), p->game.Muted(), static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/true);
+  p->games.Keep(p->game.game(), p->game.GameTicks(), [p] { return p->game.Recording(); }, /*leaving=*/true);
 }
 
 // The session so far as gulpo-sim's trace, and as a recording (a script)

@@ -775,6 +775,90 @@ try {
     await rec.close();
   });
 
+  await check('a game played to its end is kept: listed after a reload, watched to gulpo-sim\'s trace, downloaded', async () => {
+    const url = `${server.url}index.html?test`;
+    const games = await freshPage(url);
+    assert.deepEqual(await games.evaluate('gulpoTest.keptGames()'), [], 'a fresh page keeps no games');
+    // A game left to the chasers ends by itself; expert speed ends it sooner.
+    await games.press('s');
+    await games.press('s');
+    await games.waitFor('gulpoTest.state().speed === 4', 'expert speed');
+    await games.press('i');
+    await games.press('1');
+    await games.waitFor('gulpoTest.state().playing', 'the game to start');
+    await games.waitFor('!gulpoTest.state().playing', 'the game to end', 4 * kPatienceMs);
+    await games.waitFor(`gulpoTest.keptGames().some((g) => g.name === 'last.script')`, 'the game to be kept');
+    await games.goto(url);
+    await firstFrame(games);
+    assert.deepEqual((await games.evaluate('gulpoTest.keptGames()')).map((g) => g.name), ['last.script'],
+                     'after the reload');
+    assert.ok(await games.evaluate(`document.querySelector('#kept-list [data-game="last.script"]') !== null`),
+              'the kept game is not listed');
+
+    // Watched at 8 times the pace, its trace written in the page's files:
+    // the cabinet's buttons give way to the replay's own.
+    await games.evaluate(`gulpoTest.traceReplays('/tmp/kept.trace', 8)`);
+    await games.evaluate(`document.querySelector('#kept-list [data-game="last.script"]').click(), true`);
+    await games.waitFor('gulpoTest.replayState() === 1', 'the kept game to play');
+    const shown = (selector) => games.evaluate(`getComputedStyle(document.querySelector(${JSON.stringify(selector)})).display !== 'none'`);
+    await games.waitFor(`document.body.classList.contains('replaying')`, 'the replay\'s controls');
+    assert.deepEqual([await shown('#buttons [data-key="73"]'), await shown('#buttons [data-key="80"]'),
+                      await shown('#buttons [aria-label="Jump 10 seconds on"]'), await shown('#buttons [data-key="27"]')],
+                     [false, true, true, true], 'coin hidden; pause, jump and end shown');
+    await games.waitFor('gulpoTest.replayState() === 2', 'the kept game to play to its end', 4 * kPatienceMs);
+    await games.waitFor(`document.body.classList.contains('replay-ended')`, 'the end\'s controls');
+    assert.deepEqual([await shown('#buttons [data-key="82"]'), await shown('#buttons [data-key="74"]')], [true, false],
+                     'watch again offered, jump gone');
+    const watched = await games.evaluate(`gulpoTest.replayTrace('/tmp/kept.trace')`);
+    await games.evaluate(`document.querySelector('#buttons [data-key="27"]').click(), true`);
+    await games.waitFor('!gulpoTest.replaying()', 'End to end the replay');
+
+    const folder = join(opt.out, 'kept-downloads');
+    rmSync(folder, { recursive: true, force: true });
+    mkdirSync(folder, { recursive: true });
+    await browser.send('Browser.setDownloadBehavior',
+                       { behavior: 'allow', downloadPath: resolve(folder), browserContextId: games.context, eventsEnabled: true });
+    const saved = new Promise((done) => browser.on(undefined, 'Browser.downloadProgress', (e) => {
+      if (e.state === 'completed') done(e);
+    }));
+    await games.evaluate(`document.querySelector('#kept-list [data-download="last.script"]').click(), true`);
+    await saved;
+    const file = join(folder, 'gulpo-last.script');
+    let verdict;
+    try {
+      verdict = execFileSync(opt.sim, ['--verify', file], { stdio: ['ignore', 'pipe', 'pipe'] }).toString('utf8');
+    } catch (error) {
+      assert.fail(`gulpo-sim --verify refused the kept game (status ${error.status}): ${error.stderr}`);
+    }
+    assert.match(verdict, /player 1 scored [\d,]+ at level \d+/);
+    const replayed = execFileSync(opt.sim, [file], { maxBuffer: 1 << 28 }).toString('utf8');
+    if (replayed !== watched) {
+      writeFileSync(join(opt.out, 'kept-watched.trace'), watched);
+      const a = watched.split('\n'), b = replayed.split('\n');
+      const line = a.findIndex((l, i) => l !== b[i]);
+      assert.fail(`the traces part at line ${line + 1}:\n  page:      ${a[line]?.slice(0, 300)}\n  gulpo-sim: ${b[line]?.slice(0, 300)}`);
+    }
+    assert.deepEqual(games.errors, []);
+    await games.close();
+  });
+
+  await check('a browser that refuses to keep games says so once, and the page plays on', async () => {
+    const p = await browser.newPage({ isolated: true });
+    await p.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+    await p.send('Page.addScriptToEvaluateOnNewDocument',
+                 { source: `indexedDB.open = () => { throw new DOMException('refused in private mode', 'SecurityError'); };` });
+    await p.goto(`${server.url}index.html?test`);
+    await firstFrame(p);
+    assert.match(await p.evaluate(`document.getElementById('status').textContent`),
+                 /^The browser keeps no games for this page \(refused in private mode\)/);
+    await p.press('i');
+    await p.press('1');
+    await p.waitFor('gulpoTest.state().playing', 'the game to start');
+    assert.equal(p.errors.length, 1, `warnings: ${JSON.stringify(p.errors)}`);
+    assert.match(p.errors[0], /^console\.warning: gulpo: warning: The browser keeps no games/);
+    await p.close();
+  });
+
   await check('without a board the page offers no submit; the name is kept and typing it plays no key', async () => {
     const alone = await freshPage(`${server.url}index.html?test`,
                                   { prepare: `localStorage.setItem('gulpo/board-name', 'Ada <b>x</b>')` });

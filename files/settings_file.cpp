@@ -81,7 +81,16 @@ std::string Apply(std::string_view key, std::string_view value, Settings& s) {
 constexpr std::array<std::string_view, 7> kOwnKeys = {"graphics", "speed",  "scale",  "fullscreen",
                                                       "mute",     "volume", "scaling"};
 
-bool OwnKey(std::string_view key) { return std::find(kOwnKeys.begin(), kOwnKeys.end(), key) != kOwnKeys.end(); }
+constexpr std::string_view kBindPrefix = "bind.";
+
+bool IsBindKey(std::string_view key) { return key.substr(0, kBindPrefix.size()) == kBindPrefix; }
+
+// A binding of an action the game knows is the game's own line; one of an
+// action it does not know is the player's (a newer version's, say).
+bool OwnKey(std::string_view key) {
+  if (IsBindKey(key)) return ActionNamed(key.substr(kBindPrefix.size())).has_value();
+  return std::find(kOwnKeys.begin(), kOwnKeys.end(), key) != kOwnKeys.end();
+}
 
 bool LooksLikeText(std::string_view text) {
   for (const char c : text) {
@@ -135,6 +144,7 @@ Settings ParseSettings(std::string_view text, const Settings& base, std::vector<
                        bool* mend) {
   Settings s = base;
   std::vector<std::string> seen;  // the game's keys met so far
+  std::vector<BindLine> binds;
   int lineNumber = 0;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -150,7 +160,14 @@ Settings ParseSettings(std::string_view text, const Settings& base, std::vector<
       problem = "not a \"key = value\" line: " + Shown(line);
     } else {
       const std::string key = AsciiLower(Trim(line.substr(0, eq)));
-      problem = Apply(key, Trim(line.substr(eq + 1)), s);
+      const std::string_view value = Trim(line.substr(eq + 1));
+      // Bindings are weighed together once all are read: a clash is only
+      // known then.
+      if (IsBindKey(key)) {
+        binds.push_back({key.substr(kBindPrefix.size()), std::string(value), lineNumber});
+      } else {
+        problem = Apply(key, value, s);
+      }
       // A bad value or a second line of one of the game's keys would be
       // read (and warned about) at every start until the game writes it
       // back with one good line of each.
@@ -161,6 +178,18 @@ Settings ParseSettings(std::string_view text, const Settings& base, std::vector<
       }
     }
     if (!problem.empty()) warnings.push_back("line " + std::to_string(lineNumber) + ": " + problem);
+  }
+  if (!binds.empty()) {
+    // Any binding refused: its line goes when the file is written back, and
+    // its action keeps its own key.
+    std::vector<BindLine> known;
+    for (const BindLine& b : binds) {
+      if (ActionNamed(b.action)) known.push_back(b);
+      else warnings.push_back("line " + std::to_string(b.line) + ": unknown setting " + Shown("bind." + b.action));
+    }
+    const std::size_t own = warnings.size();
+    s.keys = ResolveBindings(known, warnings);
+    if (mend != nullptr && warnings.size() > own) *mend = true;
   }
   return s;
 }
@@ -176,7 +205,10 @@ std::string FormatSettings(const Settings& s) {
       "#   fullscreen = yes | no\n"
       "#   mute       = yes | no\n"
       "#   volume     = 0 to " + std::to_string(Settings::kMaxVolume) + ", the sounds' loudness when not muted\n"
-      "#   scaling    = smooth (fullscreen fills the screen's height) | integer (whole steps only)\n";
+      "#   scaling    = smooth (fullscreen fills the screen's height) | integer (whole steps only)\n"
+      "#   bind.ACTION = KEY, a key of your own for one of left, up, right, down, coin,\n"
+      "#     one, two, pause, sound, quieter, louder, graphics, speed, quit, jump, again\n"
+      "#     (KEY as SDL names it: A, Left, Keypad 4, Space...); K in the game sets them too\n";
   out += "graphics = ";
   out += s.enhanced ? "enhanced" : "original";
   out += "\nspeed = ";
@@ -190,6 +222,11 @@ std::string FormatSettings(const Settings& s) {
   out += "\nscaling = ";
   out += s.scaling == Scaling::kSmooth ? "smooth" : "integer";
   out += "\n";
+  // Only the keys the player moved: an action on its own key needs no line.
+  for (const ActionInfo& a : Actions()) {
+    if (s.keys.KeyOf(a.action) == a.gameKey) continue;
+    out += std::string(kBindPrefix) + std::string(a.word) + " = " + std::string(KeyName(s.keys.KeyOf(a.action))) + "\n";
+  }
   return out;
 }
 
@@ -316,6 +353,7 @@ Settings SettingsKeeper::Wanted(const Settings& now) {
   follow(touched_.mute, now.mute != atStart_.mute, want.mute, now.mute);
   follow(touched_.scaling, now.scaling != atStart_.scaling, want.scaling, now.scaling);
   follow(touched_.volume, now.volume != atStart_.volume, want.volume, now.volume);
+  follow(touched_.keys, now.keys != atStart_.keys, want.keys, now.keys);
   return want;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The remembered settings: graphics set, speed, window scale, fullscreen,
-// mute and how fullscreen scales, in $XDG_CONFIG_HOME/gulpo/settings.ini as
+// mute, how fullscreen scales and the player's own keys (`bind.ACTION =
+// KEY` lines, see input/key_bindings.h), in $XDG_CONFIG_HOME/gulpo/settings.ini as
 // plain `key = value` lines under a comment header. Unknown keys and bad
 // values are skipped with one warning each. Unknown keys and the player's
 // comments are kept as they are when the game writes its own keys; a bad
@@ -18,6 +19,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "input/key_bindings.h"
 
 namespace gulpo {
 
@@ -37,6 +40,7 @@ struct Settings {
   bool mute = false;
   int volume = kMaxVolume;   // 0 to kMaxVolume, the sounds' loudness when not muted
   Scaling scaling = Scaling::kSmooth;
+  KeyBindings keys;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -121,7 +125,7 @@ class SettingsKeeper {
  private:
   struct Touched {
     bool enhanced = false, speed = false, scale = false, fullscreen = false, mute = false, scaling = false,
-         volume = false;
+         volume = false, keys = false;
   };
   Settings saved_;
   Settings atStart_;

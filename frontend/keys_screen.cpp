@@ -17,6 +17,15 @@ constexpr const char* kAskHelp = "ESC KEEPS THIS ONE AS IT IS";
 constexpr const char* kDoneCaption = "ENTER: DONE   D: KEYS AS THEY CAME   K: AGAIN";
 constexpr const char* kDoneHelp = "THE KEYS ARE KEPT FOR THE NEXT TIME";
 
+// The game's captions are capitals throughout.
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
 }  // namespace
 
 KeysScreen::KeysScreen(KeyBindings& keys, TextRenderer& text)
@@ -57,9 +66,9 @@ void KeysScreen::Ask(std::size_t index) {
 void KeysScreen::ShowKeys() {
   for (std::size_t i = 0; i < kActionCount; ++i) {
     const bool asked = asking_ && *asking_ == Actions()[i].action;
-    keyNames_[i].caption = std::string(KeyName(keys_->KeyOf(Actions()[i].action)));
-    names_[i].SetColor(asked ? kYellowBGR : kWhiteBGR);
-    keyNames_[i].SetColor(asked ? kYellowBGR : kBlueBGR);
+    keyNames_[i].caption = Upper(KeyName(keys_->KeyOf(Actions()[i].action)));
+    names_[i].SetColor(asked ? kYellowBGR : kGreyBGR);
+    keyNames_[i].SetColor(asked ? kYellowBGR : kWhiteBGR);
   }
 }
 

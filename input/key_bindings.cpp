@@ -16,10 +16,10 @@ std::string Lower(std::string_view s) {
 }
 
 const std::array<ActionInfo, kActionCount> kActions{{
-    {Action::kLeft, "left", "LEFT", VK_LEFT},
-    {Action::kUp, "up", "UP", VK_UP},
-    {Action::kRight, "right", "RIGHT", VK_RIGHT},
-    {Action::kDown, "down", "DOWN", VK_DOWN},
+    {Action::kMoveLeft, "left", "LEFT", VK_LEFT},
+    {Action::kMoveUp, "up", "UP", VK_UP},
+    {Action::kMoveRight, "right", "RIGHT", VK_RIGHT},
+    {Action::kMoveDown, "down", "DOWN", VK_DOWN},
     {Action::kCoin, "coin", "INSERT COIN", kKeyI},
     {Action::kOnePlayer, "one", "ONE PLAYER", kKey1},
     {Action::kTwoPlayers, "two", "TWO PLAYERS", kKey2},
@@ -135,7 +135,10 @@ KeyBindings::Outcome KeyBindings::Bind(Action a, int vk) {
 bool KeyBindings::IsDefault() const { return *this == KeyBindings(); }
 
 std::string RefusalText(int vk, const KeyBindings::Outcome& o) {
-  const std::string name(KeyName(vk));
+  std::string name(KeyName(vk));
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   switch (o.refusal) {
     case KeyBindings::Refusal::kNone: return {};
     case KeyBindings::Refusal::kNoKey: return "THAT KEY CANNOT BE USED";

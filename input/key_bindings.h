@@ -20,7 +20,7 @@
 namespace gulpo {
 
 enum class Action {
-  kLeft, kUp, kRight, kDown, kCoin, kOnePlayer, kTwoPlayers, kPause, kSound, kQuieter, kLouder,
+  kMoveLeft, kMoveUp, kMoveRight, kMoveDown, kCoin, kOnePlayer, kTwoPlayers, kPause, kSound, kQuieter, kLouder,
   kGraphics, kSpeed, kQuit, kJump, kAgain,
 };
 inline constexpr std::size_t kActionCount = 16;

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "frontend/attract.h"
+#include "frontend/keys_screen.h"
 #include "frontend/pause.h"
 #include "frontend/program.h"
 #include "game/cabinet.h"
@@ -152,7 +153,8 @@ struct Keeping {
   std::optional<int> askedScale;  // --scale
 };
 
-Settings CurrentSettings(const Cabinet& game, const Screen& screen, const SdlSpeaker& speaker) {
+Settings CurrentSettings(const Cabinet& game, const Screen& screen, const SdlSpeaker& speaker,
+                         const KeyBindings& keys) {
   Settings s;
   s.enhanced = game.Game.Enhanced == kTrue;
   s.speed = game.Game.Speed;
@@ -161,6 +163,7 @@ Settings CurrentSettings(const Cabinet& game, const Screen& screen, const SdlSpe
   s.mute = speaker.Muted();
   s.volume = speaker.Volume();
   s.scaling = screen.FullscreenScaling();
+  s.keys = keys;
   return s;
 }
 
@@ -204,6 +207,9 @@ struct Loop {
   const Frame& frame;
   ArrowHolds& holds;
   Gamepads& pads;
+  KeyBindings& keys;
+  TextRenderer& text;
+  std::unique_ptr<KeysScreen> keysScreen;  // open while the player sets their keys
   bool present = false;
   bool failed = false;
 
@@ -220,18 +226,23 @@ struct Loop {
             ActionForKeyDown(ev.key.keysym.sym, ev.key.keysym.scancode, ev.key.keysym.mod, repeat);
         if (const char* notice = screen.Apply(action.command)) ShowNotice(run.game, notice);
         if (action.vk == 0) break;
-        if (ChangeVolume(action.vk)) break;  // the window's, as the size keys: no game key
+        if (KeysScreenKey(action.vk, repeat)) break;
+        // The player's keys become the game's here, before anything of the
+        // game hears them: a recording holds the game's own keys.
+        const int vk = keys.Translate(action.vk);
+        if (vk == 0) break;
+        if (ChangeVolume(vk)) break;  // the window's, as the size keys: no game key
         if (!pilot.PlayerPlays()) {
-          WatcherKey(action.vk, repeat);
-        } else if (IsArrowKey(action.vk)) {
-          holds.Press(ArrowHolds::kKeyboard, action.vk);
+          WatcherKey(vk, repeat);
+        } else if (IsArrowKey(vk)) {
+          holds.Press(ArrowHolds::kKeyboard, vk);
         } else {
-          session().Key(action.vk);  // repeats too: holding I keeps adding credits
+          session().Key(vk);  // repeats too: holding I keeps adding credits
         }
         break;
       }
       case SDL_KEYUP: {
-        const int vk = VirtualKeyFor(ev.key.keysym.sym, ev.key.keysym.scancode, ev.key.keysym.mod);
+        const int vk = keys.Translate(VirtualKeyFor(ev.key.keysym.sym, ev.key.keysym.scancode, ev.key.keysym.mod));
         if (IsArrowKey(vk)) holds.Release(ArrowHolds::kKeyboard, vk);
         break;
       }
@@ -268,6 +279,25 @@ struct Loop {
         });
         break;
     }
+  }
+
+  // K between games opens the keys screen; while it is open every key is
+  // its own. Whether it took the key.
+  bool KeysScreenKey(int vk, bool repeat) {
+    if (keysScreen) {
+      if (!repeat) keysScreen->Key(vk);
+      if (keysScreen->Closed()) {
+        keysScreen.reset();
+        screen.Upload(session().Picture(), Rect{0, 0, Frame::width, Frame::height});
+      }
+      present = true;
+      return true;
+    }
+    if (vk != kKeysScreenKey || repeat || !pilot.PlayerPlays() || run.game.Game.Playing) return false;
+    // The arrows held now would stay held unseen.
+    holds.ReleaseHolder(ArrowHolds::kKeyboard);
+    keysScreen = std::make_unique<KeysScreen>(keys, text);
+    return true;
   }
 
   // 9 and 0 turn the sound down and up in tenths, a caption saying how loud.
@@ -383,6 +413,9 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
   session.UseText(text);
   Cabinet& game = session.game();
   speaker.PaceHoldsBy(session.clock());
+  // The player's keys; a replay reads the recording's own keys, and its
+  // watcher's keys are the player's too.
+  KeyBindings keys = start.keys;
 
   // The load event has run: the game's defaults; a live run's pilot then
   // puts in place what was saved or asked for (a replay starts from the
@@ -396,7 +429,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
 
   // The window goes fullscreen only when it shows; that is the start's
   // doing (a saved setting or an option), not a change by the player.
-  Settings atStart = CurrentSettings(game, screen, speaker);
+  Settings atStart = CurrentSettings(game, screen, speaker, keys);
   atStart.fullscreen = start.fullscreen;
   SettingsKeeper keeper(keep.saved, atStart);
   // A finished game's hi score, and settings the player changed, go to
@@ -413,7 +446,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
       saver.Post("hiscore", [&keep, score, ending] { keep.hiscore.Offer(score, ending); });
     }
     const std::int64_t now = clock.WallMs();
-    if (const auto due = keeper.Due(CurrentSettings(game, screen, speaker), now, ending)) {
+    if (const auto due = keeper.Due(CurrentSettings(game, screen, speaker, keys), now, ending)) {
       saver.Post("settings", [&keep, settings = *due] { keep.settingsFile.Save(settings); });
       keeper.Written(*due, now, true);
     }
@@ -424,10 +457,14 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
   ArrowHolds holds(pilot.PlayerPlays() ? session.Arrows() : noArrows);
   Gamepads pads;
   const Frame& frame = session.Picture();
-  Loop loop{run, pilot, clock, speaker, screen, frame, holds, pads};
+  Loop loop{run, pilot, clock, speaker, screen, frame, holds, pads, keys, text, nullptr};
+  // The keys screen, while open, shows in the game's place; the game's own
+  // picture goes on being composed beneath it.
   const auto refresh = [&] {
-    for (const Rect& r : session.Refresh()) {
-      screen.Upload(session.Picture(), r);
+    const std::vector<Rect>& played = session.Refresh();
+    const Frame& shown = loop.keysScreen ? loop.keysScreen->Picture() : session.Picture();
+    for (const Rect& r : loop.keysScreen ? loop.keysScreen->Refresh() : played) {
+      screen.Upload(shown, r);
       loop.present = true;
     }
   };
@@ -454,7 +491,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
     // At most one present per pass, after every due tick and event.
     refresh();
     if (loop.present) {
-      screen.Present(session.Picture());
+      screen.Present(loop.keysScreen ? loop.keysScreen->Picture() : session.Picture());
       loop.present = false;
     }
     if (pilot.KeepsFiles()) keepFiles(false);
@@ -463,7 +500,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
     // for its gap is due, or input arrives; the input stays queued for the
     // next pass.
     std::optional<std::int64_t> wake = pilot.NextWake(run, clock.WallMs());
-    if (const auto write = keeper.NextDueMs(CurrentSettings(game, screen, speaker)); write && pilot.KeepsFiles()) {
+    if (const auto write = keeper.NextDueMs(CurrentSettings(game, screen, speaker, keys)); write && pilot.KeepsFiles()) {
       wake = wake ? std::min(*wake, *write) : *write;
     }
     WaitForTickOrInput(clock, wake);

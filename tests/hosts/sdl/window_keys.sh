@@ -2,7 +2,8 @@
 # The player's own keys in the real window.
 #
 #   window_keys.sh GULPO GULPO_SIM [SHOT] - under Xvfb with xdotool: K opens
-#       the keys screen, A goes on left, a key in use is refused and Esc leaves
+#       the keys screen and A goes on left; the game told to end (SIGTERM)
+#       with the screen open keeps it. Then again: A for left, a key in use is refused and Esc leaves
 #       the rest; the window's settings then hold `bind.left = A`. A coin, a
 #       start, then Left (no longer left's key: nothing) and A (now left)
 #       steer; Esc quits. The recording holds the game's own LEFT, never the
@@ -64,6 +65,20 @@ ends_with_status() {  # STATUS WHAT
 clock_after_start() {
   [ -f "$1" ] && awk -v ms="$2" '/^key 1$/ {on = 1} on && /^(wait|catchup|hold) / {t += $2} END {exit !(t >= ms)}' "$1"
 }
+
+# The window closes with the screen still open: the key chosen is kept.
+"$gulpo" >"$work/out" 2>"$work/err" &
+pid=$!
+wid=$(window_of "$pid")
+[ -n "$wid" ] || fail "no window within a minute"
+keys k a
+# A key is kept within a second of its choice, the screen still open; the
+# game told to end then keeps it too.
+wait_for 300 grep -q '^bind.left = A$' "$settings" 2>/dev/null || fail "the key chosen is not kept while the screen is open"
+kill -TERM "$pid"
+ends_with_status 0 "the game ended with the keys screen open"
+grep -q '^bind.left = A$' "$settings" || fail "the key chosen on a screen left open is lost: $(cat "$settings" 2>/dev/null)"
+echo "ok: a window closed on the keys screen keeps the keys chosen"
 
 rec="$work/game.script" trace="$work/game.trace"
 "$gulpo" --record "$rec" --trace "$trace" >"$work/out" 2>"$work/err" &

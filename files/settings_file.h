@@ -1,6 +1,8 @@
 #pragma once
 // The remembered settings: graphics set, speed, window scale, fullscreen,
-// mute, how fullscreen scales, the calm picture and the pace, in $XDG_CONFIG_HOME/gulpo/settings.ini as
+// mute, how fullscreen scales, the calm picture, the pace and the player's
+// own keys (`bind.ACTION = KEY` lines, see input/key_bindings.h), in
+// $XDG_CONFIG_HOME/gulpo/settings.ini as
 // plain `key = value` lines under a comment header. Unknown keys and bad
 // values are skipped with one warning each. Unknown keys and the player's
 // comments are kept as they are when the game writes its own keys; a bad
@@ -18,6 +20,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "input/key_bindings.h"
 
 namespace gulpo {
 
@@ -43,6 +47,7 @@ struct Settings {
   // How fast the game's clock runs against the wall clock, in percent (one
   // of kPaces); the game's ticks are the same at every pace.
   int pace = 100;
+  KeyBindings keys;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -132,7 +137,7 @@ class SettingsKeeper {
  private:
   struct Touched {
     bool enhanced = false, speed = false, scale = false, fullscreen = false, mute = false, scaling = false,
-         volume = false, calm = false, pace = false;
+         volume = false, calm = false, pace = false, keys = false;
   };
   Settings saved_;
   Settings atStart_;

@@ -19,6 +19,7 @@
 
 #include "frontend/attract.h"
 #include "frontend/hall_of_fame.h"
+#include "frontend/keys_screen.h"
 #include "frontend/pause.h"
 #include "frontend/program.h"
 #include "game/cabinet.h"
@@ -173,7 +174,7 @@ struct Keeping {
 };
 
 Settings CurrentSettings(const Session& session, const SdlClock& clock, const Screen& screen,
-                         const SdlSpeaker& speaker) {
+                         const SdlSpeaker& speaker, const KeyBindings& keys) {
   const Cabinet& game = session.game();
   Settings s;
   s.calm = session.Calm();
@@ -185,6 +186,7 @@ Settings CurrentSettings(const Session& session, const SdlClock& clock, const Sc
   s.mute = speaker.Muted();
   s.volume = speaker.Volume();
   s.scaling = screen.FullscreenScaling();
+  s.keys = keys;
   return s;
 }
 
@@ -228,8 +230,10 @@ struct Loop {
   const Frame& frame;
   ArrowHolds& holds;
   Gamepads& pads;
+  KeyBindings& keys;
   TextRenderer& text;
   RunMemory* memory;
+  std::unique_ptr<KeysScreen> keysScreen;  // open while the player sets their keys
   bool present = false;
   bool failed = false;
   // The hall of fame, while it shows over the attract screen (which runs
@@ -256,19 +260,24 @@ struct Loop {
           FameKey(action.vk);  // the game hears nothing while the list shows
           break;
         }
-        if (ChangeVolume(action.vk)) break;  // the window's, as the size keys: no game key
-        if (!repeat && BetweenGamesKey(action.vk)) break;
+        if (KeysScreenKey(action.vk, repeat)) break;
+        // The player's keys become the game's here, before anything of the
+        // game hears them: a recording holds the game's own keys.
+        const int vk = keys.Translate(action.vk);
+        if (vk == 0) break;
+        if (ChangeVolume(vk)) break;  // the window's, as the size keys: no game key
+        if (!repeat && BetweenGamesKey(vk)) break;
         if (!pilot.PlayerPlays()) {
-          WatcherKey(action.vk, repeat);
-        } else if (IsArrowKey(action.vk)) {
-          holds.Press(ArrowHolds::kKeyboard, action.vk);
+          WatcherKey(vk, repeat);
+        } else if (IsArrowKey(vk)) {
+          holds.Press(ArrowHolds::kKeyboard, vk);
         } else {
-          session().Key(action.vk);  // repeats too: holding I keeps adding credits
+          session().Key(vk);  // repeats too: holding I keeps adding credits
         }
         break;
       }
       case SDL_KEYUP: {
-        const int vk = VirtualKeyFor(ev.key.keysym.sym, ev.key.keysym.scancode, ev.key.keysym.mod);
+        const int vk = keys.Translate(VirtualKeyFor(ev.key.keysym.sym, ev.key.keysym.scancode, ev.key.keysym.mod));
         if (IsArrowKey(vk)) holds.Release(ArrowHolds::kKeyboard, vk);
         break;
       }
@@ -306,6 +315,25 @@ struct Loop {
         });
         break;
     }
+  }
+
+  // K between games opens the keys screen; while it is open every key is
+  // its own. Whether it took the key.
+  bool KeysScreenKey(int vk, bool repeat) {
+    if (keysScreen) {
+      if (!repeat) keysScreen->Key(vk);
+      if (keysScreen->Closed()) {
+        keysScreen.reset();
+        screen.Upload(session().Picture(), Rect{0, 0, Frame::width, Frame::height});
+      }
+      present = true;
+      return true;
+    }
+    if (vk != kKeysScreenKey || repeat || !pilot.PlayerPlays() || run.game.Game.Playing) return false;
+    // The arrows held now would stay held unseen.
+    holds.ReleaseHolder(ArrowHolds::kKeyboard);
+    keysScreen = std::make_unique<KeysScreen>(keys, text);
+    return true;
   }
 
   // 9 and 0 turn the sound down and up in tenths, a caption saying how loud.
@@ -472,6 +500,9 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
   Cabinet& game = session.game();
   speaker.PaceHoldsBy(session.clock());
   session.SetCalm(start.calm);
+  // The player's keys; a replay reads the recording's own keys, and its
+  // watcher's keys are the player's too.
+  KeyBindings keys = start.keys;
 
   // The load event has run: the game's defaults; a live run's pilot then
   // puts in place what was saved or asked for (a replay starts from the
@@ -485,7 +516,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
 
   // The window goes fullscreen only when it shows; that is the start's
   // doing (a saved setting or an option), not a change by the player.
-  Settings atStart = CurrentSettings(session, clock, screen, speaker);
+  Settings atStart = CurrentSettings(session, clock, screen, speaker, keys);
   atStart.fullscreen = start.fullscreen;
   atStart.pace = start.pace;  // set as the clock starts
   SettingsKeeper keeper(keep.saved, atStart);
@@ -503,7 +534,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
       saver.Post("hiscore", [&keep, score, ending] { keep.hiscore.Offer(score, ending); });
     }
     const std::int64_t now = clock.WallMs();
-    if (const auto due = keeper.Due(CurrentSettings(session, clock, screen, speaker), now, ending)) {
+    if (const auto due = keeper.Due(CurrentSettings(session, clock, screen, speaker, keys), now, ending)) {
       saver.Post("settings", [&keep, settings = *due] { keep.settingsFile.Save(settings); });
       keeper.Written(*due, now, true);
     }
@@ -514,9 +545,18 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
   ArrowHolds holds(pilot.PlayerPlays() ? session.Arrows() : noArrows);
   Gamepads pads;
   const Frame& frame = session.Picture();
-  Loop loop{run, pilot, clock, speaker, screen, frame, holds, pads, text, memory};
+  Loop loop{run, pilot, clock, speaker, screen, frame, holds, pads, keys, text, memory};
+  // The keys screen or the hall of fame, while one is open, shows in the
+  // game's place; the game's own picture goes on being composed beneath it.
   const auto refresh = [&] {
-    const std::vector<Rect>& game = session.Refresh();
+    const std::vector<Rect>& played = session.Refresh();
+    if (loop.keysScreen) {
+      for (const Rect& r : loop.keysScreen->Refresh()) {
+        screen.Upload(loop.keysScreen->Picture(), r);
+        loop.present = true;
+      }
+      return;
+    }
     if (loop.fame) {
       for (const Rect& r : loop.fame->Compose(loop.fameFrame)) {
         screen.Upload(loop.fameFrame, r);
@@ -529,7 +569,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
       screen.Upload(session.Picture(), {0, 0, Frame::width, Frame::height});
       loop.present = true;
     }
-    for (const Rect& r : game) {
+    for (const Rect& r : played) {
       screen.Upload(session.Picture(), r);
       loop.present = true;
     }
@@ -562,7 +602,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
     // At most one present per pass, after every due tick and event.
     refresh();
     if (loop.present) {
-      screen.Present(loop.fame ? loop.fameFrame : session.Picture());
+      screen.Present(loop.keysScreen ? loop.keysScreen->Picture() : loop.fame ? loop.fameFrame : session.Picture());
       loop.present = false;
     }
     if (pilot.KeepsFiles()) keepFiles(false);
@@ -571,7 +611,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
     // for its gap is due, or input arrives; the input stays queued for the
     // next pass.
     std::optional<std::int64_t> wake = pilot.NextWake(run, clock.WallMs());
-    if (const auto write = keeper.NextDueMs(CurrentSettings(session, clock, screen, speaker)); write && pilot.KeepsFiles()) {
+    if (const auto write = keeper.NextDueMs(CurrentSettings(session, clock, screen, speaker, keys)); write && pilot.KeepsFiles()) {
       wake = wake ? std::min(*wake, *write) : *write;
     }
     WaitForTickOrInput(clock, wake);

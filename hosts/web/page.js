@@ -4,7 +4,8 @@
 // through Web Audio once the player has pressed a key or touched the page
 // (browsers allow sound only then) and pauses them while the page is hidden.
 // It offers touch controls (buttons, a direction pad, swipes on the play
-// field) while the player uses touch, mirrors the kept hi score and
+// field) while the player uses touch, on either hand, a panel of the
+// player's own keys, mirrors the kept hi score and
 // settings between localStorage and the program's files, keeps the games
 // the program chose to keep (the last and the best) in IndexedDB, lists
 // them to watch or download, and registers the
@@ -30,6 +31,8 @@ Module.gulpoPage = (function () {
   // them between visits: one record a file, by its name.
   const kGamesFolder = '/keptGames';
   const kGamesDb = 'gulpo', kGamesStore = 'games';
+  // Whether the touch controls are mirrored, in localStorage.
+  const kMirroredKey = 'gulpo/mirrored';
   // Whole steps are kept while they fill at least this much of the room
   // across its tighter side; below it the picture is smoothed to fill it.
   const kWholeStepFill = 0.85;
@@ -491,6 +494,89 @@ Module.gulpoPage = (function () {
     if (showBoardForm(playing) || moved) fit();
   }
 
+  // ---- the player's own keys ---------------------------------------------
+
+  // The panel lists every action and its key as the program holds them
+  // (settings.ini's bind lines, in localStorage); a tap on a key asks the
+  // program to take the next key pressed for that action, which it refuses,
+  // saying why, when another action has it.
+  function keysState() { return JSON.parse(UTF8ToString(Module._gulpo_web_keys(page.program))); }
+
+  function showKeys() {
+    if (page.program === 0 || $('keys-panel').hidden) return;
+    const state = keysState();
+    const list = $('keys-list');
+    if (list.children.length !== state.actions.length * 2) {
+      list.textContent = '';
+      state.actions.forEach((action, index) => {
+        const name = document.createElement('dt');
+        name.textContent = action.caption;
+        const cell = document.createElement('dd');
+        const button = document.createElement('button');
+        button.dataset.action = action.word;
+        button.setAttribute('aria-label', `Key for ${action.caption.toLowerCase()}`);
+        button.addEventListener('click', () => {
+          Module._gulpo_web_keys_ask(page.program, state.asking === action.word ? -1 : index);
+          page.canvas.focus();
+          showKeys();
+        });
+        cell.appendChild(button);
+        list.append(name, cell);
+      });
+    }
+    for (const action of state.actions) {
+      const button = list.querySelector(`button[data-action="${action.word}"]`);
+      const asked = state.asking === action.word;
+      button.textContent = asked ? 'Press a key' : action.key;
+      button.setAttribute('aria-pressed', asked ? 'true' : 'false');
+    }
+    $('keys-caption').textContent = state.caption !== '' ? state.caption
+      : state.asking !== '' ? 'Press the key you want, or Esc to keep it' : '';
+  }
+
+  function toggleKeysPanel() {
+    const panel = $('keys-panel');
+    panel.hidden = !panel.hidden;
+    $('keys').setAttribute('aria-expanded', panel.hidden ? 'false' : 'true');
+    if (panel.hidden && page.program !== 0) Module._gulpo_web_keys_ask(page.program, -1);
+    showKeys();
+    fit();
+  }
+
+  function listenForKeysPanel() {
+    $('keys').addEventListener('click', toggleKeysPanel);
+    $('keys-close').addEventListener('click', toggleKeysPanel);
+    $('keys-reset').addEventListener('click', () => {
+      Module._gulpo_web_keys_reset(page.program);
+      showKeys();
+    });
+    // The program hears the key first; the panel then shows what it did.
+    window.addEventListener('keydown', () => setTimeout(showKeys, 0));
+  }
+
+  // The direction pad on the right for a left-handed player, remembered.
+  function mirror(on) {
+    document.body.classList.toggle('mirrored', on);
+    $('mirror').setAttribute('aria-pressed', on ? 'true' : 'false');
+    fit();
+  }
+
+  function listenForMirror() {
+    const store = storage();
+    mirror(store !== null && store.getItem(kMirroredKey) === 'yes');
+    $('mirror').addEventListener('click', () => {
+      const on = !document.body.classList.contains('mirrored');
+      mirror(on);
+      const kept = storage();
+      if (kept === null) return warnStorage('no localStorage');
+      try {
+        kept.setItem(kMirroredKey, on ? 'yes' : 'no');
+      } catch (error) {
+        warnStorage(why(error));
+      }
+    });
+  }
+
   // ---- game controllers --------------------------------------------------
 
   // The program reads the pads through these rather than through
@@ -843,6 +929,7 @@ Module.gulpoPage = (function () {
     window.addEventListener('resize', fit);
     listenForSwipes($('stage'));
     listenToControls();
+    listenForMirror();
     $('fullscreen').addEventListener('click', toggleFullscreen);
     document.addEventListener('fullscreenchange', showFullscreenState);
     document.addEventListener('webkitfullscreenchange', showFullscreenState);
@@ -929,6 +1016,7 @@ Module.gulpoPage = (function () {
   page.ready = function (program) {
     page.program = program;
     tellTouch();
+    listenForKeysPanel();
     listenForRecordings();
     showKeptGames();
     fit();  // the recordings' buttons take room
@@ -960,6 +1048,7 @@ Module.gulpoPage = (function () {
       // (and start at `pace`); replayTrace reads it back.
       traceReplays: (path, pace = 1) => { page.replayTrace = path; page.replayPace = pace; },
       replayTrace: (path) => new TextDecoder().decode(FS.readFile(path)),
+      keys: () => keysState(),
       // The session so far as gulpo-sim's trace; null where the program
       // keeps none.
       trace: () => (typeof Module._gulpo_web_trace === 'function'

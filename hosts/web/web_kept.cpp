@@ -45,6 +45,7 @@ KeptAtStart PageKeeping::Load(std::int32_t builtIn) {
   kept.hiScore = hiscore_.Load(builtIn);
   gulpo_page_kept_push(kHiScoreName);
   saved_ = kept.settings;
+  keys_ = kept.settings.keys;
   offered_ = kept.hiScore;
   return kept;
 }
@@ -56,6 +57,7 @@ Settings PageKeeping::Current(const Cabinet& game, bool muted) const {
   s.enhanced = game.Game.Enhanced == kTrue;
   s.speed = game.Game.Speed;
   s.mute = muted;
+  s.keys = keys_;
   return s;
 }
 

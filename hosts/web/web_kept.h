@@ -46,12 +46,17 @@ class PageKeeping {
   // store (at most once a second while the page is open).
   void Keep(const Cabinet& game, bool muted, std::int64_t nowMs, bool ending);
 
+  // The player's keys, as the store held them; the page's keys panel
+  // changes them in place and Keep stores them.
+  KeyBindings& keys() { return keys_; }
+
  private:
   Settings Current(const Cabinet& game, bool muted) const;
 
   HiScoreFile hiscore_;
   SettingsFile settingsFile_;
   Settings saved_;
+  KeyBindings keys_;
   std::optional<SettingsKeeper> keeper_;
   std::int32_t offered_ = 0;  // the highest score handed to the store so far
 };

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "codec/wav_info.h"
 #include "hosts/web/web_keys.h"
 #include "frontend/pause.h"
+#include "input/key_bindings.h"
 
 extern "C" {
 void gulpo_page_present(const std::uint8_t* rgba, int x, int y, int w, int h);
@@ -114,6 +116,11 @@ struct WebProgram {
   // The captions as the game wrote them, for the keyboard.
   std::string keysCaption;
   std::string pausedCaption;
+  // The keys panel: the action waiting for its key, if any, and what the
+  // panel says under its list.
+  std::optional<Action> binding;
+  std::string bindCaption;
+  std::string keysJson;  // the last answer to gulpo_web_keys
 };
 
 void PollPads(WebProgram& p) {
@@ -165,13 +172,31 @@ DomKey ToDomKey(const EmscriptenKeyboardEvent& e) {
 
 // Returning true keeps the browser from acting on the key too (arrows would
 // scroll the page).
+// The keys panel waits for a key: it is the asked action's unless another
+// action has it; Esc leaves the action as it was.
+EM_BOOL BindKey(WebProgram& p, int vk, bool escape) {
+  if (escape) {
+    p.binding.reset();
+    p.bindCaption.clear();
+    return EM_TRUE;
+  }
+  const KeyBindings::Outcome outcome = p.kept.keys().Bind(*p.binding, vk);
+  p.bindCaption = RefusalText(vk, outcome);
+  if (outcome.refusal == KeyBindings::Refusal::kNone) p.binding.reset();
+  return EM_TRUE;
+}
+
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* arg) {
   gulpo_page_unlock_audio();  // any key is the gesture that allows sound
-  const int vk = VirtualKeyForDom(ToDomKey(*e));
+  int vk = VirtualKeyForDom(ToDomKey(*e));
   auto& p = *static_cast<WebProgram*>(arg);
   // A key typed into one of the page's fields (the board's name) is the
   // field's, not the game's.
   if (gulpo_page_typing() != 0) return EM_FALSE;
+  if (p.binding) return BindKey(p, vk, std::string_view(e->key) == "Escape");
+  // The player's keys become the game's here, before the game or a replay
+  // hears them: a recording holds the game's own keys.
+  vk = p.kept.keys().Translate(vk);
   if (p.show && (vk != 0 || std::string_view(e->key) == "Escape")) {
     p.show->Key(vk != 0 ? vk : VK_ESCAPE, e->repeat != 0);  // Esc is the page's only while a show runs
     return EM_TRUE;
@@ -182,7 +207,7 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* arg) {
 }
 
 EM_BOOL OnKeyUp(int, const EmscriptenKeyboardEvent* e, void* arg) {
-  const int vk = VirtualKeyForDom(ToDomKey(*e));
+  const int vk = static_cast<WebProgram*>(arg)->kept.keys().Translate(VirtualKeyForDom(ToDomKey(*e)));
   // An arrow let go in a field still goes up: it may have gone down in the game.
   if (vk == 0 || (gulpo_page_typing() != 0 && !IsArrowKey(vk))) return EM_FALSE;
   static_cast<WebProgram*>(arg)->game.KeyUp(vk);
@@ -407,6 +432,38 @@ EMSCRIPTEN_KEEPALIVE int gulpo_web_kept_whole(WebProgram* p) { return p->game.Ke
 
 EMSCRIPTEN_KEEPALIVE double gulpo_web_game_ticks(WebProgram* p) {
   return static_cast<double>(p->game.GameTicks());
+}
+
+// The keys panel: every action with its key's name, the action waiting
+// for its key ("" for none) and what the panel says, as JSON.
+EMSCRIPTEN_KEEPALIVE const char* gulpo_web_keys(WebProgram* p) {
+  p->keysJson = "{\"asking\":\"" + std::string(p->binding ? gulpo::InfoOf(*p->binding).word : "") +
+                "\",\"caption\":\"" + p->bindCaption + "\",\"actions\":[";
+  const char* separator = "";
+  for (const gulpo::ActionInfo& a : gulpo::Actions()) {
+    std::string key(gulpo::KeyName(p->kept.keys().KeyOf(a.action)));
+    if (key == "\\" || key == "\"") key = "\\" + key;
+    p->keysJson += std::string(separator) + "{\"word\":\"" + std::string(a.word) + "\",\"caption\":\"" +
+                   std::string(a.caption) + "\",\"key\":\"" + key + "\"}";
+    separator = ",";
+  }
+  p->keysJson += "]}";
+  return p->keysJson.c_str();
+}
+
+// The panel asks for the key of action `index` (in gulpo_web_keys' order);
+// -1 stops asking.
+EMSCRIPTEN_KEEPALIVE void gulpo_web_keys_ask(WebProgram* p, int index) {
+  p->bindCaption.clear();
+  if (index < 0 || index >= static_cast<int>(gulpo::kActionCount)) p->binding.reset();
+  else p->binding = gulpo::Actions()[static_cast<std::size_t>(index)].action;
+}
+
+// Every key back as it came.
+EMSCRIPTEN_KEEPALIVE void gulpo_web_keys_reset(WebProgram* p) {
+  p->kept.keys().Reset();
+  p->binding.reset();
+  p->bindCaption.clear();
 }
 
 // The page's test hooks (page.js offers them with "?test").

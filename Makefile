@@ -96,14 +96,16 @@ web-serve: web
 # Speed figures: the micro-benchmarks (a game tick with its drawing, the
 # model steps, gulpo-sim's ticks a second), then every figure beside its goal
 # and its baseline (bench/perf.sh: gulpo-sim, the tick, the window and its
-# start-up beside a bare SDL program), and the hi-score board's (bench/board.sh:
-# submissions a second, a one-hour game's answer time under load, memory).
+# start-up beside a bare SDL program, the web page in headless Chromium beside
+# a bare canvas page), and the hi-score board's (bench/board.sh: submissions a
+# second, a one-hour game's answer time under load, memory).
 # Best run on an otherwise idle machine.
 bench: deps
 	@bash tools/install-deps.sh bench board test
 	@$(call configure,OFF)
 	@cmake -S . -B $(BUILD) -DGULPO_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target gulpo gulpo-sim gulpo-bench assets gulpo-board gulpo-board-load
+	@$(MAKE) --no-print-directory web
 	$(BUILD)/bin/gulpo-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bash bench/perf.sh $(BUILD)
 	bash bench/board.sh $(BUILD)

@@ -20,6 +20,7 @@
 #include "host/printable.h"
 #include "hosts/sdl/sdl_app.h"
 #include "replay/pilots.h"
+#include "replay/viewer.h"
 #include "replay/script.h"
 
 namespace {
@@ -62,28 +63,27 @@ std::string ReplayPath(const gulpo::GameCommand& command, std::string& error) {
   return error.empty() ? path : "";
 }
 
-int Replay(const gulpo::GameCommand& command, const std::string& font) {
+// Watches the recording at `path` in the window until the watcher closes it.
+int Watch(const gulpo::GameCommand& command, const std::string& path, const std::string& font,
+          gulpo::RunMemory& memory) {
   std::string text, error;
-  const std::string path = ReplayPath(command, error);
-  if (path.empty()) {
-    std::fprintf(stderr, "gulpo: %s\n", gulpo::Printable(error).c_str());
-    return 2;
-  }
   if (!gulpo::replay::ReadScript(path, text, error)) {
     std::fprintf(stderr, "gulpo: %s\n", gulpo::Printable(error).c_str());
-    return 2;
-  }
-  if (const std::string problem = gulpo::replay::ScriptPieces::Check(text); !problem.empty()) {
-    std::fprintf(stderr, "gulpo: %s, %s\n", gulpo::replay::QuotePath(path).c_str(), gulpo::Printable(problem).c_str());
     return 2;
   }
   // The window holds the script's text and parses it a piece at a time as
   // it plays: a large script costs it less than it costs gulpo-sim, which
   // holds every step at once.
-  gulpo::replay::ReplayOptions options{{}, command.replaySpeed, command.trace, command.force, std::move(text)};
+  std::optional<gulpo::replay::ReplayOptions> watched = gulpo::replay::Watch(std::move(text), command.replaySpeed, error);
+  if (!watched) {
+    std::fprintf(stderr, "gulpo: %s, %s\n", gulpo::replay::QuotePath(path).c_str(), gulpo::Printable(error).c_str());
+    return 2;
+  }
+  gulpo::replay::ReplayOptions options = std::move(*watched);
+  options.tracePath = command.trace;
+  options.replaceTrace = command.force;
   // R at the end watches it again: a new window, from the start, at the
   // pace chosen last, its warnings told once.
-  gulpo::RunMemory memory;
   for (;;) {
     gulpo::replay::ReplayPilot pilot(std::move(options));
     if (const auto opened = pilot.Prepare(error); opened != gulpo::replay::PartFile::Opened::kYes) {
@@ -95,22 +95,48 @@ int Replay(const gulpo::GameCommand& command, const std::string& font) {
   }
 }
 
-int Play(const gulpo::GameCommand& command, const std::string& font) {
-  gulpo::replay::LiveOptions live;
-  live.recordPath = command.record;
-  live.replaceRecording = command.force;
-  live.tracePath = command.trace;
-  live.replaceTrace = command.force;
-  live.header.version = GULPO_VERSION;
-  live.header.date = LocalDate();
-  live.keptFolder = KeptFolder();
-  live.startedAt = static_cast<std::int64_t>(std::time(nullptr));
-  gulpo::replay::LivePilot pilot(std::move(live));
+int Replay(const gulpo::GameCommand& command, const std::string& font) {
   std::string error;
-  if (const auto opened = pilot.Prepare(error); opened != gulpo::replay::PartFile::Opened::kYes) {
-    return OpenFailure(opened, error);
+  const std::string path = ReplayPath(command, error);
+  if (path.empty()) {
+    std::fprintf(stderr, "gulpo: %s\n", gulpo::Printable(error).c_str());
+    return 2;
   }
-  return gulpo::RunGame(command.settings, pilot, font);
+  gulpo::RunMemory memory;
+  return Watch(command, path, font, memory);
+}
+
+int Play(const gulpo::GameCommand& command, const std::string& font) {
+  gulpo::RunMemory memory;
+  for (bool first = true;; first = false) {
+    gulpo::replay::LiveOptions live;
+    // The files the command line named are the first session's: a session
+    // after a game watched from the hall of fame is kept without asking only.
+    if (first) {
+      live.recordPath = command.record;
+      live.replaceRecording = command.force;
+      live.tracePath = command.trace;
+      live.replaceTrace = command.force;
+    }
+    live.header.version = GULPO_VERSION;
+    live.header.date = LocalDate();
+    live.keptFolder = KeptFolder();
+    live.startedAt = static_cast<std::int64_t>(std::time(nullptr));
+    gulpo::replay::LivePilot pilot(std::move(live));
+    std::string error;
+    if (const auto opened = pilot.Prepare(error); opened != gulpo::replay::PartFile::Opened::kYes) {
+      return OpenFailure(opened, error);
+    }
+    const int status = gulpo::RunGame(command.settings, pilot, font, &memory);
+    if (status != 0 || memory.watchNext.empty()) return status;
+    // The replay's own trace is not asked for: the command line's was the session's.
+    gulpo::GameCommand watching = command;
+    watching.trace.clear();
+    watching.replaySpeed = 1;
+    const std::string path = std::move(memory.watchNext);
+    memory.watchNext.clear();
+    if (const int watched = Watch(watching, path, font, memory); watched == 1) return watched;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <algorithm>
@@ -14,13 +15,12 @@
 
 #include "app/sim_run.h"
 #include "files/files.h"
-#include "frontend/attract.h"
 #include "game/assets.h"
 #include "hosts/headless/headless.h"
 #include "hosts/web/web_page.h"
-#include "replay/player.h"
 #include "replay/script.h"
 #include "replay/verify.h"
+#include "replay/viewer.h"
 
 namespace {
 
@@ -57,53 +57,36 @@ void Simulate(const char* script, SimRun& run) {
   if (result.exitCode != 0) run.error = result.error;
 }
 
-// A recording played back in the page as `gulpo --replay` plays it: the
-// script's clock paced by the real one, its keys and arrows, its sounds,
-// "REPLAY" on the picture; P pauses it, Esc ends it. At its end the attract
-// screen shows "REPLAY ENDED" a few seconds before the live game comes back.
-class ReplayShow final : public gulpo::PageShow, private gulpo::replay::ScriptPlayer::Outputs {
+// A recording played back in the page by the one replay viewer, as
+// `gulpo --replay` plays it: the script's clock paced by the real one, its
+// sounds, the viewer's controls by key or button (pause, step, pace, jump,
+// watch again, end), "REPLAY" on the picture. At its end the attract screen
+// runs on until the watcher watches again or ends it.
+class ReplayShow final : public gulpo::PageShow {
  public:
-  // A page that was busy or hidden this long moves the replay on no more.
-  static constexpr double kLongestFrameMs = 100;
-  static constexpr double kEndShownMs = 3000;
+  ReplayShow(gulpo::Assets assets) : assets_(std::move(assets)) {}
 
-  ReplayShow(gulpo::Assets assets, std::vector<gulpo::replay::Step> steps)
-      : assets_(std::move(assets)),
-        steps_(std::move(steps)),
-        program_(assets_, [] { return std::make_unique<gulpo::BakedGlyphs>(gulpo::PageGlyphs()); }),
-        player_(steps_, program_.session(), *this) {
+  bool Open(gulpo::replay::ReplayOptions options, std::string& error) {
+    viewer_ = gulpo::replay::ReplayViewer::Open(std::move(options), [this]() -> gulpo::Session& {
+      program_ = std::make_unique<gulpo::HeadlessProgram>(
+          assets_, [] { return std::make_unique<gulpo::BakedGlyphs>(gulpo::PageGlyphs()); });
+      return program_->session();
+    }, error);
+    return viewer_ != nullptr;
   }
 
   const gulpo::Frame* AnimationFrame(double nowMs) override {
-    const double elapsed = lastMs_ < 0 ? 0 : std::clamp(nowMs - lastMs_, 0.0, kLongestFrameMs);
-    lastMs_ = nowMs;
-    if (stopped_) return nullptr;
-    if (!paused_ && endedFor_ < 0) {
-      target_ += elapsed;
-      player_.PlayUntil(static_cast<std::int64_t>(target_));
-      // A sound the game waited for moved the script's clock: so much
-      // further the real one may take it.
-      target_ += static_cast<double>(program_.session().TakeHeld());
-      if (player_.Finished() || program_.Ended()) End();
-    } else if (!paused_) {
-      endedFor_ += elapsed;
-      program_.Wait(static_cast<std::int64_t>(elapsed));  // the attract screen goes on
-      if (endedFor_ >= kEndShownMs) return nullptr;
-    }
-    // Each frame: a notice (the script turned the sound off) hides it a while.
-    program_.session().ShowReplayCaption(caption_);
-    return &program_.Shot();
+    nowMs_ = static_cast<std::int64_t>(nowMs);
+    viewer_->AnimationFrame(nowMs_);
+    return viewer_->Over() ? nullptr : &program_->Shot();
   }
 
-  void Key(int vk) override {
-    if (vk == gulpo::VK_ESCAPE) stopped_ = true;
-    if (vk != 'P' || endedFor_ >= 0) return;
-    paused_ = !paused_;
-    caption_ = paused_ ? "REPLAY PAUSED" : "REPLAY";
-  }
+  void Key(int vk, bool repeat) override { viewer_->Key(vk, repeat, nowMs_); }
+  bool Paused() const override { return viewer_->Paused(); }
+  bool Ended() const override { return viewer_->Ended(); }
 
   std::vector<std::string> TakeSounds() override {
-    std::vector<std::string> sounds = program_.TakeSounds();
+    std::vector<std::string> sounds = program_->TakeSounds();
     for (std::string& name : sounds) {
       for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
@@ -111,39 +94,24 @@ class ReplayShow final : public gulpo::PageShow, private gulpo::replay::ScriptPl
   }
 
  private:
-  // A replay shows the game; its dumps and shots go nowhere.
-  bool Dump(const gulpo::replay::Step&) override { return true; }
-  bool Shot(const gulpo::replay::Step&) override { return true; }
-
-  void End() {
-    endedFor_ = 0;
-    // A recorded Esc ended the session it came from, not this page.
-    program_.session().BackToAttract();
-    caption_ = "REPLAY ENDED";
-  }
-
   gulpo::Assets assets_;
-  std::vector<gulpo::replay::Step> steps_;
-  gulpo::HeadlessProgram program_;
-  gulpo::replay::ScriptPlayer player_;
-  std::string caption_ = "REPLAY";
-  double lastMs_ = -1;
-  double target_ = 0;      // how far the script's clock may go
-  double endedFor_ = -1;   // how long the end has shown; -1: still playing
-  bool paused_ = false;
-  bool stopped_ = false;
+  std::unique_ptr<gulpo::HeadlessProgram> program_;  // the viewing's session; outlives the viewer
+  std::unique_ptr<gulpo::replay::ReplayViewer> viewer_;
+  std::int64_t nowMs_ = 0;  // the page's clock at the last frame
 };
 
-std::unique_ptr<gulpo::PageShow> MakeReplay(std::string_view recording, std::string& error) {
-  gulpo::replay::ParsedScript parsed = gulpo::replay::ParseScript(recording);
-  if (!parsed.Ok()) {
-    error = parsed.error;
-    return nullptr;
-  }
+std::unique_ptr<gulpo::PageShow> MakeReplay(const gulpo::ShowAsked& asked, std::string& error) {
+  std::optional<gulpo::replay::ReplayOptions> options =
+      gulpo::replay::Watch(std::string(asked.recording), asked.pace, error);
+  if (!options) return nullptr;
+  options->tracePath = asked.tracePath;
+  options->replaceTrace = true;
   gulpo::Assets assets;
   gulpo::FolderPictures pictures(gulpo::kPageFolder);
   if (!gulpo::LoadAssets(pictures, assets, error)) return nullptr;
-  return std::make_unique<ReplayShow>(std::move(assets), std::move(parsed.steps));
+  auto show = std::make_unique<ReplayShow>(std::move(assets));
+  if (!show->Open(std::move(*options), error)) return nullptr;
+  return show;
 }
 
 // The verifier's word on a recording, as the page shows it beside the

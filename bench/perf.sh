@@ -29,9 +29,17 @@
 #   bigscript  the window replaying a 64 MiB script: its peak memory when
 #            the window shows, beside gulpo-sim's playing it, and how long
 #            the window took to show
+#   page     the web page (`make web` builds it) in headless Chromium beside
+#            the floor page (bench/page_floor.html: a canvas of the game's
+#            size shown at the picture's size, a few blocks changed every
+#            10 ms, or 100 ms when idle), each in a Chromium of its own at the
+#            same time: main-thread time while playing and on the attract
+#            screen, at whole steps (1400 x 1250), 1280 x 800 and on a phone
+#            (412 x 915 at 2.625, touch)
 #
 # PERF_RUNS (5) runs of each short measurement; PERF_PLAY_SECONDS (60) and
-# PERF_IDLE_SECONDS (20) for the window. Figures are medians with the range
+# PERF_IDLE_SECONDS (20) for the window, a third and a half of them for each
+# size of the page (GULPO_WEB_DIR names the page's folder: build-web). Figures are medians with the range
 # of the runs. The floor program is bench/sdl_floor.c (GULPO_FLOOR_SRC names
 # another), built here with cc and sdl2-config. GULPO_FIRST_FRAME_SKIP
 # lets that many shown frames go before the first counts, for a build of the
@@ -44,7 +52,7 @@ bin=$build/bin
 runs=${PERF_RUNS:-5}
 play_seconds=${PERF_PLAY_SECONDS:-60}
 idle_seconds=${PERF_IDLE_SECONDS:-20}
-only=${PERF_ONLY:-sim tick verify window startup replay}
+only=${PERF_ONLY:-sim tick verify window startup replay page}
 floor_src=${GULPO_FLOOR_SRC:-$here/bench/sdl_floor.c}
 
 work=$(mktemp -d)
@@ -534,8 +542,46 @@ section_bigscript() {
   row "until the window shows" "$(awk -v a="$t0" -v b="$t1" 'BEGIN {x = (b - a) / 1e6; print x, x, x}')" "s" "%.1f" "" ""
 }
 
+# --------------------------------------------------------------------- page
+
+# The page's main-thread time over the floor page's, per size and mode, from
+# page_bench.mjs's lines "SIZE MODE PAGE_S FLOOR_S INTERVAL_S".
+page_row() {
+  local lines=$1 size=$2 mode=$3 name=$4 goal=$5
+  local ratios shares
+  ratios=$(awk -v s="$size" -v m="$mode" '$1 == s && $2 == m && $4 > 0 {printf "%.3f\n", $3 / $4}' "$lines" | stats)
+  shares=$(awk -v s="$size" -v m="$mode" '$1 == s && $2 == m {p += $3 / $5; f += $4 / $5; n++}
+    END {if (n) printf "page %.1f %% / floor %.1f %% of the main thread", 100 * p / n, 100 * f / n}' "$lines")
+  row "$name" "$ratios" "x" "%.2f" "$shares" "$goal"
+}
+
+section_page() {
+  local web=${GULPO_WEB_DIR:-$here/build-web} chromium=${GULPO_CHROMIUM:-/usr/bin/chromium}
+  if [ ! -f "$web/index.html" ]; then
+    echo; echo "== the page: no page in $web (make web builds it)"; return
+  fi
+  command -v node >/dev/null 2>&1 && [ -x "$chromium" ] ||
+    { echo; echo "== the page: node or $chromium is missing (make deps)"; return; }
+  local lines=$work/page.lines
+  node "$here/bench/page_bench.mjs" --web "$web" --chromium "$chromium" --runs "$runs" \
+    --play-seconds $((play_seconds / 3)) --idle-seconds $((idle_seconds / 2)) >"$lines" 2>"$work/page.err" ||
+    echo "perf.sh: the page's benchmark failed: $(head -c 600 "$work/page.err")" >&2
+  header "the page in headless Chromium (software compositing), main-thread time beside the floor page's, same run"
+  local size label
+  for size in whole desktop phone; do
+    case $size in
+      whole) label="1400 x 1250 (whole steps)" ;;
+      desktop) label="1280 x 800" ;;
+      phone) label="phone 412 x 915 at 2.625" ;;
+    esac
+    page_row "$lines" "$size" play "$label, playing" "<= 1.0 x the floor page"
+    page_row "$lines" "$size" idle "$label, attract screen" "<= 1.0 x the idle floor page"
+  done
+  grep '^#' "$lines" | sort -u | sed 's/^# /  /'
+}
+
 echo "Gulpo speed figures, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-for s in sim tick verify window startup replay; do
+for s in sim tick verify window startup replay page; do
   wanted "$s" && "section_$s"
 done
 wanted bigscript && section_bigscript

@@ -17,6 +17,15 @@ under these rules, to exactly the score shown: the board replayed them when they
 download an entry and check it again with <code>gulpo-sim --verify</code>. It does not prove that a person
 played those inputs live, by hand, in real time.</p>
 <p><a href="/play/">Play Gulpo</a></p>
+<p><label for="pace">Games played at</label>
+<select id="pace">
+<option value="100" selected>full pace (the main lists)</option>
+<option value="90">90% pace</option>
+<option value="80">80% pace</option>
+<option value="70">70% pace</option>
+<option value="60">60% pace</option>
+<option value="50">50% pace</option>
+</select></p>
 <section id="normal"><h2>Normal speed</h2></section>
 <section id="turbo"><h2>Turbo speed</h2></section>
 <section id="expert"><h2>Expert speed</h2></section>
@@ -94,10 +103,17 @@ function table(section, board) {
   }
 }
 
+// A slower pace makes lists of its own: a game's pace is a claim of its
+// stamp, and the main lists are those of full pace.
+function pace() {
+  return String(Number(document.getElementById('pace').value) || 100);
+}
+
 async function show(speed) {
   const section = document.getElementById(speed);
+  while (section.lastChild && section.lastChild.nodeName !== 'H2') section.removeChild(section.lastChild);
   try {
-    const answer = await fetch('/api/v1/board?speed=' + speed + '&limit=100');
+    const answer = await fetch('/api/v1/board?speed=' + speed + '&pace=' + pace() + '&limit=100');
     const board = await answer.json();
     if (!answer.ok) throw new Error(board.error || answer.statusText);
     table(section, board);
@@ -109,7 +125,13 @@ async function show(speed) {
   }
 }
 
-Promise.all(['normal', 'turbo', 'expert'].map(show)).then(() => { document.body.dataset.ready = 'yes'; });
+function showAll() {
+  document.body.dataset.ready = 'no';
+  return Promise.all(['normal', 'turbo', 'expert'].map(show)).then(() => { document.body.dataset.ready = 'yes'; });
+}
+
+document.getElementById('pace').addEventListener('change', showAll);
+showAll();
 )js";
 
 }  // namespace gulpo::board

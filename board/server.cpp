@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "board/connection.h"
 #include "board/page.h"
 #include "board/rate_limit.h"
 #include "board/submission.h"
+#include "files/settings_file.h"
 
 namespace gulpo::board {
 namespace {
@@ -40,7 +42,7 @@ void SendUnavailable(httplib::Response& res, const std::string& message) {
 json EntryJson(const Entry& e) {
   return json{{"id", e.id},          {"name", e.name},       {"score", e.score},     {"level", e.level},
               {"speed", e.speed},    {"rank", e.rank},       {"ticks", e.ticks},     {"players", e.players},
-              {"version", e.version}, {"rules", e.rules},    {"date", e.date}};
+              {"version", e.version}, {"rules", e.rules},    {"date", e.date},       {"pace", e.pace}};
 }
 
 std::string LibraryAnswer(int status) {
@@ -216,6 +218,9 @@ class BoardServer::Impl {
     const std::string speed = req.has_param("speed") ? req.get_param_value("speed") : "normal";
     std::int64_t limit = 50, offset = 0;
     if (!IsSpeed(speed)) return SendError(res, 400, "speed is normal, turbo or expert");
+    // Full pace is the main list; each slower pace has one of its own.
+    const std::optional<int> pace = PaceFromText(req.has_param("pace") ? req.get_param_value("pace") : "100");
+    if (!pace) return SendError(res, 400, "pace is 100, 90, 80, 70, 60 or 50");
     if (req.has_param("limit") && !ParseNumber(req.get_param_value("limit"), 1, 500, limit)) {
       return SendError(res, 400, "limit is a whole number from 1 to 500");
     }
@@ -224,7 +229,7 @@ class BoardServer::Impl {
     }
     BoardPage page;
     std::string why;
-    if (store_.Board(speed, limit, offset, page, why) != StoreStatus::Ok) {
+    if (store_.Board(speed, *pace, limit, offset, page, why) != StoreStatus::Ok) {
       return SendUnavailable(res, "the board's database is unavailable: " + why);
     }
     json entries = json::array();
@@ -232,7 +237,8 @@ class BoardServer::Impl {
       entries.push_back(json{{"rank", e.rank}, {"id", e.id}, {"name", e.name}, {"score", e.score},
                              {"level", e.level}, {"date", e.date}});
     }
-    SendJson(res, 200, json{{"speed", speed}, {"total", page.total}, {"entries", std::move(entries)}});
+    SendJson(res, 200,
+             json{{"speed", speed}, {"pace", *pace}, {"total", page.total}, {"entries", std::move(entries)}});
   }
 
   // The id in the path, or an answer saying what is wrong with it.

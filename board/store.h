@@ -7,7 +7,9 @@
 // digest is unique (a second copy is refused as a duplicate, also when two
 // processes add it at once), each entry is added in one transaction that has
 // committed before Add returns, and a rank is counted from the rows
-// themselves (higher score first, the earlier entry first on a tie).
+// themselves (higher score first, the earlier entry first on a tie) on the
+// entry's list: its speed at its pace. Games played at full pace make the
+// main lists; each slower pace has lists of its own.
 //
 // Every call is safe from many threads at once. A database that cannot be
 // reached, is locked past its wait or has no room answers Unavailable with
@@ -25,6 +27,7 @@ namespace gulpo::board {
 struct Submission {
   std::string name;       // shown as given (already checked)
   std::string speed;      // "normal", "turbo" or "expert"
+  std::int64_t pace = 100;  // percent of the real pace, as the stamp claims (a claim its digest covers)
   std::int64_t score = 0;
   std::int64_t level = 0;
   std::int64_t ticks = 0;    // game ticks of the whole session
@@ -46,7 +49,8 @@ struct Entry {
   std::string version;
   std::string rules;
   std::string date;  // when it arrived, UTC, "YYYY-MM-DDTHH:MM:SSZ"
-  std::int64_t rank = 0;  // at its speed, counted when it was read
+  std::int64_t pace = 100;
+  std::int64_t rank = 0;  // on its list (speed and pace), counted when it was read
 };
 
 enum class StoreStatus {
@@ -57,7 +61,7 @@ enum class StoreStatus {
 };
 
 struct BoardPage {
-  std::int64_t total = 0;      // entries at that speed
+  std::int64_t total = 0;      // entries on that list
   std::vector<Entry> entries;  // from rank offset + 1 on
 };
 
@@ -66,8 +70,9 @@ class Store {
   virtual ~Store() = default;
   // Adds the entry in one committed transaction; on Ok `entry` is it, ranked.
   virtual StoreStatus Add(const Submission& submission, Entry& entry, std::string& error) = 0;
-  virtual StoreStatus Board(const std::string& speed, std::int64_t limit, std::int64_t offset, BoardPage& page,
-                            std::string& error) = 0;
+  // One list: the entries at `speed` played at `pace`.
+  virtual StoreStatus Board(const std::string& speed, std::int64_t pace, std::int64_t limit, std::int64_t offset,
+                            BoardPage& page, std::string& error) = 0;
   virtual StoreStatus Get(std::int64_t id, Entry& entry, std::string& error) = 0;
   virtual StoreStatus Recording(std::int64_t id, std::string& bytes, std::string& error) = 0;
 };

@@ -33,14 +33,18 @@ CREATE TABLE IF NOT EXISTS entries (
   created TIMESTAMPTZ NOT NULL DEFAULT now(),
   recording BYTEA NOT NULL
 );
-CREATE INDEX IF NOT EXISTS entries_by_rank ON entries (speed, score DESC, id);
+-- A board made before paces: its entries were all played at full pace.
+ALTER TABLE entries ADD COLUMN IF NOT EXISTS pace BIGINT NOT NULL DEFAULT 100
+  CHECK (pace IN (100, 90, 80, 70, 60, 50));
+DROP INDEX IF EXISTS entries_by_rank;
+CREATE INDEX IF NOT EXISTS entries_by_list ON entries (speed, pace, score DESC, id);
 )sql";
 
 constexpr const char* kEntryColumns =
     "id, name, speed, score, level, ticks, players, version, rules, "
     "to_char(created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), "
-    "(SELECT COUNT(*) + 1 FROM entries AS o WHERE o.speed = e.speed AND "
-    "(o.score > e.score OR (o.score = e.score AND o.id < e.id)))";
+    "(SELECT COUNT(*) + 1 FROM entries AS o WHERE o.speed = e.speed AND o.pace = e.pace AND "
+    "(o.score > e.score OR (o.score = e.score AND o.id < e.id))), pace";
 
 // A result, cleared when it goes.
 struct Result {
@@ -70,6 +74,7 @@ Entry ReadEntry(const Result& res, int row) {
   e.rules = res.Text(row, 8);
   e.date = res.Text(row, 9);
   e.rank = res.Int(row, 10);
+  e.pace = res.Int(row, 11);
   return e;
 }
 
@@ -126,10 +131,11 @@ class PostgresStore final : public Store {
     if (!c.conn) return StoreStatus::Unavailable;
     Params p;
     p.Text(sub.digest).Text(sub.name).Text(sub.speed).Int(sub.score).Int(sub.level).Int(sub.ticks);
-    p.Int(sub.players).Text(sub.version).Text(sub.rules).Binary(sub.recording);
+    p.Int(sub.players).Text(sub.version).Text(sub.rules).Binary(sub.recording).Int(sub.pace);
     Result ins(Run(c.conn,
-                   "INSERT INTO entries (digest, name, speed, score, level, ticks, players, version, rules, recording) "
-                   "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) ON CONFLICT (digest) DO NOTHING RETURNING id",
+                   "INSERT INTO entries (digest, name, speed, score, level, ticks, players, version, rules, recording, "
+                   "pace) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) ON CONFLICT (digest) DO NOTHING "
+                   "RETURNING id",
                    p));
     if (ins.Status() != PGRES_TUPLES_OK) return c.Fail(ins, error);
     const bool added = ins.Rows() == 1;
@@ -142,20 +148,20 @@ class PostgresStore final : public Store {
     return added ? StoreStatus::Ok : StoreStatus::Duplicate;
   }
 
-  StoreStatus Board(const std::string& speed, std::int64_t limit, std::int64_t offset, BoardPage& page,
-                    std::string& error) override {
+  StoreStatus Board(const std::string& speed, std::int64_t pace, std::int64_t limit, std::int64_t offset,
+                    BoardPage& page, std::string& error) override {
     Borrowed c(*this, error);
     if (!c.conn) return StoreStatus::Unavailable;
     // The total rides along with each row, so both come from one snapshot.
     Result res(Run(c.conn,
                    "SELECT id, name, speed, score, level, ticks, players, version, rules, "
-                   "to_char(created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), 0, t.total "
-                   "FROM (SELECT COUNT(*) AS total FROM entries WHERE speed = $1) AS t "
-                   "LEFT JOIN LATERAL (SELECT * FROM entries WHERE speed = $1 ORDER BY score DESC, id ASC "
-                   "LIMIT $2 OFFSET $3) AS e ON true",
-                   Params().Text(speed).Int(limit).Int(offset)));
+                   "to_char(created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), 0, e.pace, t.total "
+                   "FROM (SELECT COUNT(*) AS total FROM entries WHERE speed = $1 AND pace = $4) AS t "
+                   "LEFT JOIN LATERAL (SELECT * FROM entries WHERE speed = $1 AND pace = $4 "
+                   "ORDER BY score DESC, id ASC LIMIT $2 OFFSET $3) AS e ON true",
+                   Params().Text(speed).Int(limit).Int(offset).Int(pace)));
     if (res.Status() != PGRES_TUPLES_OK || res.Rows() < 1) return c.Fail(res, error);
-    page.total = res.Int(0, 11);
+    page.total = res.Int(0, 12);
     page.entries.clear();
     for (int row = 0; row < res.Rows(); ++row) {
       if (PQgetisnull(res.r, row, 0)) continue;  // no entries on this page

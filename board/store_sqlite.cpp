@@ -28,17 +28,27 @@ CREATE TABLE IF NOT EXISTS entries (
   version TEXT NOT NULL,
   rules TEXT NOT NULL,
   created TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ', 'now')),
-  recording BLOB NOT NULL
+  recording BLOB NOT NULL,
+  pace INTEGER NOT NULL DEFAULT 100 CHECK (pace IN (100, 90, 80, 70, 60, 50))
 );
-CREATE INDEX IF NOT EXISTS entries_by_rank ON entries (speed, score DESC, id);
+)sql";
+
+// A board made before paces has no pace column: its entries were all played
+// at full pace. SQLite has no ADD COLUMN IF NOT EXISTS: "duplicate column"
+// is the answer on a board that has it.
+constexpr const char* kAddPace =
+    "ALTER TABLE entries ADD COLUMN pace INTEGER NOT NULL DEFAULT 100 CHECK (pace IN (100, 90, 80, 70, 60, 50))";
+constexpr const char* kIndexes = R"sql(
+DROP INDEX IF EXISTS entries_by_rank;
+CREATE INDEX IF NOT EXISTS entries_by_list ON entries (speed, pace, score DESC, id);
 )sql";
 
 // The columns every read of an entry takes, in Entry's order; the rank is
 // counted by the same query so it is consistent with the row.
 constexpr const char* kEntryColumns =
     "id, name, speed, score, level, ticks, players, version, rules, created, "
-    "(SELECT COUNT(*) + 1 FROM entries AS o WHERE o.speed = e.speed AND "
-    "(o.score > e.score OR (o.score = e.score AND o.id < e.id)))";
+    "(SELECT COUNT(*) + 1 FROM entries AS o WHERE o.speed = e.speed AND o.pace = e.pace AND "
+    "(o.score > e.score OR (o.score = e.score AND o.id < e.id))), pace";
 
 // One prepared statement, finalized when it goes.
 class Statement {
@@ -83,6 +93,7 @@ Entry ReadEntry(const Statement& s) {
   e.rules = s.Text(8);
   e.date = s.Text(9);
   e.rank = s.Int(10);
+  e.pace = s.Int(11);
   return e;
 }
 
@@ -106,12 +117,12 @@ class SqliteStore final : public Store {
     return StoreStatus::Ok;
   }
 
-  StoreStatus Board(const std::string& speed, std::int64_t limit, std::int64_t offset, BoardPage& page,
-                    std::string& error) override {
+  StoreStatus Board(const std::string& speed, std::int64_t pace, std::int64_t limit, std::int64_t offset,
+                    BoardPage& page, std::string& error) override {
     std::lock_guard lock(mutex_);
     // One read transaction, so the total and the rows agree.
     if (!Exec("BEGIN", error)) return StoreStatus::Unavailable;
-    const StoreStatus status = ReadBoard(speed, limit, offset, page, error);
+    const StoreStatus status = ReadBoard(speed, pace, limit, offset, page, error);
     sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     return status;
   }
@@ -154,8 +165,8 @@ class SqliteStore final : public Store {
 
   StoreStatus Insert(const Submission& sub, Entry& entry, std::string& error) {
     Statement s(db_,
-                "INSERT INTO entries (digest, name, speed, score, level, ticks, players, version, rules, recording) "
-                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+                "INSERT INTO entries (digest, name, speed, score, level, ticks, players, version, rules, recording, "
+                "pace) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
     if (!s.Prepared()) return Fail(error);
     s.Bind(1, sub.digest);
     s.Bind(2, sub.name);
@@ -167,6 +178,7 @@ class SqliteStore final : public Store {
     s.Bind(8, sub.version);
     s.Bind(9, sub.rules);
     s.BindBlob(10, sub.recording);
+    s.Bind(11, sub.pace);
     if (s.Step() != SQLITE_DONE) {
       if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE) return StoreStatus::Duplicate;
       return Fail(error);
@@ -189,21 +201,23 @@ class SqliteStore final : public Store {
     return StoreStatus::Duplicate;
   }
 
-  StoreStatus ReadBoard(const std::string& speed, std::int64_t limit, std::int64_t offset, BoardPage& page,
-                        std::string& error) {
-    Statement count(db_, "SELECT COUNT(*) FROM entries WHERE speed = ?1");
+  StoreStatus ReadBoard(const std::string& speed, std::int64_t pace, std::int64_t limit, std::int64_t offset,
+                        BoardPage& page, std::string& error) {
+    Statement count(db_, "SELECT COUNT(*) FROM entries WHERE speed = ?1 AND pace = ?4");
     if (!count.Prepared()) return Fail(error);
     count.Bind(1, speed);
+    count.Bind(4, pace);
     if (count.Step() != SQLITE_ROW) return Fail(error);
     page.total = count.Int(0);
     page.entries.clear();
     Statement s(db_,
-                "SELECT id, name, speed, score, level, ticks, players, version, rules, created, 0 "
-                "FROM entries WHERE speed = ?1 ORDER BY score DESC, id ASC LIMIT ?2 OFFSET ?3");
+                "SELECT id, name, speed, score, level, ticks, players, version, rules, created, 0, pace "
+                "FROM entries WHERE speed = ?1 AND pace = ?4 ORDER BY score DESC, id ASC LIMIT ?2 OFFSET ?3");
     if (!s.Prepared()) return Fail(error);
     s.Bind(1, speed);
     s.Bind(2, limit);
     s.Bind(3, offset);
+    s.Bind(4, pace);
     while (s.Step() == SQLITE_ROW) {
       page.entries.push_back(ReadEntry(s));
       page.entries.back().rank = offset + static_cast<std::int64_t>(page.entries.size());
@@ -230,7 +244,12 @@ std::unique_ptr<Store> OpenSqliteStore(const std::string& path, std::string& err
   sqlite3_extended_result_codes(db, 1);
   const std::string setup = std::string("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;") + kSchema;
   char* message = nullptr;
-  if (sqlite3_exec(db, setup.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+  bool ok = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
+  if (ok && sqlite3_exec(db, kAddPace, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    ok = std::string(sqlite3_errmsg(db)).find("duplicate column") != std::string::npos;
+  }
+  ok = ok && sqlite3_exec(db, kIndexes, nullptr, nullptr, &message) == SQLITE_OK;
+  if (!ok) {
     error = "cannot set up the database " + path + ": " + (message ? message : sqlite3_errmsg(db));
     sqlite3_free(message);
     sqlite3_close_v2(db);

@@ -30,6 +30,7 @@ bool EntryFromVerdict(const replay::Verdict& verdict, Submission& out, std::stri
     return false;
   }
   out.speed = best->speed;
+  out.pace = verdict.pace;
   out.score = bestPlayer->score;
   out.level = bestPlayer->level;
   out.players = static_cast<std::int64_t>(best->players.size());

@@ -6,7 +6,8 @@
 // (finished or cut off) and every player in it, the highest score reached;
 // its speed is that game's speed and its level that player's level. On a
 // tie the earlier game wins, then the lower player number. So one recording
-// is one entry, at the speed its best game was played.
+// is one entry, at the speed its best game was played, on the list of the
+// pace the stamp claims (which its digest covers: an edited pace departs).
 
 #include <string>
 #include <string_view>

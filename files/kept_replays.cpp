@@ -89,6 +89,20 @@ bool KeptReplays::KeepBest(std::string_view text, std::int64_t score, const std:
   return true;
 }
 
+std::string KeptReplays::KeepSession(std::string_view text, std::int64_t hiScore, std::int64_t startHiScore,
+                                     const std::string& when,
+                                     const std::function<void(const std::string&)>& warn) const {
+  std::string why;
+  if (!KeepLast(text, why)) warn("cannot keep the last game in " + folder_ + ": " + why);
+  if (hiScore <= startHiScore) return "";
+  why.clear();
+  if (!KeepBest(text, hiScore, when, why)) {
+    warn("cannot keep the hi score's game in " + folder_ + ": " + why);
+    return "";
+  }
+  return folder_ + "/best-" + when + "-" + std::to_string(hiScore) + ".script";
+}
+
 void KeptReplays::CutToKept(const std::string& fresh) const {
   const std::vector<KeptBest> bests = Bests();
   std::size_t left = bests.size();

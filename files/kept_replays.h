@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,14 @@ class KeptReplays {
   // file could not be written (what was there stays).
   bool KeepLast(std::string_view text, std::string& why) const;
   bool KeepBest(std::string_view text, std::int64_t score, const std::string& when, std::string& why) const;
+
+  // A session at its end (or, on the page, at each game's end): `text` as
+  // the last game, and as a best too when the hi score went above the one
+  // the session began with. What cannot be written is one line to `warn`
+  // each; the other file is still tried. Returns the best's path when one
+  // was written, else empty.
+  std::string KeepSession(std::string_view text, std::int64_t hiScore, std::int64_t startHiScore,
+                          const std::string& when, const std::function<void(const std::string&)>& warn) const;
 
   // Empty when there is none.
   std::string LastPath() const;

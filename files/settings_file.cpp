@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "codec/bytes.h"
 #include "files/files.h"
@@ -53,10 +54,14 @@ std::string Apply(std::string_view key, std::string_view value, Settings& s) {
     const auto v = ScaleFromText(value);
     if (!v) return bad(("a whole number from 1 to " + std::to_string(Settings::kMaxScale)).c_str());
     s.scale = *v;
-  } else if (k == "fullscreen" || k == "mute") {
+  } else if (k == "fullscreen" || k == "mute" || k == "calm") {
     const auto v = YesNo(value);
     if (!v) return bad("yes or no");
-    (k == "mute" ? s.mute : s.fullscreen) = *v;
+    (k == "mute" ? s.mute : k == "calm" ? s.calm : s.fullscreen) = *v;
+  } else if (k == "pace") {
+    const auto v = PaceFromText(value);
+    if (!v) return bad("100, 90, 80, 70, 60 or 50");
+    s.pace = *v;
   } else if (k == "volume") {
     int volume = 0;
     bool digits = !value.empty() && value.size() <= 3;
@@ -78,10 +83,19 @@ std::string Apply(std::string_view key, std::string_view value, Settings& s) {
 
 // The keys the game itself writes; every other line of the file is the
 // player's and stays as it stands.
-constexpr std::array<std::string_view, 7> kOwnKeys = {"graphics", "speed",  "scale",  "fullscreen",
-                                                      "mute",     "volume", "scaling"};
+constexpr std::array<std::string_view, 9> kOwnKeys = {"graphics", "speed",   "scale", "fullscreen", "mute",
+                                                      "volume",   "scaling", "calm",  "pace"};
 
-bool OwnKey(std::string_view key) { return std::find(kOwnKeys.begin(), kOwnKeys.end(), key) != kOwnKeys.end(); }
+constexpr std::string_view kBindPrefix = "bind.";
+
+bool IsBindKey(std::string_view key) { return key.substr(0, kBindPrefix.size()) == kBindPrefix; }
+
+// A binding of an action the game knows is the game's own line; one of an
+// action it does not know is the player's (a newer version's, say).
+bool OwnKey(std::string_view key) {
+  if (IsBindKey(key)) return ActionNamed(key.substr(kBindPrefix.size())).has_value();
+  return std::find(kOwnKeys.begin(), kOwnKeys.end(), key) != kOwnKeys.end();
+}
 
 bool LooksLikeText(std::string_view text) {
   for (const char c : text) {
@@ -133,6 +147,27 @@ bool IsSpeedName(std::string_view name) {
   return speed && SpeedName(*speed) == name;
 }
 
+std::optional<int> PaceFromText(std::string_view text) {
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  for (const int pace : kPaces) {
+    if (pace == value) return value;
+  }
+  return std::nullopt;
+}
+
+int NextPace(int pace) {
+  const std::size_t count = std::size(kPaces);
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    if (kPaces[i] == pace) return kPaces[i + 1];
+  }
+  return kPaces[0];
+}
+
 std::optional<bool> GraphicsFromName(std::string_view name) {
   const std::string n = AsciiLower(name);
   if (n == "enhanced") return true;
@@ -155,6 +190,7 @@ Settings ParseSettings(std::string_view text, const Settings& base, std::vector<
                        bool* mend) {
   Settings s = base;
   std::vector<std::string> seen;  // the game's keys met so far
+  std::vector<BindLine> binds;
   int lineNumber = 0;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -170,7 +206,14 @@ Settings ParseSettings(std::string_view text, const Settings& base, std::vector<
       problem = "not a \"key = value\" line: " + Shown(line);
     } else {
       const std::string key = AsciiLower(Trim(line.substr(0, eq)));
-      problem = Apply(key, Trim(line.substr(eq + 1)), s);
+      const std::string_view value = Trim(line.substr(eq + 1));
+      // Bindings are weighed together once all are read: a clash is only
+      // known then.
+      if (IsBindKey(key)) {
+        binds.push_back({key.substr(kBindPrefix.size()), std::string(value), lineNumber});
+      } else {
+        problem = Apply(key, value, s);
+      }
       // A bad value or a second line of one of the game's keys would be
       // read (and warned about) at every start until the game writes it
       // back with one good line of each.
@@ -181,6 +224,18 @@ Settings ParseSettings(std::string_view text, const Settings& base, std::vector<
       }
     }
     if (!problem.empty()) warnings.push_back("line " + std::to_string(lineNumber) + ": " + problem);
+  }
+  if (!binds.empty()) {
+    // Any binding refused: its line goes when the file is written back, and
+    // its action keeps its own key.
+    std::vector<BindLine> known;
+    for (const BindLine& b : binds) {
+      if (ActionNamed(b.action)) known.push_back(b);
+      else warnings.push_back("line " + std::to_string(b.line) + ": unknown setting " + Shown("bind." + b.action));
+    }
+    const std::size_t own = warnings.size();
+    s.keys = ResolveBindings(known, warnings);
+    if (mend != nullptr && warnings.size() > own) *mend = true;
   }
   return s;
 }
@@ -196,7 +251,12 @@ std::string FormatSettings(const Settings& s) {
       "#   fullscreen = yes | no\n"
       "#   mute       = yes | no\n"
       "#   volume     = 0 to " + std::to_string(Settings::kMaxVolume) + ", the sounds' loudness when not muted\n"
-      "#   scaling    = smooth (fullscreen fills the screen's height) | integer (whole steps only)\n";
+      "#   scaling    = smooth (fullscreen fills the screen's height) | integer (whole steps only)\n"
+      "#   calm       = yes | no, the picture without fast flashes (left out: no)\n"
+      "#   pace       = 100 | 90 | 80 | 70 | 60 | 50, percent of the real pace (left out: 100)\n"
+      "#   bind.ACTION = KEY, a key of your own for one of left, up, right, down, coin,\n"
+      "#     one, two, pause, sound, quieter, louder, graphics, speed, quit, jump, again\n"
+      "#     (KEY as SDL names it: A, Left, Keypad 4, Space...); K in the game sets them too\n";
   out += "graphics = ";
   out += s.enhanced ? "enhanced" : "original";
   out += "\nspeed = ";
@@ -210,6 +270,14 @@ std::string FormatSettings(const Settings& s) {
   out += "\nscaling = ";
   out += s.scaling == Scaling::kSmooth ? "smooth" : "integer";
   out += "\n";
+  // Left out at their defaults, as most players never change them.
+  if (s.calm) out += "calm = yes\n";
+  if (s.pace != Settings{}.pace) out += "pace = " + std::to_string(s.pace) + "\n";
+  // Only the keys the player moved: an action on its own key needs no line.
+  for (const ActionInfo& a : Actions()) {
+    if (s.keys.KeyOf(a.action) == a.gameKey) continue;
+    out += std::string(kBindPrefix) + std::string(a.word) + " = " + std::string(KeyName(s.keys.KeyOf(a.action))) + "\n";
+  }
   return out;
 }
 
@@ -336,6 +404,9 @@ Settings SettingsKeeper::Wanted(const Settings& now) {
   follow(touched_.mute, now.mute != atStart_.mute, want.mute, now.mute);
   follow(touched_.scaling, now.scaling != atStart_.scaling, want.scaling, now.scaling);
   follow(touched_.volume, now.volume != atStart_.volume, want.volume, now.volume);
+  follow(touched_.calm, now.calm != atStart_.calm, want.calm, now.calm);
+  follow(touched_.pace, now.pace != atStart_.pace, want.pace, now.pace);
+  follow(touched_.keys, now.keys != atStart_.keys, want.keys, now.keys);
   return want;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The remembered settings: graphics set, speed, window scale, fullscreen,
-// mute and how fullscreen scales, in $XDG_CONFIG_HOME/gulpo/settings.ini as
+// mute, how fullscreen scales, the calm picture, the pace and the player's
+// own keys (`bind.ACTION = KEY` lines, see input/key_bindings.h), in
+// $XDG_CONFIG_HOME/gulpo/settings.ini as
 // plain `key = value` lines under a comment header. Unknown keys and bad
 // values are skipped with one warning each. Unknown keys and the player's
 // comments are kept as they are when the game writes its own keys; a bad
@@ -18,6 +20,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "input/key_bindings.h"
 
 namespace gulpo {
 
@@ -37,6 +41,13 @@ struct Settings {
   bool mute = false;
   int volume = kMaxVolume;   // 0 to kMaxVolume, the sounds' loudness when not muted
   Scaling scaling = Scaling::kSmooth;
+  // What is shown without fast flashes: the attract link in one colour, a
+  // steady cue where a frightened ghost would blink. Never the game itself.
+  bool calm = false;
+  // How fast the game's clock runs against the wall clock, in percent (one
+  // of kPaces); the game's ticks are the same at every pace.
+  int pace = 100;
+  KeyBindings keys;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -51,6 +62,11 @@ struct SettingsOverride {
   std::optional<bool> mute;
 };
 Settings Overridden(Settings s, const SettingsOverride& o);
+
+// The paces a player may choose, fastest first: full pace and the slower ones.
+inline constexpr int kPaces[] = {100, 90, 80, 70, 60, 50};
+std::optional<int> PaceFromText(std::string_view);  // "70" -> 70; only one of kPaces
+int NextPace(int pace);  // the next slower pace, and full pace after the slowest
 
 // The words used in the file and on the command line.
 std::string_view SpeedName(int speed);               // "normal", "turbo", "expert"
@@ -122,7 +138,7 @@ class SettingsKeeper {
  private:
   struct Touched {
     bool enhanced = false, speed = false, scale = false, fullscreen = false, mute = false, scaling = false,
-         volume = false;
+         volume = false, calm = false, pace = false, keys = false;
   };
   Settings saved_;
   Settings atStart_;

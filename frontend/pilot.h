@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/hall_of_fame.h"
 #include "frontend/session.h"
 
 namespace gulpo {
@@ -37,6 +38,12 @@ class Pilot {
   // the settings); a replay leaves them alone.
   virtual bool KeepsFiles() const = 0;
   virtual void TogglePause(RunContext& /*run*/, std::int64_t /*wallMs*/) {}
+  // The pace the window's clock runs at from now on, in percent of the real
+  // one (it changes between games only).
+  virtual void PaceIs(int /*percent*/) {}
+  // The best kept games, best first, as the hall of fame lists them; none
+  // when the run keeps no games (a replay).
+  virtual std::vector<FameLine> HallOfFame() const { return {}; }
   // A key of someone watching (all but Esc) when the player's keys do not
   // play; `repeat` when it is the key held down.
   virtual void WatcherKey(RunContext& run, int vk, bool repeat, std::int64_t wallMs) {

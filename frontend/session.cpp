@@ -108,7 +108,7 @@ void Session::UseText(TextRenderer& text) {
 const std::vector<Rect>& Session::Refresh() {
   static const std::vector<Rect> kNothing;
   if (!composer_) return kNothing;  // no typeface given: nothing is composed
-  return composer_->Update(game_->frm, *frame_);
+  return composer_->Update(game_->frm, *frame_, calm_);
 }
 
 void Session::PlaySound(Sound sound, SoundWait wait) {

@@ -94,6 +94,10 @@ class Session final : private Host {
   const std::vector<Rect>& Refresh();
   // The picture as the last Refresh left it; only after UseText.
   const Frame& Picture() const { return *frame_; }
+  // The calm picture on or off (see Host::Calm): what is drawn from then on,
+  // never the game itself.
+  void SetCalm(bool calm) { calm_ = calm; }
+  bool Calm() const override { return calm_; }
 
   // ---- Observers: ticks, keys, arrows, holds, sounds, pauses, the end
   void Watch(DriverObserver& observer) { driver_.Watch(observer); }
@@ -176,6 +180,7 @@ class Session final : private Host {
   Driver driver_;
   std::unique_ptr<Composer> composer_;  // made by UseText
   std::unique_ptr<Frame> frame_;
+  bool calm_ = false;
 };
 
 }  // namespace gulpo

@@ -1,5 +1,7 @@
 #include "game/form.h"
 
+#include <algorithm>
+
 namespace gulpo {
 
 namespace {
@@ -62,14 +64,13 @@ namespace {
 constexpr TimerId kOrder[] = {TimerId::tmrReady, TimerId::tmrLink, TimerId::tmrFlash,
                               TimerId::tmrKeyBoard, TimerId::tmrNotice};
 constexpr std::size_t kTimerCount = std::size(kOrder);
+static_assert(kOrder[kTimerCount - 1] == TimerId::tmrNotice, "the window's own timer comes last");
 
+// In kOrder, spelt out: this runs before every tick.
 std::array<TimerSlot, kTimerCount> Slots(const Window& w) {
-  std::array<TimerSlot, kTimerCount> slots{};
-  for (std::size_t i = 0; i < kTimerCount; ++i) {
-    slots[i] = {&const_cast<Window&>(w).TimerFor(kOrder[i]),
-                w.pausedSince.has_value() && IsGameTimer(kOrder[i])};
-  }
-  return slots;
+  const bool paused = w.pausedSince.has_value();
+  return {{{&w.tmrReady, paused}, {&w.tmrLink, paused}, {&w.tmrFlash, paused}, {&w.tmrKeyBoard, paused},
+           {&w.tmrNotice, false}}};
 }
 }  // namespace
 
@@ -79,8 +80,16 @@ std::array<const Label*, kLabelCount> AllLabels(const Window& w) {
           &w.lblNotice, &w.lblPlayer,  &w.lblReady,   &w.lblPaused, &w.lblKeys, &w.lblReplay};
 }
 
-const std::vector<Rect>& Composer::Update(Window& w, Frame& frame) {
-  const auto labels = AllLabels(w);
+const std::vector<Rect>& Composer::Update(Window& w, Frame& frame, bool calm) {
+  auto labels = AllLabels(w);
+  if (calm) {
+    // The composer knows a label by its place in the list: the calm copy
+    // takes the link's place, so a switch of colour is composed as a change.
+    calmLink_ = w.lblLink;
+    calmLink_.SetColor(kCalmLinkBGR);
+    std::replace(labels.begin(), labels.end(), static_cast<const Label*>(&w.lblLink),
+                 static_cast<const Label*>(&calmLink_));
+  }
   std::array<Surface*, Window::kSurfaceCount> surfaces{};
   for (int i = 0; i < Window::kSurfaceCount; ++i) surfaces[static_cast<std::size_t>(i)] = w.Surfaces(i);
   return layers_.Update({&w.Image1, labels, surfaces}, {frame.pixels.data(), Frame::width, Frame::height});
@@ -88,11 +97,19 @@ const std::vector<Rect>& Composer::Update(Window& w, Frame& frame) {
 
 bool IsGameTimer(TimerId id) { return id != TimerId::tmrNotice; }
 
+// The scheduler's rule (the first listed of the earliest due), spelt out
+// over the five timers: it runs before every tick.
 std::optional<TimerId> NextDue(const Window& w, std::int64_t until) {
-  const auto slots = Slots(w);
-  const auto i = NextDue(slots, until);
-  if (!i) return std::nullopt;
-  return kOrder[*i];
+  const Timer* const timers[kTimerCount] = {&w.tmrReady, &w.tmrLink, &w.tmrFlash, &w.tmrKeyBoard, &w.tmrNotice};
+  const std::size_t first = w.pausedSince.has_value() ? kTimerCount - 1 : 0;  // only tmrNotice runs on
+  std::size_t best = kTimerCount;
+  for (std::size_t i = first; i < kTimerCount; ++i) {
+    const Timer& t = *timers[i];
+    if (!t.enabled || t.due > until) continue;
+    if (best == kTimerCount || t.due < timers[best]->due) best = i;
+  }
+  if (best == kTimerCount) return std::nullopt;
+  return kOrder[best];
 }
 
 std::optional<std::int64_t> EarliestDue(const Window& w) { return EarliestDue(Slots(w)); }

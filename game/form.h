@@ -80,6 +80,11 @@ struct Window {
   // falls due), and they take up their phases again when it resumes.
   std::optional<std::int64_t> pausedSince;
 
+  // Whether the surfaces keep pixels. A window that keeps none (gulpo-sim,
+  // a verification) skips the game's drawing altogether: nothing would land,
+  // and a verification pays for every call it makes.
+  bool KeepsPixels() const { return pctScreen.keepsPixels; }
+
   Timer& TimerFor(TimerId id);
   Surface* Surfaces(int i);  // 0..4 bottom to top, for walking the stack
   static constexpr int kSurfaceCount = 5;
@@ -105,11 +110,17 @@ class Composer {
 
   // Brings `frame` up to date with the window and returns the regions of it
   // that changed (empty when nothing did). The first call composes it all.
-  const std::vector<Rect>& Update(Window& w, Frame& frame);
+  // `calm`: the web address is shown in one colour, whatever colour the
+  // attract screen gave it last (the label itself keeps that one).
+  const std::vector<Rect>& Update(Window& w, Frame& frame, bool calm = false);
 
  private:
   LayerComposer layers_;
+  Label calmLink_{{}, {}, 0, false, Align::Left, 0};  // the link as the calm picture shows it
 };
+
+// The one colour of the web address in the calm picture.
+inline constexpr std::uint32_t kCalmLinkBGR = 0x00FFC060;
 
 // The window's timers. Ticks due at the same moment fire in the order
 // tmrReady, tmrLink, tmrFlash, tmrKeyBoard, tmrNotice. While the game is

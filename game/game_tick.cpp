@@ -27,7 +27,7 @@ void RemoveFruitWhenDue(Cabinet& g) {
 void PlayOn(Cabinet& g) {
   PlayerInfo& p = g.Player;
   Window& w = g.frm;
-  if (p.AtePill) {
+  if (p.AtePill && w.KeepsPixels()) {
     // The tile Gulpo ate in lies one tile ahead of where it stood.
     const auto dir = static_cast<std::size_t>(p.Dir);
     const int x = g.Sprites[0].OldX + kDirX[dir] * 16 + 8;

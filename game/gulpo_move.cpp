@@ -12,14 +12,16 @@ constexpr int kDirectionKeys[4] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT};
 // every tick, so a tap made between centres is used up without effect.
 void Steer(Cabinet& g) {
   PlayerInfo& p = g.Player;
-  const double fx = (p.X - 8) / 16.0;
-  const double fy = (p.Y - 8) / 16.0;
-  const int col = Round(fx);
-  const int row = Round(fy);
-  const int ahead[4][2] = {{col, Round(fy - 1)},
-                           {col, Round(fy + 1)},
-                           {Round(fx - 1), row},
-                           {Round(fx + 1), row}};
+  // The tile (X - 8) / 16 rounded, and its neighbours: a neighbour's
+  // quotient is one tile (16) on, rounded on its own, as a half rounds to even.
+  const int fx = p.X - 8;
+  const int fy = p.Y - 8;
+  const int col = RoundDiv16(fx);
+  const int row = RoundDiv16(fy);
+  const int ahead[4][2] = {{col, RoundDiv16(fy - 16)},
+                           {col, RoundDiv16(fy + 16)},
+                           {RoundDiv16(fx - 16), row},
+                           {RoundDiv16(fx + 16), row}};
   for (Integer d = 0; d < 4; ++d) {
     if (g.host->GetAsyncKeyState(kDirectionKeys[d]) == 0) continue;
     if (p.Offset == 0 && g.Cell(ahead[d][0], ahead[d][1]).Content != kWall) p.Dir = d;
@@ -41,8 +43,8 @@ bool EatAhead(Cabinet& g) {
   PlayerInfo& p = g.Player;
   if (p.Offset != 0) return true;
   const auto dir = static_cast<std::size_t>(p.Dir);
-  const int hc = Round((p.X + kDirX[dir] * 16 - 8) / 16.0);
-  const int hr = Round((p.Y + kDirY[dir] * 16 - 8) / 16.0);
+  const int hc = RoundDiv16(p.X + kDirX[dir] * 16 - 8);
+  const int hr = RoundDiv16(p.Y + kDirY[dir] * 16 - 8);
   MazeCell& cell = g.Cell(hc, hr);
   switch (cell.Content) {
     case kWall:

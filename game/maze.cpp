@@ -40,6 +40,7 @@ void DrawMaze(Cabinet& g) {
   Window& w = g.frm;
   w.pctScreen.SetPicture(&g.assets->Maze(g.Game.Enhanced == kTrue));
   w.pctpicture.SetPicture(w.pctScreen.picture);
+  if (!w.KeepsPixels()) return;
   for (int r = 1; r <= 29; ++r) {
     for (int c = 1; c <= 26; ++c) {
       const Integer content = g.Cell(c, r).Content;

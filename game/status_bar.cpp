@@ -7,6 +7,7 @@ namespace gulpo {
 void ShowStatus(Cabinet& g) {
   Window& w = g.frm;
   w.pctStats.Clear();
+  if (!w.KeepsPixels()) return;
   for (int i = 1; i <= g.Player.Lives - 1; ++i) {
     BitBlt(w.pctStats, 32 * (i - 1), 0, 32, 32, w.pctTiles, kLifeIconX, kLifeIconY,
            RasterOp::SRCCOPY);

@@ -237,6 +237,10 @@ class Host {
   // for its sounds as ever while muted.
   virtual void SetMuted(bool muted) = 0;
   virtual bool Muted() const = 0;
+  // Whether the player asked for a calm picture: nothing on screen flashes
+  // faster than three times a second. Only what is drawn may depend on it,
+  // never the game's records, so a trace is the same either way.
+  virtual bool Calm() const { return false; }
 };
 
 }  // namespace gulpo

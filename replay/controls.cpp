@@ -14,6 +14,7 @@ WatchAction WatchActionFor(int vk) {
     case VK_DOWN: return WatchAction::kSlower;
     case 'J': return WatchAction::kJump;
     case 'R': return WatchAction::kAgain;
+    case VK_ESCAPE: return WatchAction::kEnd;
     default: return WatchAction::kNone;
   }
 }

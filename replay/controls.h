@@ -3,7 +3,8 @@
 // what it is doing. P pauses and resumes; the right arrow shows one tick at
 // a time (pausing first); up and down play faster and slower, 1 to 8 times
 // the real pace; J jumps kJumpMs on, running the rules without waiting;
-// at the end R watches it again. The replay's own trace stays the
+// at the end R watches it again; Esc ends the viewing, as the page's End
+// button does. The replay's own trace stays the
 // recording's whatever is asked: these move only the real clock's pace.
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 
 namespace gulpo::replay {
 
-enum class WatchAction { kNone, kTogglePause, kStep, kFaster, kSlower, kJump, kAgain };
+enum class WatchAction { kNone, kTogglePause, kStep, kFaster, kSlower, kJump, kAgain, kEnd };
 
 // The action of a watcher's key (its virtual-key code).
 WatchAction WatchActionFor(int vk);

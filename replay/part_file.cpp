@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "files/writer.h"
@@ -34,11 +35,19 @@ void SyncFolder(const std::string& path) {
 // Renames `from` to `to` unless `to` exists. Falls back on a hard link where
 // the file system cannot rename that way.
 int RenameNoReplace(const std::string& from, const std::string& to) {
+#if defined(__EMSCRIPTEN__)
+  // The page has no renameat2 and no hard links, but one thread and no
+  // other writer of its files: a look before the rename is enough there.
+  struct stat seen {};
+  if (stat(to.c_str(), &seen) == 0) return EEXIST;
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+#else
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   if (link(from.c_str(), to.c_str()) != 0) return errno;
   unlink(from.c_str());
   return 0;
+#endif
 }
 
 }  // namespace

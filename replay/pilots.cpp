@@ -5,6 +5,7 @@
 
 #include "files/kept_replays.h"
 #include "files/settings_file.h"
+#include "replay/hall_of_fame.h"
 #include "frontend/attract.h"
 #include "game/form.h"
 
@@ -105,6 +106,8 @@ void LivePilot::Start(RunContext& run) {
 
 void LivePilot::Advance(RunContext& run, std::int64_t wallMs) {
   // One pass is one catch-up line of the recording, which holds at most this.
+  // A game that plays now plays at the pace of now: the pace changes between games only.
+  if (run.session.State().Game.Playing) slowest_ = std::min(slowest_, pace_);
   run.session.Advance(std::min(wallMs, run.session.Now() + kMaxWaitMs));
   recording_->SaveWhenDue(wallMs);
 }
@@ -132,7 +135,7 @@ bool LivePilot::Finish(RunContext& run, std::string& error) {
     run.session.Unwatch(*digest_);
   }
   why.clear();
-  if (!recording_->Finish(PlayersOf(run.session.State()), why)) {
+  if (!recording_->Finish(PlayersOf(run.session.State()), why, slowest_)) {
     ok = false;
     AddError(error, why);
   }
@@ -145,18 +148,26 @@ bool LivePilot::Finish(RunContext& run, std::string& error) {
 // last real game.
 void LivePilot::KeepGames(const RunContext& run) {
   if (options_.keptFolder.empty() || recording_->stamp().Result().ticks == 0) return;
-  const KeptReplays kept(options_.keptFolder);
-  std::string why;
-  if (!kept.KeepLast(recording_->Text(), why)) {
-    std::fprintf(stderr, "gulpo: warning: cannot keep the last game in %s: %s\n", options_.keptFolder.c_str(),
-                 why.c_str());
+  KeptReplays(options_.keptFolder)
+      .KeepSession(recording_->Text(), run.session.State().Game.HiScore, run.start.hiScore, KeptReplays::When(options_.startedAt),
+                   [](const std::string& why) { std::fprintf(stderr, "gulpo: warning: %s\n", why.c_str()); });
+}
+
+std::vector<FameLine> LivePilot::HallOfFame() const {
+  std::vector<FameLine> lines;
+  for (const FameEntry& e : ReadHallOfFame(options_.keptFolder)) {
+    FameLine l;
+    l.score = Grouped(e.score);
+    l.level = e.level > 0 ? std::to_string(e.level) : "?";
+    for (const char c : e.speed) l.speed += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (e.pace != kFullPace) l.speed += " " + std::to_string(e.pace) + "%";
+    l.date = e.date;
+    l.length = SessionLength(e.lengthMs);
+    l.problem = e.problem;
+    l.path = e.path;
+    lines.push_back(std::move(l));
   }
-  const std::int64_t hiScore = run.session.State().Game.HiScore;
-  if (hiScore <= run.start.hiScore) return;
-  if (!kept.KeepBest(recording_->Text(), hiScore, KeptReplays::When(options_.startedAt), why)) {
-    std::fprintf(stderr, "gulpo: warning: cannot keep the hi score's game in %s: %s\n",
-                 options_.keptFolder.c_str(), why.c_str());
-  }
+  return lines;
 }
 
 PartFile::Opened ReplayPilot::Prepare(std::string& error) {
@@ -242,6 +253,11 @@ void ReplayPilot::TogglePause(RunContext& run, std::int64_t wallMs) {
 
 void ReplayPilot::WatcherKey(RunContext& run, int vk, bool repeat, std::int64_t wallMs) {
   const WatchAction action = WatchActionFor(vk);
+  if (action == WatchAction::kEnd) {
+    endAsked_ = true;
+    run.session.Quit();  // the window closes
+    return;
+  }
   if (action == WatchAction::kAgain && ended_) {
     again_ = true;
     run.session.Quit();  // the window closes, and the replay begins anew

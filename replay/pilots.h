@@ -44,6 +44,8 @@ class LivePilot final : public Pilot {
   std::optional<std::int64_t> NextWake(const RunContext& run, std::int64_t wallMs) const override;
   bool PlayerPlays() const override { return true; }
   bool KeepsFiles() const override { return true; }
+  void PaceIs(int percent) override { pace_ = percent; }
+  std::vector<FameLine> HallOfFame() const override;
   bool Finish(RunContext& run, std::string& error) override;
 
  private:
@@ -53,6 +55,8 @@ class LivePilot final : public Pilot {
   std::unique_ptr<RecordingFile> recording_;  // always: the kept games need it
   std::unique_ptr<TraceFile> trace_;
   std::unique_ptr<TraceWriter> digest_;  // the trace for the stamp alone, without --trace
+  int pace_ = kFullPace;
+  int slowest_ = kFullPace;  // the slowest pace a game was played at: the stamp's claim
 };
 
 // A script's text parsed a piece at a time as it plays: a large script is
@@ -109,6 +113,11 @@ class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public Dri
   bool Finish(RunContext& run, std::string& error) override;
   // The watcher asked, at the end, to see it again (the window closed for it).
   bool WatchAgain() const { return again_; }
+  // The watcher asked to stop watching (the window closed for it).
+  bool EndAsked() const { return endAsked_; }
+  bool Paused() const { return controls_.paused(); }
+  // The script has played to its end: the attract screen runs on.
+  bool Ended() const { return ended_; }
   // Once the run is over: the options to watch it again with, the script's
   // steps moved out of this pilot (a large script is never held twice), at
   // the pace the watcher chose, and the trace this pilot wrote replaced.
@@ -145,6 +154,7 @@ class ReplayPilot final : public Pilot, public ScriptPlayer::Outputs, public Dri
   ReplayControls controls_;
   bool ended_ = false;
   bool again_ = false;
+  bool endAsked_ = false;
   bool traceOk_ = true;
   std::string traceError_;
 };

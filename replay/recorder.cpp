@@ -15,11 +15,13 @@ std::string HeaderText(const RecordingHeader& h) {
           "# date: " + h.date + "\n" +
           "# graphics: " + h.graphics + "\n" +
           "# speed: " + h.speed + "\n" +
+          // Full pace is said by saying nothing, as before paces existed.
+          (h.pace != kFullPace ? "# pace: " + std::to_string(h.pace) + "\n" : std::string()) +
           "# rules: " + std::to_string(kRulesVersion) + "\n";
 }
 
 std::uint64_t HeaderClaims(const RecordingHeader& h) {
-  return ClaimsDigest(h.version, h.date, h.graphics, h.speed, kRulesVersion);
+  return ClaimsDigest(h.version, h.date, h.graphics, h.speed, kRulesVersion, h.pace);
 }
 
 void ScriptRecorder::OnHold(std::int64_t /*due*/, std::int64_t ms) {

@@ -19,6 +19,7 @@ struct RecordingHeader {
   std::string graphics;  // "enhanced" or "original"
   std::string speed;     // "normal", "turbo" or "expert"
   std::string date;      // when the session began
+  int pace = 100;        // percent of the real pace the player's clock ran at
 };
 
 // The header's comment lines, in the current format, under these rules.

@@ -1,6 +1,7 @@
 #include "replay/script.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <new>
 #include <cstdio>
@@ -34,17 +35,40 @@ std::string Upper(std::string_view s) {
   return out;
 }
 
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    if (i > start) words.push_back(line.substr(start, i - start));
+// Whether `word` is `name` (in capitals) in any case: a name is looked up
+// for every line of a script, so without making a copy of the word.
+bool SameName(std::string_view word, std::string_view name) {
+  if (word.size() != name.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = word[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != name[i]) return false;
   }
-  return words;
+  return true;
 }
+
+// A line's first three words: no command takes more than one argument, and
+// a third word is only named, as unexpected. No allocation for a line.
+class Words {
+ public:
+  explicit Words(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && count_ < kMost) {
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+      const std::size_t start = i;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+      if (i > start) words_[count_++] = line.substr(start, i - start);
+    }
+  }
+  // At most three: a line with more has three.
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  std::string_view operator[](std::size_t i) const { return words_[i]; }
+
+ private:
+  static constexpr std::size_t kMost = 3;
+  std::array<std::string_view, kMost> words_{};
+  std::size_t count_ = 0;
+};
 
 enum class NumberProblem { None, NotWhole, Negative, TooLarge };
 
@@ -70,29 +94,33 @@ NumberProblem ReadWhole(std::string_view word, std::int64_t limit, std::int64_t&
 using Problem = std::optional<std::string>;
 
 // A time in milliseconds after `verb`, as in "wait 500".
-Problem ReadMilliseconds(const std::vector<std::string_view>& w, Step& step) {
-  std::string verb = Upper(w[0]);
-  for (char& c : verb) c = static_cast<char>(c - 'A' + 'a');  // a known verb: letters only
-  if (w.size() < 2) return verb + " needs a time in milliseconds, as in \"" + verb + " 500\"";
+Problem ReadMilliseconds(const Words& w, Step& step) {
+  // Named only in a message: a known verb, letters only.
+  const auto verb = [&w] {
+    std::string lower(w[0]);
+    for (char& c : lower) c = static_cast<char>(c | 0x20);
+    return lower;
+  };
+  if (w.size() < 2) return verb() + " needs a time in milliseconds, as in \"" + verb() + " 500\"";
   std::int64_t value = 0;
   switch (ReadWhole(w[1], kMaxWaitMs, value)) {
     case NumberProblem::None: step.value = static_cast<std::int32_t>(value); return std::nullopt;
-    case NumberProblem::NotWhole: return verb + " takes whole milliseconds, not " + Quote(w[1]);
-    case NumberProblem::Negative: return verb + " cannot go back in time: " + Quote(w[1]);
+    case NumberProblem::NotWhole: return verb() + " takes whole milliseconds, not " + Quote(w[1]);
+    case NumberProblem::Negative: return verb() + " cannot go back in time: " + Quote(w[1]);
     case NumberProblem::TooLarge: break;
   }
-  return verb + " " + Quote(w[1]) + " is too long; at most " + std::to_string(kMaxWaitMs) + " ms";
+  return verb() + " " + Quote(w[1]) + " is too long; at most " + std::to_string(kMaxWaitMs) + " ms";
 }
 
-Problem ReadKey(const std::vector<std::string_view>& w, Step& step) {
+Problem ReadKey(const Words& w, Step& step) {
   if (w.size() < 2) return "key needs a key name: ESC, E, S, I, 1, 2, P, M or CODE:N";
-  const std::string name = Upper(w[1]);
   for (const Name& k : kKeyNames) {
-    if (name == k.name) {
+    if (SameName(w[1], k.name)) {
       step.value = k.code;
       return std::nullopt;
     }
   }
+  const std::string name = Upper(w[1]);
   if (name.rfind(kCodePrefix, 0) != 0) {
     return "unknown key " + Quote(w[1]) + "; use ESC, E, S, I, 1, 2, P, M or CODE:N";
   }
@@ -105,20 +133,18 @@ Problem ReadKey(const std::vector<std::string_view>& w, Step& step) {
   return std::nullopt;
 }
 
-Problem ReadArrow(const std::vector<std::string_view>& w, Step& step) {
-  const std::string verb(w[0]);
-  if (w.size() < 2) return verb + " needs an arrow: UP, DOWN, LEFT or RIGHT";
-  const std::string name = Upper(w[1]);
+Problem ReadArrow(const Words& w, Step& step) {
+  if (w.size() < 2) return std::string(w[0]) + " needs an arrow: UP, DOWN, LEFT or RIGHT";
   for (const Name& k : kArrowNames) {
-    if (name == k.name) {
+    if (SameName(w[1], k.name)) {
       step.value = k.code;
       return std::nullopt;
     }
   }
-  return verb + " takes an arrow (UP, DOWN, LEFT or RIGHT), not " + Quote(w[1]);
+  return std::string(w[0]) + " takes an arrow (UP, DOWN, LEFT or RIGHT), not " + Quote(w[1]);
 }
 
-Problem ReadHiScore(const std::vector<std::string_view>& w, Step& step) {
+Problem ReadHiScore(const Words& w, Step& step) {
   if (w.size() < 2) return "hiscore needs a score, as in \"hiscore 25000\"";
   std::int64_t score = 0;
   if (ReadWhole(w[1], kMaxHiScore, score) == NumberProblem::None) {
@@ -128,7 +154,7 @@ Problem ReadHiScore(const std::vector<std::string_view>& w, Step& step) {
   return "hiscore takes a whole score from 0 to " + std::to_string(kMaxHiScore) + ", not " + Quote(w[1]);
 }
 
-Problem ReadShot(const std::vector<std::string_view>& w, Step& step) {
+Problem ReadShot(const Words& w, Step& step) {
   if (w.size() < 2) return "shot needs the path of the picture to write";
   // The system would take the path only as far as the NUL and write there.
   if (w[1].find('\0') != std::string_view::npos) return "the path " + QuotePath(w[1]) + " holds a NUL byte";
@@ -148,11 +174,10 @@ constexpr Verb kVerbs[] = {{"WAIT", Command::Wait, 1},       {"KEY", Command::Ke
                            {"CATCHUP", Command::CatchUp, 1}, {"HOLD", Command::Hold, 1},
                            {"HISCORE", Command::HiScore, 1}};
 
-Problem ReadStep(const std::vector<std::string_view>& w, Step& step) {
-  const std::string verbName = Upper(w[0]);
+Problem ReadStep(const Words& w, Step& step) {
   const Verb* verb = nullptr;
   for (const Verb& v : kVerbs) {
-    if (verbName == v.name) verb = &v;
+    if (SameName(w[0], v.name)) verb = &v;
   }
   if (verb == nullptr) {
     return "unknown command " + Quote(w[0]) +
@@ -221,13 +246,26 @@ std::string ArrowName(int vk) {
   return "CODE:" + std::to_string(vk);  // no arrow: the reader refuses it
 }
 
+std::size_t CountNewlines(std::string_view text) {
+  std::size_t n = 0;
+  const char* at = text.data();
+  const char* const end = text.data() + text.size();
+  while (at < end) {
+    const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+    if (found == nullptr) break;
+    ++n;
+    at = static_cast<const char*>(found) + 1;
+  }
+  return n;
+}
+
 ParsedScript ParseScript(std::string_view text) {
   ParsedScript out;
   std::int32_t lineNumber = 0;
   std::size_t at = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
   // At most a step a line: room for all of them at once, rather than
   // doubling as they come (which would hold two copies at its peak).
-  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  const std::size_t lines = CountNewlines(text) + 1;
   try {
     out.steps.reserve(lines);
   } catch (const std::bad_alloc&) {
@@ -243,7 +281,7 @@ ParsedScript ParseScript(std::string_view text) {
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // written on Windows
 
-    const auto words = Words(line);
+    const Words words(line);
     if (words.empty() || words[0][0] == '#') continue;
     Step step;
     step.line = lineNumber;

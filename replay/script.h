@@ -68,6 +68,10 @@ struct ParsedScript {
 // A UTF-8 byte order mark at its very start (as some editors write) is skipped.
 ParsedScript ParseScript(std::string_view text);
 
+// How many '\n' the text holds, found with memchr: a verification counts
+// the lines of a megabyte-sized recording more than once.
+std::size_t CountNewlines(std::string_view text);
+
 // Reads the script file, or standard input for "-", up to kMaxScriptBytes.
 // Returns false with a reason naming the file when it cannot be read or is
 // larger than that.

@@ -51,8 +51,10 @@ class RecordingFile final : public DriverObserver {
 
   // The last lines and the stamp's result, with the players' scores and
   // levels as the session ends (the trace must be whole by now: its closing
-  // state lines written), then the file in place.
-  bool Finish(const std::vector<PlayerResult>& players, std::string& error);
+  // state lines written), then the file in place. A `pace` below full
+  // (the slowest a game of the session was played at) is claimed in a
+  // "# pace:" line, and the result's digest covers it as it covers the header.
+  bool Finish(const std::vector<PlayerResult>& players, std::string& error, int pace = kFullPace);
   // Everything written so far.
   const std::string& Text() const { return whole_; }
 
@@ -64,6 +66,7 @@ class RecordingFile final : public DriverObserver {
   ScriptRecorder recorder_;
   TraceStamp stamp_;
   std::string whole_;
+  RecordingHeader header_;
   bool begun_ = false;
   std::int64_t savedAt_ = 0;
   bool warned_ = false;

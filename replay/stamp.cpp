@@ -1,8 +1,10 @@
 #include "replay/stamp.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
+#include "files/settings_file.h"
 #include "replay/trace_digest.h"
 
 namespace gulpo::replay {
@@ -35,12 +37,19 @@ bool ReadNumber(std::string_view word, std::int64_t& value) {
   return ec == std::errc() && end == word.data() + word.size() && value >= 0;
 }
 
-// A hexadecimal digit's value, or -1.
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+// Each byte's value as a hexadecimal digit (lower case only), or -1: looked
+// up, as a long recording's check lines hold a million of them.
+constexpr std::array<std::int8_t, 256> kHexDigits = [] {
+  std::array<std::int8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    t[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                                                     : -1);
+  }
+  return t;
+}();
+
+int HexDigit(char c) { return kHexDigits[static_cast<unsigned char>(c)]; }
 
 bool ReadHex(std::string_view word, std::size_t digits, std::uint64_t& value) {
   if (word.size() != digits) return false;
@@ -71,17 +80,15 @@ bool ReadCheck(std::string_view rest, StampCheck& check) {
   if (shorts.empty() || shorts.size() % 4 != 0 || shorts.size() / 4 > static_cast<std::size_t>(kLinesPerCheck)) {
     return false;
   }
-  check.shorts.reserve(shorts.size() / 4);
-  for (std::size_t at = 0; at < shorts.size(); at += 4) {
-    int v = 0;
-    for (std::size_t i = at; i < at + 4; ++i) {
-      const int d = HexDigit(shorts[i]);
-      if (d < 0) return false;
-      v = v * 16 + d;
-    }
-    check.shorts.push_back(static_cast<std::uint16_t>(v));
+  check.shorts.resize(shorts.size() / 4);
+  int bad = 0;  // any digit's -1 sets the sign bit: one test for the whole line
+  for (std::size_t k = 0, at = 0; at < shorts.size(); ++k, at += 4) {
+    const int a = HexDigit(shorts[at]), b = HexDigit(shorts[at + 1]), c = HexDigit(shorts[at + 2]),
+              d = HexDigit(shorts[at + 3]);
+    bad |= a | b | c | d;
+    check.shorts[k] = static_cast<std::uint16_t>((a << 12) | (b << 8) | (c << 4) | d);
   }
-  return true;
+  return bad >= 0;
 }
 
 bool ReadResult(std::string_view rest, StampResult& result) {
@@ -127,13 +134,14 @@ std::uint64_t TextDigest(std::string_view line) {
 }
 
 std::uint64_t ClaimsDigest(std::string_view version, std::string_view date, std::string_view graphics,
-                           std::string_view speed, int rules) {
+                           std::string_view speed, int rules, int pace) {
   Fnv1a64 h;
   for (const std::string_view claim : {version, date, graphics, speed}) {
     h.Add(claim);
     h.Add("\n");
   }
   h.Add(std::to_string(rules));
+  if (pace != kFullPace) h.Add("\npace " + std::to_string(pace));
   return h.Value();
 }
 
@@ -263,13 +271,14 @@ bool ReadStamp(std::string_view script, Stamp& stamp, std::string& error) {
     const std::size_t colon = comment.find(':');
     const std::string_view key = comment.substr(0, colon == std::string_view::npos ? 0 : colon + 1);
     const std::string_view value = colon == std::string_view::npos ? "" : Trim(comment.substr(colon + 1));
-    const std::string where = "line " + std::to_string(number) + ": ";
+    // Named only in a message: a recording holds thousands of check lines.
+    const auto where = [number] { return "line " + std::to_string(number) + ": "; };
     if (key == kFormatKey) {
       std::int64_t format = 0;
-      if (stamp.format != 0) return error = where + "a second recording format line", false;
-      if (!ReadNumber(value, format) || format < 1) return error = where + "bad recording format", false;
+      if (stamp.format != 0) return error = where() + "a second recording format line", false;
+      if (!ReadNumber(value, format) || format < 1) return error = where() + "bad recording format", false;
       if (format > kRecordingFormat) {
-        return error = where + "recording format " + std::to_string(format) + " is newer than this program's (" +
+        return error = where() + "recording format " + std::to_string(format) + " is newer than this program's (" +
                        std::to_string(kRecordingFormat) + ")",
                false;
       }
@@ -287,26 +296,33 @@ bool ReadStamp(std::string_view script, Stamp& stamp, std::string& error) {
     else if (key == "rules:") {
       std::int64_t rules = 0;
       if (stamp.rulesLine != 0 || !ReadNumber(value, rules) || rules < 1 || rules > 1000000) {
-        return error = where + (stamp.rulesLine != 0 ? "a second rules line" : "bad rules line"), false;
+        return error = where() + (stamp.rulesLine != 0 ? "a second rules line" : "bad rules line"), false;
       }
       stamp.rules = static_cast<int>(rules);
       stamp.rulesLine = number;
+    } else if (key == "pace:") {
+      const std::optional<int> pace = PaceFromText(value);
+      if (stamp.paceLine != 0 || !pace) {
+        return error = where() + (stamp.paceLine != 0 ? "a second pace line" : "bad pace line"), false;
+      }
+      stamp.pace = *pace;
+      stamp.paceLine = number;
     } else if (key == "result:") {
       StampResult result;
       if (stamp.result) {
-        return error = where + "a second result line (the first is line " + std::to_string(stamp.resultLine) + ")",
+        return error = where() + "a second result line (the first is line " + std::to_string(stamp.resultLine) + ")",
                false;
       }
-      if (!ReadResult(value, result)) return error = where + "bad result line", false;
+      if (!ReadResult(value, result)) return error = where() + "bad result line", false;
       stamp.result = result;
       stamp.resultLine = number;
     } else if (comment.substr(0, 6) == "check ") {
       StampCheck check;
       check.at = number;
-      if (!ReadCheck(comment.substr(6), check)) return error = where + "bad check line", false;
+      if (!ReadCheck(comment.substr(6), check)) return error = where() + "bad check line", false;
       stamp.checks.push_back(std::move(check));
     }
-    if (!good) return error = where + "a second " + std::string(key.substr(0, key.size() - 1)) + " line", false;
+    if (!good) return error = where() + "a second " + std::string(key.substr(0, key.size() - 1)) + " line", false;
   }
   return true;
 }

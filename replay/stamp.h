@@ -52,9 +52,13 @@ std::string Hex64(std::uint64_t value);
 std::uint16_t ShortDigest(std::uint64_t line);
 // The 64-bit digest of a line of text, as format 1 takes it.
 std::uint64_t TextDigest(std::string_view line);
-// The header's claims, as format 2's result digest ends with them.
+// The header's claims, as format 2's result digest ends with them. A pace
+// below full is among them, so an edited "# pace:" line departs as an
+// edited speed does; full pace adds nothing, so recordings made before
+// paces existed keep their digest.
+inline constexpr int kFullPace = 100;
 std::uint64_t ClaimsDigest(std::string_view version, std::string_view date, std::string_view graphics,
-                           std::string_view speed, int rules);
+                           std::string_view speed, int rules, int pace = kFullPace);
 // "12,340".
 std::string Grouped(std::int64_t n);
 
@@ -130,8 +134,11 @@ struct Stamp {
   int format = 0;  // 0: no "# gulpo-recording" line, an unstamped script
   int rules = 0;   // 0: none named (format 1 recordings were all made under rules 1)
   std::string version, date, graphics, speed;
+  // The pace the session was played at, in percent of the real one: how
+  // the player's clock ran, never what the game did. None named: full.
+  int pace = kFullPace;
   std::int64_t formatLine = 0, versionLine = 0, dateLine = 0, graphicsLine = 0, speedLine = 0, rulesLine = 0,
-               resultLine = 0;
+               resultLine = 0, paceLine = 0;
   std::vector<StampCheck> checks;
   std::optional<StampResult> result;
   // The rules named, or those a format 1 recording was made under.

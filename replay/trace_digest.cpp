@@ -117,7 +117,10 @@ static_assert(sizeof(GhostInfo) == 10 * sizeof(Integer), "a ghost's record holds
 std::uint64_t TickDigest(const Cabinet& g, std::int64_t t, const SoundIds& snd) {
   constexpr std::size_t kSoundsInBlock = 13;
   const PlayerInfo& p = g.Player;
-  const auto sound = [&snd](std::size_t i) { return i < snd.size() ? static_cast<std::int64_t>(snd[i]) + 1 : 0; };
+  // Each sound as its number + 1, and 0 past the last: a tick rarely has one.
+  std::int64_t sounds[kSoundsInBlock] = {};
+  for (std::size_t i = 0; i < snd.size() && i < kSoundsInBlock; ++i) sounds[i] = static_cast<std::int64_t>(snd[i]) + 1;
+  const auto sound = [&sounds](std::size_t i) { return sounds[i]; };
   std::uint64_t w[20];
   w[0] = static_cast<std::uint64_t>(t);
   w[1] = Pack(g.Game.CurPlayer, p.Score, p.Score >> 16, g.Game.HiScore);

@@ -276,10 +276,10 @@ void Checker::Finish(const Cabinet& game, std::uint64_t claims) {
     // Every line as stamped, the counts and scores too: the header's claims are not those stamped.
     v.claim = "header";
     v.line = stamp_->versionLine;
-    v.message = "departs from its header: its version, date, graphics, speed or rules (lines " +
+    v.message = "departs from its header: its version, date, graphics, speed, pace or rules (lines " +
                 Grouped(stamp_->formatLine) + " to " + Grouped(std::max({stamp_->versionLine, stamp_->dateLine,
                                                                         stamp_->graphicsLine, stamp_->speedLine,
-                                                                        stamp_->rulesLine})) +
+                                                                        stamp_->rulesLine, stamp_->paceLine})) +
                 ") are not those it was stamped with";
     return;
   }
@@ -422,7 +422,7 @@ std::optional<Verdict> Prepare(std::string_view recording, const VerifyLimits& l
 }
 
 std::int64_t CountLines(std::string_view text) {
-  const auto n = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
+  const auto n = static_cast<std::int64_t>(CountNewlines(text));
   return text.empty() || text.back() == '\n' ? n : n + 1;
 }
 
@@ -465,11 +465,13 @@ Verdict Verify(std::string_view recording, const Assets& assets, const VerifyLim
   }
   if (!checker.stopped()) trace.State(session.Now());  // the closing state line, as gulpo-sim writes it
   watch.Finish();
-  checker.Finish(session.State(), ClaimsDigest(stamp.version, stamp.date, stamp.graphics, stamp.speed, stamp.Rules()));
+  checker.Finish(session.State(),
+                 ClaimsDigest(stamp.version, stamp.date, stamp.graphics, stamp.speed, stamp.Rules(), stamp.pace));
 
   Verdict v = checker.verdict();
   v.version = stamp.version;
   v.rules = std::to_string(stamp.Rules());
+  v.pace = stamp.pace;
   v.ticks = checker.ticks();
   // An edited speed or graphics is named as such, before the header's digest.
   if (v.kind == Verdict::Kind::Departs && v.claim != "header") return v;
@@ -477,6 +479,7 @@ Verdict Verify(std::string_view recording, const Assets& assets, const VerifyLim
   v.kind = Verdict::Kind::Holds;
   StampResult shown = *stamp.result;
   v.message = DescribeResult(shown);
+  if (stamp.pace != kFullPace) v.message += ", played at " + std::to_string(stamp.pace) + "% pace";
   v.games = std::move(watch.games());
   return v;
 }

@@ -66,6 +66,7 @@ struct Verdict {
   // session played, in order.
   std::string version;
   std::string rules;
+  int pace = kFullPace;    // the pace the player's clock ran at, in percent (a claim the digest covers)
   std::int64_t ticks = 0;  // game ticks in the whole session
   std::vector<VerifiedGame> games;
 

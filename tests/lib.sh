@@ -43,6 +43,7 @@ trap 'exit 130' INT
 fail_log=""
 fail() {
   echo "FAIL: $*"
+  _xvfb_state
   if [ -n "$fail_log" ] && [ -s "$fail_log" ]; then
     echo "--- $(basename "$fail_log"):"
     head -n 40 "$fail_log"
@@ -104,29 +105,73 @@ focus_window() {
   timeout 20 xdotool windowfocus --sync "$1" 2>/dev/null || true
 }
 
+# Whether the X server with process id $1 is the one listening for display
+# $2: the socket named for the display in /proc/net/unix must be one of the
+# server's own open files. Another server that took the same number for a
+# moment (one starting while an old one shuts down) must not be mistaken
+# for ours.
+_xvfb_owns_display() {
+  local inodes inode
+  inodes=$(awk -v path="/tmp/.X11-unix/X$2" '$8 == path || $8 == "@" path {print $7}' /proc/net/unix 2>/dev/null)
+  [ -n "$inodes" ] || return 1
+  for inode in $inodes; do
+    ls -l "/proc/$1/fd" 2>/dev/null | grep -q "socket:\[$inode\]" || return 1
+  done
+}
+
+_xvfb_pid=""
+_xvfb_log=""
+# What a failing test says about its X server: whether it still runs, and
+# the end of what it printed.
+_xvfb_state() {
+  [ -n "$_xvfb_pid" ] || return 0
+  if kill -0 "$_xvfb_pid" 2>/dev/null; then
+    echo "(the test's X server, pid $_xvfb_pid on $DISPLAY, still runs)"
+  else
+    echo "(the test's X server, pid $_xvfb_pid on $DISPLAY, is gone)"
+  fi
+  [ -s "$_xvfb_log" ] && { echo "--- the X server's log:"; tail -n 15 "$_xvfb_log"; }
+}
+
 start_xvfb() {
   need Xvfb
   [ -n "${work:-}" ] || make_work
-  local screen=${1:-800x700} fifo="$work/.xvfb-display" n=""
-  rm -f "$fifo"
-  mkfifo "$fifo" || fail "cannot make a pipe for Xvfb"
-  # The server writes its display's number to fd 3 once it takes
-  # connections; if it dies first, the pipe closes and read sees the end.
-  # No auto-repeat (-r): on a busy machine a key xdotool presses can stay
-  # down long enough for the server to repeat it (a second zoom step, a
-  # second P).
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -r -nolisten tcp -nolisten unix-abstract \
-    3>"$fifo" >"$work/.xvfb.log" 2>&1 &
-  local xpid=$!
-  on_exit "kill $xpid; wait $xpid"
-  read -r -t 30 n <"$fifo"
-  rm -f "$fifo"
-  [ -n "$n" ] || { fail_log="$work/.xvfb.log" fail "Xvfb did not start"; }
+  local screen=${1:-800x700} fifo="$work/.xvfb-display" n="" xpid try
+  _xvfb_log="$work/.xvfb.log"
+  for try in 1 2 3; do
+    rm -f "$fifo"
+    mkfifo "$fifo" || fail "cannot make a pipe for Xvfb"
+    # The server writes its display's number to fd 3 once it takes
+    # connections; if it dies first, the pipe closes and read sees the end.
+    # No auto-repeat (-r): on a busy machine a key xdotool presses can stay
+    # down long enough for the server to repeat it (a second zoom step, a
+    # second P). No reset (-noreset): the server would otherwise start over
+    # each time its last client leaves, and a client of the test's that
+    # connects just then (the window manager after the check below) could
+    # find it gone.
+    Xvfb -displayfd 3 -screen 0 "${screen}x24" -r -noreset -nolisten tcp \
+      3>"$fifo" >>"$_xvfb_log" 2>&1 &
+    xpid=$!
+    on_exit "kill $xpid; wait $xpid"
+    n=""
+    read -r -t 30 n <"$fifo"
+    rm -f "$fifo"
+    [ -n "$n" ] || { fail_log="$_xvfb_log" fail "Xvfb did not start"; }
+    if _xvfb_owns_display "$xpid" "$n"; then
+      break
+    fi
+    echo "note: display :$n is not (or no longer) Xvfb $xpid's own; starting another" >&2
+    kill "$xpid" 2>/dev/null
+    wait "$xpid" 2>/dev/null
+    n=""
+  done
+  [ -n "$n" ] || fail_log="$_xvfb_log" fail "no X server of the test's own after 3 tries"
+  _xvfb_pid=$xpid
   export DISPLAY=":$n"
   # The number comes once the server takes connections; a client that
   # cannot reach it then says so here rather than in the test's first step.
   if command -v xdpyinfo >/dev/null 2>&1; then
-    xdpyinfo >/dev/null 2>&1 || fail_log="$work/.xvfb.log" fail "the X server on $DISPLAY takes no connection"
+    xdpyinfo >/dev/null 2>&1 || fail_log="$_xvfb_log" fail "the X server on $DISPLAY takes no connection"
   fi
   unset WAYLAND_DISPLAY XAUTHORITY
 }

@@ -18,6 +18,8 @@
 #include <thread>
 
 #include "frontend/attract.h"
+#include "frontend/hall_of_fame.h"
+#include "frontend/keys_screen.h"
 #include "frontend/pause.h"
 #include "frontend/program.h"
 #include "game/cabinet.h"
@@ -74,7 +76,26 @@ std::int64_t SdlClock::MonotonicUs() {
 
 void SdlClock::Start() {
   startUs_ = MonotonicUs();
+  paceFromReal_ = startUs_;
+  paceFromUs_ = 0;
   started_ = true;
+}
+
+std::int64_t SdlClock::NowUs() const {
+  if (!started_) return 0;
+  return paceFromUs_ + (MonotonicUs() - paceFromReal_) * pace_ / 100;
+}
+
+void SdlClock::SetPace(int percent) {
+  const std::int64_t now = NowUs();
+  pace_ = std::clamp(percent, 1, 100);
+  paceFromUs_ = now;
+  paceFromReal_ = MonotonicUs();
+}
+
+std::int64_t SdlClock::RealUsUntil(std::int64_t us) const {
+  const std::int64_t ahead = us - NowUs();
+  return ahead <= 0 ? 0 : (ahead * 100 + pace_ - 1) / pace_;
 }
 
 namespace {
@@ -152,8 +173,12 @@ struct Keeping {
   std::optional<int> askedScale;  // --scale
 };
 
-Settings CurrentSettings(const Cabinet& game, const Screen& screen, const SdlSpeaker& speaker) {
+Settings CurrentSettings(const Session& session, const SdlClock& clock, const Screen& screen,
+                         const SdlSpeaker& speaker, const KeyBindings& keys) {
+  const Cabinet& game = session.State();
   Settings s;
+  s.calm = session.Calm();
+  s.pace = clock.Pace();
   s.enhanced = game.Game.Enhanced == kTrue;
   s.speed = game.Game.Speed;
   s.scale = screen.Scale();
@@ -161,6 +186,7 @@ Settings CurrentSettings(const Cabinet& game, const Screen& screen, const SdlSpe
   s.mute = speaker.Muted();
   s.volume = speaker.Volume();
   s.scaling = screen.FullscreenScaling();
+  s.keys = keys;
   return s;
 }
 
@@ -230,7 +256,7 @@ void WaitForTickOrInput(const SdlClock& clock, std::optional<std::int64_t> dueMs
 struct Loop {
   RunContext& run;
   Pilot& pilot;
-  const SdlClock& clock;
+  SdlClock& clock;
   SdlSpeaker& speaker;
   SdlAudio& audio;
   Screen& screen;
@@ -238,11 +264,21 @@ struct Loop {
   ArrowHolds& holds;
   Gamepads& pads;
   WindowFiles* files;  // null: the run keeps no files (a replay)
+  KeyBindings& keys;
+  TextRenderer& text;
+  RunMemory* memory;
+  std::unique_ptr<KeysScreen> keysScreen;  // open while the player sets their keys
   bool present = false;
   bool failed = false;
+  // The hall of fame, while it shows over the attract screen (which runs
+  // on beneath it), and its picture.
+  std::unique_ptr<HallOfFameScreen> fame;
+  std::vector<FameLine> fameLines;
+  Frame fameFrame;
+  bool fameClosed = false;  // the game's picture must be shown whole again
 
   Session& session() { return run.session; }
-  Settings Current() { return CurrentSettings(session().State(), screen, speaker); }
+  Settings Current() { return CurrentSettings(session(), clock, screen, speaker, keys); }
 
   // Until the game ends or the renderer is lost.
   void Run() {
@@ -267,12 +303,27 @@ struct Loop {
   void Show() {
     Refresh();
     if (!present) return;
-    screen.Present(session().Picture());
+    screen.Present(keysScreen ? keysScreen->Picture() : fame ? fameFrame : session().Picture());
     present = false;
   }
+  // The keys screen or the hall of fame, while one is open, shows in the
+  // game's place; the game's own picture goes on being composed beneath it.
   void Refresh() {
-    for (const Rect& r : session().Refresh()) {
-      screen.Upload(session().Picture(), r);
+    const std::vector<Rect>& played = session().Refresh();
+    if (keysScreen) {
+      Upload(keysScreen->Picture(), keysScreen->Refresh());
+    } else if (fame) {
+      Upload(fameFrame, fame->Compose(fameFrame));
+    } else if (fameClosed) {
+      fameClosed = false;
+      Upload(session().Picture(), {Rect{0, 0, Frame::width, Frame::height}});
+    } else {
+      Upload(session().Picture(), played);
+    }
+  }
+  void Upload(const Frame& picture, const std::vector<Rect>& rects) {
+    for (const Rect& r : rects) {
+      screen.Upload(picture, r);
       present = true;
     }
   }
@@ -293,7 +344,7 @@ struct Loop {
         break;
       case SDL_KEYDOWN: KeyDown(ev.key); break;
       case SDL_KEYUP: {
-        const int vk = VirtualKeyFor(ev.key.keysym.sym, ev.key.keysym.scancode, ev.key.keysym.mod);
+        const int vk = keys.Translate(VirtualKeyFor(ev.key.keysym.sym, ev.key.keysym.scancode, ev.key.keysym.mod));
         if (IsArrowKey(vk)) holds.Release(ArrowHolds::kKeyboard, vk);
         break;
       }
@@ -306,7 +357,8 @@ struct Loop {
         break;
       default:
         pads.Handle(ev, holds, [this](int vk) {
-          if (pilot.PlayerPlays()) session().Key(vk);
+          if (fame) FameKey(vk);  // Start watches the chosen game, as Enter does
+          else if (pilot.PlayerPlays()) session().Key(vk);
         });
         break;
     }
@@ -317,13 +369,23 @@ struct Loop {
     const KeyDownAction action = ActionForKeyDown(key.keysym.sym, key.keysym.scancode, key.keysym.mod, repeat);
     if (const char* notice = screen.Apply(action.command)) session().ShowNotice(notice);
     if (action.vk == 0) return;
-    if (ChangeVolume(action.vk)) return;  // the window's, as the size keys: no game key
+    if (fame) {
+      FameKey(action.vk);  // the game hears nothing while the list shows
+      return;
+    }
+    if (KeysScreenKey(action.vk, repeat)) return;
+    // The player's keys become the game's here, before anything of the
+    // game hears them: a recording holds the game's own keys.
+    const int vk = keys.Translate(action.vk);
+    if (vk == 0) return;
+    if (ChangeVolume(vk)) return;  // the window's, as the size keys: no game key
+    if (!repeat && BetweenGamesKey(vk)) return;
     if (!pilot.PlayerPlays()) {
-      WatcherKey(action.vk, repeat);
-    } else if (IsArrowKey(action.vk)) {
-      holds.Press(ArrowHolds::kKeyboard, action.vk);
+      WatcherKey(vk, repeat);
+    } else if (IsArrowKey(vk)) {
+      holds.Press(ArrowHolds::kKeyboard, vk);
     } else {
-      session().Key(action.vk);  // repeats too: holding I keeps adding credits
+      session().Key(vk);  // repeats too: holding I keeps adding credits
     }
   }
 
@@ -347,6 +409,25 @@ struct Loop {
     }
   }
 
+  // K between games opens the keys screen; while it is open every key is
+  // its own. Whether it took the key.
+  bool KeysScreenKey(int vk, bool repeat) {
+    if (keysScreen) {
+      if (!repeat) keysScreen->Key(vk);
+      if (keysScreen->Closed()) {
+        keysScreen.reset();
+        screen.Upload(session().Picture(), Rect{0, 0, Frame::width, Frame::height});
+      }
+      present = true;
+      return true;
+    }
+    if (vk != kKeysScreenKey || repeat || !pilot.PlayerPlays() || session().State().Game.Playing) return false;
+    // The arrows held now would stay held unseen.
+    holds.ReleaseHolder(ArrowHolds::kKeyboard);
+    keysScreen = std::make_unique<KeysScreen>(keys, text);
+    return true;
+  }
+
   // 9 and 0 turn the sound down and up in tenths, a caption saying how loud.
   bool ChangeVolume(int vk) {
     constexpr int kVolumeStep = 10;
@@ -355,6 +436,56 @@ struct Loop {
     speaker.SetVolume(volume);
     session().ShowNotice("VOLUME " + std::to_string(volume) + "%");
     return true;
+  }
+
+  // Between games, C turns the calm picture on or off and T steps the pace
+  // down (and back to full after the slowest): the window's own keys, as 9
+  // and 0, which the game never sees, so a recording is the same with or
+  // without them. A watcher may calm the picture too.
+  bool BetweenGamesKey(int vk) {
+    if (vk == 'C' && !session().State().Game.Playing) {
+      session().SetCalm(!session().Calm());
+      session().ShowNotice(session().Calm() ? "CALM PICTURE" : "FULL PICTURE");
+      return true;
+    }
+    if (vk == 'H' && pilot.PlayerPlays() && !session().State().Game.Playing) {
+      OpenFame();
+      return true;
+    }
+    if (vk == 'T' && pilot.PlayerPlays() && !session().State().Game.Playing) {
+      clock.SetPace(NextPace(clock.Pace()));
+      pilot.PaceIs(clock.Pace());
+      session().ShowNotice("PACE " + std::to_string(clock.Pace()) + "%");
+      return true;
+    }
+    return false;
+  }
+
+  // H between games: the best kept games, read now (a game kept since the
+  // last look is among them).
+  void OpenFame() {
+    fameLines = pilot.HallOfFame();
+    fameFrame = Frame();
+    fame = std::make_unique<HallOfFameScreen>(fameLines, text);
+    holds.ReleaseHolder(ArrowHolds::kKeyboard);
+  }
+
+  void FameKey(int vk) {
+    switch (fame->Key(vk)) {
+      case HallOfFameScreen::Choice::kNone: break;
+      case HallOfFameScreen::Choice::kBack:
+        fame.reset();
+        fameClosed = true;
+        break;
+      case HallOfFameScreen::Choice::kWatch:
+        // The window closes and the chosen game plays in the replay's; the
+        // game comes back after it, as the player left it (its settings).
+        if (memory != nullptr) {
+          memory->watchNext = fameLines[fame->Selected()].path;
+          session().Quit();
+        }
+        break;
+    }
   }
 
   // Someone watching a replay: Esc ends it, the replay's own keys (pause,
@@ -392,12 +523,12 @@ void WaitForTickOrInput(const SdlClock& clock, std::optional<std::int64_t> dueMs
   }
   constexpr std::int64_t kShortOfTickUs = 2000;
   const std::int64_t dueUs = *dueMs * 1000;
-  const std::int64_t coarseUs = dueUs - clock.NowUs() - kShortOfTickUs;
+  const std::int64_t coarseUs = clock.RealUsUntil(dueUs) - kShortOfTickUs;
   if (coarseUs >= 1000) {
     const auto ms = static_cast<int>(std::min<std::int64_t>(coarseUs / 1000, INT_MAX));
     if (SDL_WaitEventTimeout(nullptr, ms) != 0) return;
   }
-  const std::int64_t restUs = dueUs - clock.NowUs();
+  const std::int64_t restUs = clock.RealUsUntil(dueUs);
   if (restUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(restUs));
 }
 
@@ -475,24 +606,35 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
   Session session(assets, speaker, {.catchUpAfterMs = 0, .measureHolds = pilot.PlayerPlays()});
   session.UseText(text);
   speaker.PaceHoldsBy(session);
+  session.SetCalm(keep.start.calm);
   RunContext run{session, {}};
   StartPilot(run, pilot, keep, speaker);
   const std::unique_ptr<TimingRecord> timing = TimingAsked(session);
 
   // The window goes fullscreen only when it shows; that is the start's
   // doing (a saved setting or an option), not a change by the player.
-  Settings atStart = CurrentSettings(session.State(), screen, speaker);
+  // The player's keys; a replay reads the recording's own keys, and its
+  // watcher's keys are the player's too.
+  KeyBindings keys = keep.start.keys;
+  Settings atStart = CurrentSettings(session, clock, screen, speaker, keys);
   atStart.fullscreen = keep.start.fullscreen;
+  atStart.pace = keep.start.pace;  // set as the clock starts
   std::optional<WindowFiles> files;
   if (pilot.KeepsFiles()) files.emplace(keep, atStart);  // a replay keeps none
   NoArrows noArrows;
   ArrowHolds holds(pilot.PlayerPlays() ? session.Arrows() : noArrows);
   Gamepads pads;
-  Loop loop{run, pilot, clock, speaker, audio, screen, session.Picture(), holds, pads, files ? &*files : nullptr};
+  Loop loop{run,  pilot, clock, speaker, audio, screen, session.Picture(), holds, pads, files ? &*files : nullptr,
+            keys, text,  memory};
   loop.Refresh();
   screen.Show(keep.start.fullscreen, session.Picture());
   loop.present = false;
   clock.Start();
+  // A replay keeps its own pace (its arrows), a live game the player's.
+  if (pilot.KeepsFiles()) {
+    clock.SetPace(keep.start.pace);
+    pilot.PaceIs(keep.start.pace);
+  }
   WakeUpOnTime();
   if (timing) timing->ClockStarted(clock.StartUs());
   // What the first frame does not need comes after it: the sounds (the

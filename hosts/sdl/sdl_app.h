@@ -35,15 +35,23 @@ class SdlSpeaker final : public Speaker {
   const Session* session_ = nullptr;
 };
 
-// The real clock the window drives its session by: microseconds since
-// Start (0 before it), and the same in whole milliseconds.
+// The clock the window drives its session by: microseconds since Start (0
+// before it), and the same in whole milliseconds. It runs at the player's
+// pace: at 70 it gains 70 ms for each 100 ms of the real clock, so the game
+// (its ticks, its trace) is the same at any pace, only slower to watch.
 class SdlClock {
  public:
-  std::int64_t NowUs() const { return started_ ? MonotonicUs() - startUs_ : 0; }
+  std::int64_t NowUs() const;
   std::int64_t WallMs() const { return NowUs() / 1000; }
-  // When the real clock read 0, on MonotonicUs's scale.
+  // When the clock read 0, on MonotonicUs's scale.
   std::int64_t StartUs() const { return startUs_; }
   void Start();
+  // From now on the clock runs at `percent` of the real one (from 1 to 100);
+  // what it reads now stays.
+  void SetPace(int percent);
+  int Pace() const { return pace_; }
+  // How many real microseconds pass until the clock reads `us`.
+  std::int64_t RealUsUntil(std::int64_t us) const;
 
   // A monotonic counter in microseconds.
   static std::int64_t MonotonicUs();
@@ -51,6 +59,9 @@ class SdlClock {
  private:
   std::int64_t startUs_ = 0;
   bool started_ = false;
+  int pace_ = 100;
+  std::int64_t paceFromUs_ = 0;    // what the clock read when the pace was set
+  std::int64_t paceFromReal_ = 0;  // ... and MonotonicUs then
 };
 
 // Whether the player asked to quit (Esc, the window's close, SIGINT or
@@ -71,6 +82,9 @@ bool QuitPending();
 // program (a replay watched again): the sound's warnings are told once.
 struct RunMemory {
   std::set<std::string> audioTold;
+  // A kept game the player chose in the hall of fame: the run ended to
+  // watch it, and the game goes on after.
+  std::string watchNext;
 };
 int RunGame(const SettingsOverride& options, Pilot& pilot, const std::string& fontFile = {},
             RunMemory* memory = nullptr);

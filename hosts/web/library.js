@@ -15,4 +15,5 @@ mergeInto(LibraryManager.library, {
   gulpo_page_typing: function () { return Module.gulpoPage.typing() ? 1 : 0; },
   gulpo_page_kept_pull: function (name) { Module.gulpoPage.keptPull(UTF8ToString(name)); },
   gulpo_page_kept_push: function (name) { Module.gulpoPage.keptPush(UTF8ToString(name)); },
+  gulpo_page_games_kept: function () { Module.gulpoPage.gamesKept(); },
 });

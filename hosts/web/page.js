@@ -4,8 +4,11 @@
 // through Web Audio once the player has pressed a key or touched the page
 // (browsers allow sound only then) and pauses them while the page is hidden.
 // It offers touch controls (buttons, a direction pad, swipes on the play
-// field) while the player uses touch, mirrors the kept hi score and
-// settings between localStorage and the program's files, and registers the
+// field) while the player uses touch, on either hand, a panel of the
+// player's own keys, mirrors the kept hi score and
+// settings between localStorage and the program's files, keeps the games
+// the program chose to keep (the last and the best) in IndexedDB, lists
+// them to watch or download, and registers the
 // service worker that keeps the page for offline visits. Served by a
 // hi-score board (gulpo-board), it offers to submit a game to it; opened
 // with "?watch=ADDRESS" it plays the recording there (of the page's own
@@ -24,6 +27,12 @@ Module.gulpoPage = (function () {
   // Where web_kept.h reads the kept files, and their names in localStorage.
   const kKeptFolder = '/localStorage';
   const kKeptPrefix = 'gulpo/';
+  // Where web_kept.h's PageGames keeps games, and where IndexedDB keeps
+  // them between visits: one record a file, by its name.
+  const kGamesFolder = '/keptGames';
+  const kGamesDb = 'gulpo', kGamesStore = 'games';
+  // Whether the touch controls are mirrored, in localStorage.
+  const kMirroredKey = 'gulpo/mirrored';
   // Whole steps are kept while they fill at least this much of the room
   // across its tighter side; below it the picture is smoothed to fill it.
   const kWholeStepFill = 0.85;
@@ -59,6 +68,11 @@ Module.gulpoPage = (function () {
     program: 0,          // the program's page object
     heldArrow: 0,        // the arrow the last swipe holds
     storageWarned: false,
+    gamesDb: null,       // the open IndexedDB; null: the games last only this visit
+    gamesStored: new Map(),  // each kept game's name and fileVersion, as last stored
+    gamesWarned: false,
+    replayPace: 1,       // the pace a recording starts at
+    replayTrace: '',     // the test hooks' file for a replay's trace; '' none
     board: null,         // whether a hi-score board serves the page; null: not known yet
     wasPlaying: false,   // a game was on at the last look
     gamesEnded: 0,       // games played to their end in this visit
@@ -230,6 +244,122 @@ Module.gulpoPage = (function () {
     }
   };
 
+  // ---- kept games --------------------------------------------------------
+
+  // Said once a visit: the page plays on, its games kept only until it closes.
+  function warnGames(reason) {
+    if (page.gamesWarned) return;
+    page.gamesWarned = true;
+    const text = `The browser keeps no games for this page (${reason}); this visit's games last until it closes.`;
+    console.warn(`gulpo: warning: ${text}`);
+    say(text);
+  }
+
+  const request = (r) => new Promise((done, fail) => {
+    r.onsuccess = () => done(r.result);
+    r.onerror = () => fail(r.error);
+  });
+
+  function openGamesDb() {
+    return new Promise((done, fail) => {
+      const open = indexedDB.open(kGamesDb, 1);
+      open.onupgradeneeded = () => open.result.createObjectStore(kGamesStore);
+      open.onsuccess = () => done(open.result);
+      open.onerror = () => fail(open.error);
+      open.onblocked = () => fail(new Error('another tab holds an older store'));
+    });
+  }
+
+  // A file's time and size: which files the program wrote since the last look.
+  function fileVersion(path) {
+    const stat = FS.stat(path);
+    return `${+stat.mtime}:${stat.size}`;
+  }
+
+  // Before the program starts: the games kept in earlier visits, into the
+  // folder the program reads them from.
+  async function loadKeptGames() {
+    FS.mkdir(kGamesFolder);
+    try {
+      if (typeof indexedDB === 'undefined' || indexedDB === null) throw new Error('no IndexedDB');
+      const db = await openGamesDb();
+      const store = db.transaction(kGamesStore, 'readonly').objectStore(kGamesStore);
+      const [names, files] = await Promise.all([request(store.getAllKeys()), request(store.getAll())]);
+      names.forEach((name, i) => {
+        // Only plain names: a record is a file in the folder, never a path.
+        if (typeof name !== 'string' || !/^[A-Za-z0-9._-]+$/.test(name) || !(files[i] instanceof Uint8Array)) return;
+        const path = `${kGamesFolder}/${name}`;
+        FS.writeFile(path, files[i]);
+        page.gamesStored.set(name, fileVersion(path));
+      });
+      page.gamesDb = db;
+    } catch (error) {
+      warnGames(error && error.message ? error.message : String(error));
+    }
+  }
+
+  // The program kept a game: what changed in the folder goes to IndexedDB
+  // (new and rewritten files, and the bests it dropped).
+  page.gamesKept = function () {
+    showKeptGames();
+    if (page.gamesDb === null) return;
+    const now = new Map();
+    for (const name of FS.readdir(kGamesFolder)) {
+      const path = `${kGamesFolder}/${name}`;
+      if (name === '.' || name === '..' || !FS.isFile(FS.stat(path).mode)) continue;
+      now.set(name, fileVersion(path));
+    }
+    let tx;
+    try {
+      tx = page.gamesDb.transaction(kGamesStore, 'readwrite');
+      const store = tx.objectStore(kGamesStore);
+      now.forEach((version, name) => {
+        if (page.gamesStored.get(name) !== version) store.put(FS.readFile(`${kGamesFolder}/${name}`), name);
+      });
+      for (const name of page.gamesStored.keys()) if (!now.has(name)) store.delete(name);
+    } catch (error) {
+      warnGames(error.message || error);
+      return;
+    }
+    tx.oncomplete = () => { page.gamesStored = now; };
+    tx.onabort = () => warnGames(tx.error && tx.error.name === 'QuotaExceededError'
+      ? 'its storage is full' : `it refused them: ${tx.error ? tx.error.message : 'aborted'}`);
+  };
+
+  // "20261213-180231" as the watcher reads it.
+  const whenText = (when) => `${when.slice(0, 4)}-${when.slice(4, 6)}-${when.slice(6, 8)} ${when.slice(9, 11)}:${when.slice(11, 13)}`;
+
+  // The kept games, as the program lists them: each to watch or download.
+  function showKeptGames() {
+    if (page.program === 0) return;
+    const games = JSON.parse(UTF8ToString(Module._gulpo_web_kept_games(page.program)));
+    const list = $('kept-list');
+    list.replaceChildren();
+    for (const game of games) {
+      const item = document.createElement('li');
+      const text = document.createElement('span');
+      text.textContent = game.name === 'last.script' ? 'The last game'
+        : `${grouped(game.score)}, ${whenText(game.when)} UTC`;
+      const watch = document.createElement('button');
+      watch.textContent = 'Watch';
+      watch.dataset.game = game.name;
+      watch.addEventListener('click', () => playRecording(game.name, keptGameText(game.name)));
+      const save = document.createElement('button');
+      save.textContent = 'Download';
+      save.dataset.download = game.name;
+      save.addEventListener('click', () => download(`gulpo-${game.name}`, keptGameText(game.name)));
+      item.append(text, watch, save);
+      list.append(item);
+    }
+    const shown = games.length > 0;
+    if ($('kept-games').hidden === shown) {
+      $('kept-games').hidden = !shown;
+      fit();
+    }
+  }
+
+  const keptGameText = (name) => new TextDecoder().decode(FS.readFile(`${kGamesFolder}/${name}`));
+
   // ---- touch, keys and controllers ---------------------------------------
 
   function key(vk, down) {
@@ -283,6 +413,7 @@ Module.gulpoPage = (function () {
       if (from === null || e.pointerId !== from.id) return;
       const dx = e.clientX - from.x, dy = e.clientY - from.y;
       if (Math.max(Math.abs(dx), Math.abs(dy)) < kSwipePx) return;
+      if (document.body.classList.contains('replaying')) return;  // the arrows would change the replay's pace
       if (Math.abs(dx) > Math.abs(dy)) holdArrow(dx < 0 ? 37 : 39);
       else holdArrow(dy < 0 ? 38 : 40);
       from = { id: e.pointerId, x: e.clientX, y: e.clientY };  // the finger may turn again
@@ -349,12 +480,101 @@ Module.gulpoPage = (function () {
       moved = moved || button.hidden !== playing;
       button.hidden = playing;
     }
+    const replaying = Module._gulpo_web_replaying(page.program);
+    if (document.body.classList.contains('replaying') !== (replaying !== 0)) {
+      document.body.classList.toggle('replaying', replaying !== 0);
+      moved = true;
+    }
+    document.body.classList.toggle('replay-ended', replaying === 2);
     const pause = document.querySelector('#buttons [data-key="80"]');
     const label = Module._gulpo_web_paused(page.program) !== 0 ? 'Resume' : 'Pause';
     if (pause.textContent !== label) pause.textContent = label;
     if (page.wasPlaying && !playing) ++page.gamesEnded;
     page.wasPlaying = playing;
     if (showBoardForm(playing) || moved) fit();
+  }
+
+  // ---- the player's own keys ---------------------------------------------
+
+  // The panel lists every action and its key as the program holds them
+  // (settings.ini's bind lines, in localStorage); a tap on a key asks the
+  // program to take the next key pressed for that action, which it refuses,
+  // saying why, when another action has it.
+  function keysState() { return JSON.parse(UTF8ToString(Module._gulpo_web_keys(page.program))); }
+
+  function showKeys() {
+    if (page.program === 0 || $('keys-panel').hidden) return;
+    const state = keysState();
+    const list = $('keys-list');
+    if (list.children.length !== state.actions.length * 2) {
+      list.textContent = '';
+      state.actions.forEach((action, index) => {
+        const name = document.createElement('dt');
+        name.textContent = action.caption;
+        const cell = document.createElement('dd');
+        const button = document.createElement('button');
+        button.dataset.action = action.word;
+        button.setAttribute('aria-label', `Key for ${action.caption.toLowerCase()}`);
+        button.addEventListener('click', () => {
+          Module._gulpo_web_keys_ask(page.program, state.asking === action.word ? -1 : index);
+          page.canvas.focus();
+          showKeys();
+        });
+        cell.appendChild(button);
+        list.append(name, cell);
+      });
+    }
+    for (const action of state.actions) {
+      const button = list.querySelector(`button[data-action="${action.word}"]`);
+      const asked = state.asking === action.word;
+      button.textContent = asked ? 'Press a key' : action.key;
+      button.setAttribute('aria-pressed', asked ? 'true' : 'false');
+    }
+    $('keys-caption').textContent = state.caption !== '' ? state.caption
+      : state.asking !== '' ? 'Press the key you want, or Esc to keep it' : '';
+  }
+
+  function toggleKeysPanel() {
+    const panel = $('keys-panel');
+    panel.hidden = !panel.hidden;
+    $('keys').setAttribute('aria-expanded', panel.hidden ? 'false' : 'true');
+    if (panel.hidden && page.program !== 0) Module._gulpo_web_keys_ask(page.program, -1);
+    showKeys();
+    fit();
+  }
+
+  function listenForKeysPanel() {
+    $('keys').addEventListener('click', toggleKeysPanel);
+    $('keys-close').addEventListener('click', toggleKeysPanel);
+    $('keys-reset').addEventListener('click', () => {
+      Module._gulpo_web_keys_reset(page.program);
+      showKeys();
+    });
+    // The program hears the key first; the panel then shows what it did.
+    window.addEventListener('keydown', () => setTimeout(showKeys, 0));
+  }
+
+  // The direction pad on the right for a left-handed player, remembered.
+  function mirror(on) {
+    document.body.classList.toggle('mirrored', on);
+    $('mirror').setAttribute('aria-pressed', on ? 'true' : 'false');
+    fit();
+  }
+
+  function listenForMirror() {
+    const store = storage();
+    mirror(store !== null && store.getItem(kMirroredKey) === 'yes');
+    $('mirror').addEventListener('click', () => {
+      const on = !document.body.classList.contains('mirrored');
+      mirror(on);
+      const kept = storage();
+      if (kept === null) return warnStorage('no localStorage');
+      try {
+        kept.setItem(kMirroredKey, on ? 'yes' : 'no');
+      } catch (error) {
+        warnStorage(why(error));
+      }
+    });
   }
 
   // ---- game controllers --------------------------------------------------
@@ -456,13 +676,10 @@ Module.gulpoPage = (function () {
   // back to this page's trace.
   function recordingText() { return UTF8ToString(Module._gulpo_web_recording(page.program)); }
 
-  function saveLastGame() {
-    if (page.program === 0) return;
-    const text = recordingText();
-    const stamp = new Date().toISOString().slice(0, 19).replace(/[-:]/g, '').replace('T', '-');
+  function download(name, text) {
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
-    link.download = `gulpo-${stamp}.script`;
+    link.download = name;
     document.body.appendChild(link);
     link.click();
     link.remove();
@@ -470,11 +687,18 @@ Module.gulpoPage = (function () {
     say(`Saved as ${link.download}; gulpo-sim or gulpo --replay plays it.`);
   }
 
+  function saveLastGame() {
+    if (page.program === 0) return;
+    const stamp = new Date().toISOString().slice(0, 19).replace(/[-:]/g, '').replace('T', '-');
+    download(`gulpo-${stamp}.script`, recordingText());
+  }
+
   // A recording plays as `gulpo --replay` does, with the verifier's word
   // on it where the page has the verifier; a bad one is named with what is
   // wrong, and the game goes on as it was.
   function playRecording(name, text) {
-    const error = ccall('gulpo_web_replay', 'string', ['number', 'string'], [page.program, text]);
+    const error = ccall('gulpo_web_replay', 'string', ['number', 'string', 'number', 'string'],
+                        [page.program, text, page.replayPace, page.replayTrace]);
     if (error !== '') {
       say(`${name} cannot be played: ${error}`);
       return;
@@ -705,6 +929,7 @@ Module.gulpoPage = (function () {
     window.addEventListener('resize', fit);
     listenForSwipes($('stage'));
     listenToControls();
+    listenForMirror();
     $('fullscreen').addEventListener('click', toggleFullscreen);
     document.addEventListener('fullscreenchange', showFullscreenState);
     document.addEventListener('webkitfullscreenchange', showFullscreenState);
@@ -719,6 +944,8 @@ Module.gulpoPage = (function () {
     }
     page.canvas.focus();
     FS.mkdir(kKeptFolder);
+    addRunDependency('gulpo-games');
+    loadKeptGames().finally(() => removeRunDependency('gulpo-games'));
     addRunDependency('gulpo-files');
     loadFiles().then(() => removeRunDependency('gulpo-files'), (error) => {
       showMessage('Gulpo cannot start: ' + (error && error.message ? error.message : error));
@@ -789,7 +1016,9 @@ Module.gulpoPage = (function () {
   page.ready = function (program) {
     page.program = program;
     tellTouch();
+    listenForKeysPanel();
     listenForRecordings();
+    showKeptGames();
     fit();  // the recordings' buttons take room
     if (new URLSearchParams(window.location.search).has('test')) installTestHooks();
     offerTheBoard();
@@ -812,6 +1041,14 @@ Module.gulpoPage = (function () {
       offerTheBoard: () => { page.board = true; page.gamesEnded = Math.max(1, page.gamesEnded); },
       captions: () => JSON.parse(UTF8ToString(Module._gulpo_web_captions(page.program))),
       replaying: () => Module._gulpo_web_replaying(page.program) !== 0,
+      // 0: no replay, 1: playing, 2: played to its end.
+      replayState: () => Module._gulpo_web_replaying(page.program),
+      keptGames: () => JSON.parse(UTF8ToString(Module._gulpo_web_kept_games(page.program))),
+      // Replays from now on write their trace to `path` in the page's files
+      // (and start at `pace`); replayTrace reads it back.
+      traceReplays: (path, pace = 1) => { page.replayTrace = path; page.replayPace = pace; },
+      replayTrace: (path) => new TextDecoder().decode(FS.readFile(path)),
+      keys: () => keysState(),
       // The session so far as gulpo-sim's trace; null where the program
       // keeps none.
       trace: () => (typeof Module._gulpo_web_trace === 'function'

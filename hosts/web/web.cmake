@@ -17,7 +17,7 @@ target_link_libraries(gulpo_web_page PUBLIC gulpo_baked PRIVATE gulpo_page gulpo
 
 add_executable(gulpo-web ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
 set_target_properties(gulpo-web PROPERTIES OUTPUT_NAME gulpo SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${GULPO_WEB_OUT})
-target_link_libraries(gulpo-web PRIVATE gulpo_web_page gulpo_sim gulpo_files gulpo_options)
+target_link_libraries(gulpo-web PRIVATE gulpo_web_page gulpo_sim gulpo_sessions gulpo_files gulpo_options)
 target_link_options(gulpo-web PRIVATE
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1

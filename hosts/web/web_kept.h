@@ -9,9 +9,12 @@
 // Built only for the browser.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "files/hiscore_file.h"
+#include "files/kept_replays.h"
 #include "files/settings_file.h"
 #include "frontend/session.h"
 #include "game/cabinet.h"
@@ -44,14 +47,56 @@ class PageKeeping {
   // store (at most once a second while the page is open).
   void Keep(const Session& session, bool muted, std::int64_t nowMs, bool ending);
 
+  // The player's keys, as the store held them; the page's keys panel
+  // changes them in place and Keep stores them.
+  KeyBindings& bindings() { return keys_; }
+
  private:
   Settings Current(const Cabinet& game, bool muted) const;
 
   HiScoreFile hiscore_;
   SettingsFile settingsFile_;
   Settings saved_;
+  KeyBindings keys_;
   std::optional<SettingsKeeper> keeper_;
   std::int32_t offered_ = 0;  // the highest score handed to the store so far
+};
+
+// The games the page keeps, the last one and the ten best, by the rules and
+// names of the desktop's replays folder (files/kept_replays.h), in
+// kGamesFolder. The page's script fills that folder from the browser's
+// IndexedDB before the program starts and stores there what changed each
+// time the program says it kept a game (gulpo_page_games_kept).
+inline constexpr const char* kGamesFolder = "/keptGames";
+
+class PageGames {
+ public:
+  PageGames() : kept_(kGamesFolder) {}
+
+  // The visit begins: with this hi score (the kept one, in place), at this
+  // time (seconds since 1970).
+  void Started(std::int32_t hiScore, std::int64_t startedAt);
+  // Called on every frame, and with `leaving` as the page goes away: when a
+  // game has just ended, or the page leaves after play, the visit so far
+  // is kept as the desktop keeps a closed window's session. `recording`
+  // gives the visit's recording (empty once it outgrew what the page keeps);
+  // `ticks` counts the game ticks played so far.
+  void Keep(const Cabinet& game, std::int64_t ticks, const std::function<std::string()>& recording, bool leaving);
+  // The kept games as JSON, the last first, then the best highest first:
+  // [{"name": "last.script", "score": 0, "when": ""}, {"name": "best-...",
+  // "score": 12340, "when": "YYYYMMDD-HHMMSS"}].
+  std::string List() const;
+
+ private:
+  KeptReplays kept_;
+  std::int32_t startHiScore_ = 0;
+  std::int64_t startedAt_ = 0;
+  bool wasPlaying_ = false;
+  std::int64_t keptTicks_ = 0;  // the game ticks when the visit was last kept
+  bool warnedWhole_ = false;
+  // The best this visit kept: a better one later in the visit replaces it,
+  // as the desktop keeps one file for a whole session.
+  std::string best_;
 };
 
 }  // namespace gulpo

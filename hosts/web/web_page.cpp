@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "codec/wav_info.h"
 #include "hosts/web/web_keys.h"
 #include "frontend/pause.h"
+#include "input/key_bindings.h"
 
 extern "C" {
 void gulpo_page_present(const std::uint8_t* rgba, int x, int y, int w, int h);
@@ -101,6 +104,7 @@ struct WebProgram {
   std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(static_cast<std::size_t>(Frame::width) * Frame::height * 4);
   std::array<PolledPad, 4> pads{};  // the Gamepad API's first four
   PageKeeping kept;
+  PageGames games;
   ShowMaker replays;
   std::unique_ptr<PageShow> show;  // a recording played back, while it lasts
   std::string replayError;         // the last answer to gulpo_web_replay
@@ -108,9 +112,15 @@ struct WebProgram {
   std::string state;  // the last answer to gulpo_web_state
   std::string trace;  // ... to gulpo_web_trace
   std::string recording;  // ... to gulpo_web_recording
+  std::string keptGames;  // ... to gulpo_web_kept_games
   // The captions as the game wrote them, for the keyboard.
   std::string keysCaption;
   std::string pausedCaption;
+  // The keys panel: the action waiting for its key, if any, and what the
+  // panel says under its list.
+  std::optional<Action> binding;
+  std::string bindCaption;
+  std::string keysJson;  // the last answer to gulpo_web_keys
 };
 
 void PollPads(WebProgram& p) {
@@ -153,6 +163,7 @@ void OnAnimationFrame(void* arg) {
     gulpo_page_present(p.rgba.data(), r.x, r.y, r.w, r.h);
   }
   p.kept.Keep(p.game.session(), p.game.Muted(), static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/false);
+  p.games.Keep(p.game.session().State(), p.game.GameTicks(), [&p] { return p.game.Recording(); }, /*leaving=*/false);
 }
 
 DomKey ToDomKey(const EmscriptenKeyboardEvent& e) {
@@ -161,15 +172,33 @@ DomKey ToDomKey(const EmscriptenKeyboardEvent& e) {
 
 // Returning true keeps the browser from acting on the key too (arrows would
 // scroll the page).
+// The keys panel waits for a key: it is the asked action's unless another
+// action has it; Esc leaves the action as it was.
+EM_BOOL BindKey(WebProgram& p, int vk, bool escape) {
+  if (escape) {
+    p.binding.reset();
+    p.bindCaption.clear();
+    return EM_TRUE;
+  }
+  const KeyBindings::Outcome outcome = p.kept.bindings().Bind(*p.binding, vk);
+  p.bindCaption = RefusalText(vk, outcome);
+  if (outcome.refusal == KeyBindings::Refusal::kNone) p.binding.reset();
+  return EM_TRUE;
+}
+
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* arg) {
   gulpo_page_unlock_audio();  // any key is the gesture that allows sound
-  const int vk = VirtualKeyForDom(ToDomKey(*e));
+  int vk = VirtualKeyForDom(ToDomKey(*e));
   auto& p = *static_cast<WebProgram*>(arg);
   // A key typed into one of the page's fields (the board's name) is the
   // field's, not the game's.
   if (gulpo_page_typing() != 0) return EM_FALSE;
+  if (p.binding) return BindKey(p, vk, std::string_view(e->key) == "Escape");
+  // The player's keys become the game's here, before the game or a replay
+  // hears them: a recording holds the game's own keys.
+  vk = p.kept.bindings().Translate(vk);
   if (p.show && (vk != 0 || std::string_view(e->key) == "Escape")) {
-    p.show->Key(vk != 0 ? vk : VK_ESCAPE);  // Esc is the page's only while a show runs
+    p.show->Key(vk != 0 ? vk : VK_ESCAPE, e->repeat != 0);  // Esc is the page's only while a show runs
     return EM_TRUE;
   }
   if (vk == 0) return EM_FALSE;
@@ -178,7 +207,7 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* arg) {
 }
 
 EM_BOOL OnKeyUp(int, const EmscriptenKeyboardEvent* e, void* arg) {
-  const int vk = VirtualKeyForDom(ToDomKey(*e));
+  const int vk = static_cast<WebProgram*>(arg)->kept.bindings().Translate(VirtualKeyForDom(ToDomKey(*e)));
   // An arrow let go in a field still goes up: it may have gone down in the game.
   if (vk == 0 || (gulpo_page_typing() != 0 && !IsArrowKey(vk))) return EM_FALSE;
   static_cast<WebProgram*>(arg)->game.KeyUp(vk);
@@ -238,6 +267,7 @@ void PutKeptInPlace(WebProgram& p) {
   if (kept.settings.mute) p.game.SetMuted(true);
   p.game.SettingsInPlace();
   p.kept.Started(session, p.game.Muted());
+  p.games.Started(kept.hiScore, static_cast<std::int64_t>(std::time(nullptr)));
 }
 
 // Each sound's length, from its file; a missing or broken one stays silent
@@ -306,6 +336,10 @@ extern "C" {
 // key of the game going down or up, as the keyboard's would.
 EMSCRIPTEN_KEEPALIVE void gulpo_web_key(WebProgram* p, int vk, int down) {
   gulpo_page_unlock_audio();
+  if (p->show) {  // a recording plays: the buttons are its watcher's
+    if (down != 0) p->show->Key(vk, /*repeat=*/false);
+    return;
+  }
   if (down != 0) {
     p->game.KeyDown(vk);
   } else {
@@ -314,11 +348,15 @@ EMSCRIPTEN_KEEPALIVE void gulpo_web_key(WebProgram* p, int vk, int down) {
 }
 
 // Plays a recording (gulpo-sim's script format, as `gulpo --record` writes
-// it) in place of the live game, as `gulpo --replay` does. Returns "" when
-// it plays, else what is wrong with it; the game goes on untouched then.
-EMSCRIPTEN_KEEPALIVE const char* gulpo_web_replay(WebProgram* p, const char* recording) {
+// it) in place of the live game, as `gulpo --replay` does, at `pace` (1 to
+// 8), its trace written to `tracePath` in the page's files unless that is
+// empty. Returns "" when it plays, else what is wrong with it; the game goes
+// on untouched then.
+EMSCRIPTEN_KEEPALIVE const char* gulpo_web_replay(WebProgram* p, const char* recording, int pace,
+                                                  const char* tracePath) {
   p->replayError.clear();
-  std::unique_ptr<gulpo::PageShow> show = p->replays ? p->replays(recording, p->replayError) : nullptr;
+  const gulpo::ShowAsked asked{recording, pace, tracePath};
+  std::unique_ptr<gulpo::PageShow> show = p->replays ? p->replays(asked, p->replayError) : nullptr;
   if (!show) {
     if (p->replayError.empty()) p->replayError = "this page cannot play recordings";
     return p->replayError.c_str();
@@ -340,11 +378,24 @@ EMSCRIPTEN_KEEPALIVE void gulpo_web_touch(WebProgram* p, int touch) {
 }
 
 // Whether the live game stands paused (the page's Pause button says
-// "Resume" then).
-EMSCRIPTEN_KEEPALIVE int gulpo_web_paused(WebProgram* p) { return p->game.session().Paused() ? 1 : 0; }
+// "Resume" then); during a replay, whether the replay does.
+EMSCRIPTEN_KEEPALIVE int gulpo_web_paused(WebProgram* p) {
+  if (p->show) return p->show->Paused() ? 1 : 0;
+  return p->game.session().Paused() ? 1 : 0;
+}
 
-// Whether a recording is being played back.
-EMSCRIPTEN_KEEPALIVE int gulpo_web_replaying(WebProgram* p) { return p->show ? 1 : 0; }
+// Whether a recording is being played back: 0 no, 1 playing, 2 played to
+// its end (the page offers to watch it again).
+EMSCRIPTEN_KEEPALIVE int gulpo_web_replaying(WebProgram* p) {
+  if (!p->show) return 0;
+  return p->show->Ended() ? 2 : 1;
+}
+
+// The games the page keeps (PageGames::List), for the page's list.
+EMSCRIPTEN_KEEPALIVE const char* gulpo_web_kept_games(WebProgram* p) {
+  p->keptGames = p->games.List();
+  return p->keptGames.c_str();
+}
 
 // Whether a game is on (the page offers the graphics set and the speed
 // only between games).
@@ -353,6 +404,7 @@ EMSCRIPTEN_KEEPALIVE int gulpo_web_playing(WebProgram* p) { return p->game.sessi
 // The page is going away (closed, reloaded, left): what is left to keep.
 EMSCRIPTEN_KEEPALIVE void gulpo_web_leave(WebProgram* p) {
   p->kept.Keep(p->game.session(), p->game.Muted(), static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/true);
+  p->games.Keep(p->game.session().State(), p->game.GameTicks(), [p] { return p->game.Recording(); }, /*leaving=*/true);
 }
 
 // The session so far as gulpo-sim's trace, and as a recording (a script)
@@ -374,6 +426,38 @@ EMSCRIPTEN_KEEPALIVE int gulpo_web_kept_whole(WebProgram* p) { return p->game.Ke
 
 EMSCRIPTEN_KEEPALIVE double gulpo_web_game_ticks(WebProgram* p) {
   return static_cast<double>(p->game.GameTicks());
+}
+
+// The keys panel: every action with its key's name, the action waiting
+// for its key ("" for none) and what the panel says, as JSON.
+EMSCRIPTEN_KEEPALIVE const char* gulpo_web_keys(WebProgram* p) {
+  p->keysJson = "{\"asking\":\"" + std::string(p->binding ? gulpo::InfoOf(*p->binding).word : "") +
+                "\",\"caption\":\"" + p->bindCaption + "\",\"actions\":[";
+  const char* separator = "";
+  for (const gulpo::ActionInfo& a : gulpo::Actions()) {
+    std::string key(gulpo::KeyName(p->kept.bindings().KeyOf(a.action)));
+    if (key == "\\" || key == "\"") key = "\\" + key;
+    p->keysJson += std::string(separator) + "{\"word\":\"" + std::string(a.word) + "\",\"caption\":\"" +
+                   std::string(a.caption) + "\",\"key\":\"" + key + "\"}";
+    separator = ",";
+  }
+  p->keysJson += "]}";
+  return p->keysJson.c_str();
+}
+
+// The panel asks for the key of action `index` (in gulpo_web_keys' order);
+// -1 stops asking.
+EMSCRIPTEN_KEEPALIVE void gulpo_web_keys_ask(WebProgram* p, int index) {
+  p->bindCaption.clear();
+  if (index < 0 || index >= static_cast<int>(gulpo::kActionCount)) p->binding.reset();
+  else p->binding = gulpo::Actions()[static_cast<std::size_t>(index)].action;
+}
+
+// Every key back as it came.
+EMSCRIPTEN_KEEPALIVE void gulpo_web_keys_reset(WebProgram* p) {
+  p->kept.bindings().Reset();
+  p->binding.reset();
+  p->bindCaption.clear();
 }
 
 // The page's test hooks (page.js offers them with "?test").

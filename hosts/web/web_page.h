@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/baked_glyphs.h"
 #include "game/form.h"
@@ -24,15 +25,26 @@ class PageShow {
   // One animation frame, `nowMs` on the page's real clock: the picture to
   // show, or nullptr once the show is over.
   virtual const Frame* AnimationFrame(double nowMs) = 0;
-  // A key pressed meanwhile: P pauses and resumes, Esc ends the show.
-  virtual void Key(int vk) = 0;
+  // A key pressed meanwhile, by the keyboard or one of the page's buttons
+  // (`repeat`: the key held down); Esc ends the show.
+  virtual void Key(int vk, bool repeat) = 0;
+  // Whether the show stands paused, and whether it has played to its end.
+  virtual bool Paused() const = 0;
+  virtual bool Ended() const = 0;
   // The sounds asked for since the last call, by lower-case name.
   virtual std::vector<std::string> TakeSounds() = 0;
 };
 
-// Makes a show from a recording's text, or says in `error` what is wrong
-// with it.
-using ShowMaker = std::function<std::unique_ptr<PageShow>(std::string_view recording, std::string& error)>;
+// What the page asks to show: a recording's text, at a pace (1 to 8 times
+// the real clock's), its trace written to `tracePath` unless that is empty.
+struct ShowAsked {
+  std::string_view recording;
+  int pace = 1;
+  std::string tracePath;
+};
+
+// Makes a show, or says in `error` what is wrong with the recording.
+using ShowMaker = std::function<std::unique_ptr<PageShow>(const ShowAsked& asked, std::string& error)>;
 
 inline constexpr const char* kPageFolder = "/gulpo";
 inline constexpr const char* kPageGlyphsFile = "tahoma.glyphs";

@@ -27,7 +27,9 @@ printf 'key I\nkey 1\nwait 3000\ndump\n' >"$work/short.script"
 trace=$work/watched.trace
 "$gulpo" --replay "$work/short.script" --replay-speed 8 --trace "$trace" >"$work/out" 2>"$work/err" &
 pid=$!
-on_exit "kill $pid 2>/dev/null"
+# Only a game not yet waited for: a number already reaped may be another
+# program's by then.
+on_exit '[ -n "$pid" ] && kill "$pid"'
 wait_for 600 test -f "$trace" || fail "the first replay did not end within a minute"
 first=$(inode "$trace")
 cp "$trace" "$work/first.trace"
@@ -42,7 +44,7 @@ wid=$(window_of "$pid")
 press "$wid" Escape
 wait "$pid"
 status=$?
-on_exit ":"
+pid=""
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 grep -q "already there" "$work/err" && fail "the viewer's own trace was refused"
 told=$(grep -c "no audio device" "$work/err")

@@ -21,6 +21,9 @@
 #include <set>
 #include <thread>
 
+#include "files/files.h"
+#include "replay/script.h"
+#include "replay/verify.h"
 #include "tests/board/live_board.h"
 #include "tests/board/postgres_server.h"
 
@@ -150,6 +153,8 @@ TEST_F(BoardTest, EachBadRequestIsAnsweredInWords) {
       // A form's body is held to a few KiB by the library: the answer says what to send.
       {"POST", "/api/v1/games?name=ann", std::string(20000, 'k'), 413, "text/plain", "application/x-www-form-urlencoded"},
       {"GET", "/api/v1/board?speed=fast", "", 400, "normal, turbo or expert"},
+      {"GET", "/api/v1/board?pace=65", "", 400, "pace is 100, 90, 80, 70, 60 or 50"},
+      {"GET", "/api/v1/board?speed=turbo&pace=", "", 400, "pace"},
       {"GET", "/api/v1/board?speed=turbo&limit=0", "", 400, "limit"},
       {"GET", "/api/v1/board?limit=501", "", 400, "limit"},
       {"GET", "/api/v1/board?offset=-1", "", 400, "offset"},
@@ -231,6 +236,47 @@ TEST_F(BoardTest, AHoldingRecordingIsRankedKeptByteForByteAndTakenOnce) {
     const json body = Json(forged);
     EXPECT_TRUE(body["error"].is_string() && body["line"].is_number() && body["tick"].is_number()) << forged->body;
   }
+}
+
+// A recording stamped as the window stamps a game played at `pace`, with
+// the game's own pictures (those the board verifies with).
+std::string PacedRecording(const std::string& script, int pace) {
+  const std::string program = testing::SimProgram();
+  gulpo::FolderPictures pictures(program.substr(0, program.rfind('/')), gulpo::Pixels::NotKept);
+  gulpo::Assets assets;
+  std::string error;
+  EXPECT_TRUE(gulpo::LoadAssets(pictures, assets, error)) << error;
+  const gulpo::replay::ParsedScript parsed = gulpo::replay::ParseScript(script);
+  EXPECT_TRUE(parsed.Ok()) << parsed.error;
+  gulpo::replay::RecordingHeader header{"1.0.0", "", "", "today"};
+  header.pace = pace;
+  return gulpo::replay::StampScript(parsed.steps, assets, header);
+}
+
+// A paced game goes on its pace's list, never the main one; its pace line
+// edited (to pass as a full-pace game) departs.
+TEST_F(BoardTest, APacedGameIsListedAtItsPaceAlone) {
+  Start();
+  const std::string recording = PacedRecording("key I\nkey 1\nwait 9000\nkey ESC\n", 70);
+  ASSERT_NE(recording.find("\n# pace: 70\n"), std::string::npos);
+  const httplib::Result r = Post("Slow", recording);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 201) << r->body;
+  EXPECT_EQ(Json(r)["pace"], 70);
+  EXPECT_EQ(Json(r)["rank"], 1);
+  const json main = Json(Client()->Get("/api/v1/board?speed=normal"));
+  EXPECT_EQ(main["total"], 0) << main.dump();
+  const json paced = Json(Client()->Get("/api/v1/board?speed=normal&pace=70"));
+  EXPECT_EQ(paced["pace"], 70);
+  ASSERT_EQ(paced["total"], 1) << paced.dump();
+  EXPECT_EQ(paced["entries"][0]["name"], "Slow");
+  for (const std::string& to : {std::string("# no pace"), std::string("# pace: 100"), std::string("# pace: 50")}) {
+    std::string edited = recording;
+    edited.replace(edited.find("# pace: 70"), 10, to);
+    const httplib::Result forged = Post("Eve", edited);
+    EXPECT_EQ(Status(forged), 422) << to << ": " << (forged ? forged->body : "");
+  }
+  EXPECT_EQ(Json(Client()->Get("/api/v1/board?speed=normal"))["total"], 0);
 }
 
 TEST_F(BoardTest, OneAddressOverItsRateIsToldToWait) {

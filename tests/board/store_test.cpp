@@ -68,10 +68,11 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
     EXPECT_EQ(store.Add(s, e, error), StoreStatus::Ok) << error;
     return e;
   }
-  BoardPage Board(const std::string& speed, std::int64_t limit = 100, std::int64_t offset = 0) {
+  BoardPage Board(const std::string& speed, std::int64_t limit = 100, std::int64_t offset = 0,
+                  std::int64_t pace = 100) {
     BoardPage page;
     std::string error;
-    EXPECT_EQ(store_->Board(speed, limit, offset, page, error), StoreStatus::Ok) << error;
+    EXPECT_EQ(store_->Board(speed, pace, limit, offset, page, error), StoreStatus::Ok) << error;
     return page;
   }
 
@@ -149,6 +150,38 @@ TEST_P(StoreTest, RanksByScoreThenByArrivalAtEachSpeed) {
   EXPECT_EQ(Board("expert").entries.at(0).score, 0);
 }
 
+// A game played at a slower pace ranks on its pace's list, never on the
+// main one (full pace), however high it scores.
+TEST_P(StoreTest, PacedGamesRankOnListsOfTheirOwn) {
+  const struct {
+    const char* digest;
+    std::int64_t score, pace, rankOnArrival;
+  } cases[] = {{"f1", 500, 100, 1}, {"s1", 900, 70, 1}, {"s2", 950, 50, 1}, {"s3", 400, 70, 2}, {"f2", 300, 100, 2}};
+  for (const auto& c : cases) {
+    Submission s = Sub(c.digest, c.score);
+    s.pace = c.pace;
+    const Entry e = Add(*store_, s);
+    EXPECT_EQ(e.rank, c.rankOnArrival) << c.digest;
+    EXPECT_EQ(e.pace, c.pace) << c.digest;
+  }
+  const struct {
+    std::int64_t pace;
+    std::vector<std::string> names;
+  } lists[] = {{100, {"p-f1", "p-f2"}}, {70, {"p-s1", "p-s3"}}, {50, {"p-s2"}}, {90, {}}};
+  for (const auto& l : lists) {
+    const BoardPage page = Board("normal", 100, 0, l.pace);
+    std::vector<std::string> names;
+    for (const Entry& e : page.entries) names.push_back(e.name);
+    EXPECT_EQ(names, l.names) << "at " << l.pace;
+    EXPECT_EQ(page.total, static_cast<std::int64_t>(l.names.size())) << "at " << l.pace;
+  }
+  Entry got;
+  std::string error;
+  ASSERT_EQ(store_->Get(Board("normal", 100, 0, 70).entries.at(1).id, got, error), StoreStatus::Ok) << error;
+  EXPECT_EQ(got.rank, 2);
+  EXPECT_EQ(got.pace, 70);
+}
+
 TEST_P(StoreTest, AnIdThatIsNotThereIsNotFound) {
   Add(*store_, Sub("x", 1));
   for (std::int64_t id : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{999999}, INT64_MAX}) {
@@ -212,6 +245,49 @@ TEST(SqliteStoreTest, ALockedDatabaseIsUnavailableUntilReleased) {
 
 // A PostgreSQL server that goes away makes calls Unavailable, not stuck;
 // when it is back the same store works again.
+// A board made before paces keeps its entries, all on the main lists, and
+// takes paced ones from then on.
+TEST(SqliteStoreTest, ABoardFromBeforePacesIsKeptAndTakesPacedGames) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("gulpo-store-old-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "board.db").string();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  const char* old = R"sql(
+CREATE TABLE entries (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, digest TEXT NOT NULL UNIQUE, name TEXT NOT NULL,
+  speed TEXT NOT NULL CHECK (speed IN ('normal', 'turbo', 'expert')), score INTEGER NOT NULL,
+  level INTEGER NOT NULL, ticks INTEGER NOT NULL, players INTEGER NOT NULL, version TEXT NOT NULL,
+  rules TEXT NOT NULL, created TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ', 'now')),
+  recording BLOB NOT NULL);
+CREATE INDEX entries_by_rank ON entries (speed, score DESC, id);
+INSERT INTO entries (digest, name, speed, score, level, ticks, players, version, rules, recording)
+  VALUES ('old', 'Old', 'normal', 700, 2, 100, 1, '1.0.0', '1', 'key 1');
+)sql";
+  ASSERT_EQ(sqlite3_exec(db, old, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  for (int opening = 0; opening < 2; ++opening) {  // the second finds the column there
+    std::string error;
+    auto store = OpenStore("sqlite:" + path, error);
+    ASSERT_TRUE(store) << error;
+    BoardPage page;
+    ASSERT_EQ(store->Board("normal", 100, 10, 0, page, error), StoreStatus::Ok) << error;
+    ASSERT_EQ(page.total, 1);
+    EXPECT_EQ(page.entries[0].name, "Old");
+    EXPECT_EQ(page.entries[0].pace, 100);
+    Submission paced = Sub("new" + std::to_string(opening), 900);
+    paced.pace = 60;
+    Entry e;
+    ASSERT_EQ(store->Add(paced, e, error), StoreStatus::Ok) << error;
+    EXPECT_EQ(e.rank, opening + 1);
+    ASSERT_EQ(store->Board("normal", 60, 10, 0, page, error), StoreStatus::Ok) << error;
+    EXPECT_EQ(page.total, opening + 1);
+  }
+  std::filesystem::remove_all(folder);
+}
+
 TEST(PostgresStoreTest, AServerThatGoesAndComesBack) {
   ASSERT_TRUE(Postgres()->Started()) << Postgres()->Error();
   const std::string url = Postgres()->NewDatabase();
@@ -226,7 +302,7 @@ TEST(PostgresStoreTest, AServerThatGoesAndComesBack) {
   ASSERT_TRUE(Postgres()->Start()) << Postgres()->Error();
   EXPECT_EQ(store->Add(Sub("after", 3), e, error), StoreStatus::Ok) << error;
   BoardPage page;
-  ASSERT_EQ(store->Board("normal", 10, 0, page, error), StoreStatus::Ok) << error;
+  ASSERT_EQ(store->Board("normal", 100, 10, 0, page, error), StoreStatus::Ok) << error;
   EXPECT_EQ(page.total, 2);
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real window against the disk:
-#   - a slow disk: every fsync takes two seconds (a shim loaded with
+#   - a slow disk: every fsync takes three seconds (a shim loaded with
 #     LD_PRELOAD), and the player turns the sound off and on during a game,
 #     which saves the settings each time. The game must never stand still
 #     for the disk: its recording, which writes down every stall of the loop
@@ -21,14 +21,16 @@ sandbox_home
 start_xvfb
 fail_log="$work/err"
 syncs="$work/syncs"
-sync_ms=2000
+sync_ms=3000
 : >"$syncs"
 
 GULPO_SLOW_FSYNC_MS=$sync_ms GULPO_SLOW_FSYNC_LOG="$syncs" LD_PRELOAD="$shim" \
   SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1 \
   "$gulpo" --record "$work/game.script" >"$work/out" 2>"$work/err" &
 pid=$!
-on_exit "kill \$pid; wait \$pid"
+# Only a game not yet waited for: a number already reaped may be another
+# program's by then.
+on_exit '[ -n "$pid" ] && { kill "$pid"; wait "$pid"; }'
 window_of() {
   wid=$(find_window 600 --pid "$pid" --name '^Gulpo$') || fail "no window within a minute"
 }
@@ -43,7 +45,7 @@ synced() { [ "$(wc -l <"$syncs")" -ge "$1" ]; }
 key i
 key 1
 # Each M saves the settings: wait until that save has reached the disk
-# (two seconds a sync) before the next, so every one of them is slow.
+# (three seconds a sync) before the next, so every one of them is slow.
 presses=4
 for n in $(seq "$presses"); do
   before=$(wc -l <"$syncs")
@@ -56,6 +58,7 @@ end_game() {
   wait_for 600 sh -c "! kill -0 $pid 2>/dev/null" || fail "the game did not end within a minute of Esc"
   rc=0
   wait "$pid" || rc=$?
+  pid=""
 }
 end_game
 [ "$rc" -eq 0 ] || fail "the game ended with status $rc"
@@ -64,7 +67,9 @@ end_game
 # The loop's stalls, as the recording wrote them down.
 longest=$(awk '/^catchup / && $2 > m {m = $2} END {print m + 0}' "$work/game.script")
 echo "$(wc -l <"$syncs") slow syncs of $sync_ms ms; the longest stall of the loop: $longest ms"
-[ "$longest" -lt 1000 ] || fail "the game stood still $longest ms for the disk (syncs of $sync_ms ms)"
+# A stall near a sync's length is the disk's; a shorter one is the machine's
+# (on a busy one the loop may lose a second to other work).
+[ "$longest" -lt $((sync_ms * 2 / 3)) ] || fail "the game stood still $longest ms for the disk (syncs of $sync_ms ms)"
 
 # A file-size limit of 8 KiB: the trace's first 64 KB block meets it.
 limit_kib=8

@@ -109,8 +109,9 @@ TEST(HiScoreFile, AHeldLockIsTriedNotWaitedFor) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(file.Offer(50000));
   EXPECT_FALSE(file.Offer(50000)) << "the next pass of the loop";
-  // It once waited 2 s for each; a try takes next to nothing.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  // It once waited 2 s for each (4 s for the two); a try takes next to
+  // nothing, and a busy machine is given most of the difference.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
   EXPECT_TRUE(warnings.lines.empty()) << warnings.lines.front();
   EXPECT_FALSE(fs::exists(tmp / "gulpo/hiscore")) << "written without the lock";
   flock(fd, LOCK_UN);

@@ -40,6 +40,44 @@ TEST_F(Kept, TheLastGameReplacesTheOneBefore) {
   EXPECT_EQ(kept.BestPath(), "") << "the last game is no best";
 }
 
+// A session's end, as the window and the page keep it: always the last
+// game; a best only above the hi score the session began with; a folder
+// that cannot be written is a warning per file, never a stop.
+TEST_F(Kept, ASessionIsTheLastGameAndABestOnlyAboveTheHiScoreItBeganWith) {
+  struct Case {
+    const char* what;
+    std::int64_t hiScore, startHiScore;
+    bool best;
+  };
+  const Case cases[] = {
+      {"no new hi score", 10000, 10000, false},
+      {"a new hi score", 12340, 10000, true},
+      {"a lower one (another tab's was kept)", 9000, 10000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = root / c.what;
+    const KeptReplays kept(folder.string());
+    std::vector<std::string> warnings;
+    const std::string best = kept.KeepSession("game\n", c.hiScore, c.startHiScore, KeptReplays::When(1800000000),
+                                              [&](const std::string& w) { warnings.push_back(w); });
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_EQ(ReadText(kept.LastPath()), "game\n");
+    EXPECT_EQ(kept.Bests().size(), c.best ? 1u : 0u);
+    EXPECT_EQ(best, c.best ? kept.BestPath() : "");
+  }
+  // The folder is a file: both are tried, each said once.
+  std::ofstream(root / "taken") << "x";
+  std::vector<std::string> warnings;
+  EXPECT_EQ(KeptReplays((root / "taken").string())
+                .KeepSession("game\n", 20000, 10000, KeptReplays::When(1800000000),
+                             [&](const std::string& w) { warnings.push_back(w); }),
+            "");
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("cannot keep the last game in"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[1].find("cannot keep the hi score's game in"), std::string::npos) << warnings[1];
+}
+
 TEST_F(Kept, TheOldestBestGoesWhenTheListIsFull) {
   const KeptReplays kept(root.string());
   std::ofstream(root / "notes.txt") << "the player's own";

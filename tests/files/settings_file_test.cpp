@@ -82,6 +82,19 @@ INSTANTIATE_TEST_SUITE_P(
                       "line 11: bad value \"-5\" for volume", "line 12: bad value \"50%\" for volume"}},
         SettingsText{"NotKeyValueLines", "[gulpo]\nspeed turbo\n", Settings{},
                      {"line 1: not a \"key = value\" line", "line 2: not a \"key = value\" line"}},
+        SettingsText{"CalmAndPace", "calm = yes\npace = 70\n", With([](Settings& s) {
+                       s.calm = true;
+                       s.pace = 70;
+                     }),
+                     {}},
+        // A pace between the offered ones, a share written with its sign,
+        // or a full pace written as a fraction is no pace the game offers.
+        SettingsText{"PacesTheGameDoesNotOffer",
+                     "pace = 65\npace = 70%\npace = 0\npace = 1.0\npace = 110\npace =\ncalm = maybe\n", Settings{},
+                     {"line 1: bad value \"65\" for pace (expected 100, 90, 80, 70, 60 or 50)",
+                      "line 2: bad value \"70%\" for pace", "line 3: bad value \"0\" for pace",
+                      "line 4: bad value \"1.0\" for pace", "line 5: bad value \"110\" for pace",
+                      "line 6: bad value \"\" for pace", "line 7: bad value \"maybe\" for calm"}},
         SettingsText{"AGoodLineAfterBadOnesStillCounts", "speed = warp\nspeed = turbo\n",
                      With([](Settings& s) { s.speed = 2; }), {"line 1"}}),
     [](const ::testing::TestParamInfo<SettingsText>& named) { return std::string(named.param.name); });
@@ -96,7 +109,8 @@ TEST(SettingsFormat, ReadsBackAsWritten) {
                               x.scaling = Scaling::kInteger;
                               x.volume = 0;
                             }),
-                            With([](Settings& x) { x.speed = 2; x.scale = 1; })}) {
+                            With([](Settings& x) { x.speed = 2; x.scale = 1; }),
+                            With([](Settings& x) { x.calm = true; x.pace = 50; })}) {
     const std::string text = FormatSettings(s);
     EXPECT_EQ(text.rfind("# ", 0), 0u) << "no comment header";
     std::vector<std::string> warnings;
@@ -155,6 +169,10 @@ TEST(SettingsFile, MendsItsOwnKeysAtTheFirstStart) {
        "scaling = smooth\n",
        2, 1},
       {"a good file is not written", "volume = 7\n", "volume = 7\n", 0, 0},
+      // A bad pace goes back to full pace, which the file leaves out.
+      {"a pace the game does not offer", "pace = 75\n# mine\n",
+       "# mine\ngraphics = enhanced\nspeed = normal\nfullscreen = no\nmute = no\nvolume = 100\nscaling = smooth\n", 1, 0},
+      {"a slower pace and the calm picture kept", "pace = 60\ncalm = yes\n", "pace = 60\ncalm = yes\n", 0, 0},
   };
   for (const Case& c : cases) {
     TempFolder tmp;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/arith.h"
 #include "game/game.h"
 #include "game/maze.h"
 #include "game/movement.h"
@@ -435,6 +436,15 @@ TEST_F(MoveTest, TheFruitIsEdibleOnlyOnItsRowWhileShown) {
       EXPECT_EQ(g.Player.FruitGone, kFalse) << "the tick wipes it";
       EXPECT_EQ(rig.program->TakeSounds(), std::vector<std::string>{"Fruiteat"});
     }
+  }
+}
+
+// Gulpo finds its tile and the ones around it in integers; the rules round
+// (X - 8) / 16.0 to the nearest, halves to even. Every half is a tie to
+// get wrong, and the tunnel takes X below 0 and past the field.
+TEST(TileRounding, TheIntegerQuotientRoundsAsTheRulesRound) {
+  for (int n = -600; n <= 600; ++n) {
+    EXPECT_EQ(RoundDiv16(n), Round(n / 16.0)) << n;
   }
 }
 

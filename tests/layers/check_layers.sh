@@ -13,12 +13,12 @@ cd "$root" || exit 2
 rules='
 host/            host/
 codec/           codec/ host/
-files/           files/ codec/ host/
+files/           files/ input/ codec/ host/
 text/            text/ files/ codec/ host/
 input/           input/ host/
 view/            view/ host/
 game/            game/ view/ host/
-frontend/        frontend/ game/ view/ host/
+frontend/        frontend/ game/ view/ input/ host/
 replay/          replay/ frontend/ game/ view/ files/ codec/ host/
 board/           board/ replay/ frontend/ game/ view/ files/ codec/ host/
 hosts/headless/  hosts/headless/ frontend/ game/ view/ text/ host/

@@ -72,11 +72,12 @@ struct Recorded {
 // `start`, on a clock that wakes late by up to 15 ms and now and then
 // stalls, while a restless player coins up, starts games, steers, pauses
 // and turns the sound off and on. Returns the recording and the trace.
-Recorded PlayLive(const Assets& assets, unsigned seed, int passes, StartSettings start = {true, 1, 10000}) {
+Recorded PlayLive(const Assets& assets, unsigned seed, int passes, StartSettings start = {true, 1, 10000},
+                  Pixels pixels = Pixels::NotKept) {
   std::int64_t wall = 0;
   RealishSpeaker speaker(wall);
   // As the window runs a live game: its waiting sounds hold the clock as long as they play.
-  gulpo::Session session(assets, speaker, {.pixels = Pixels::NotKept, .catchUpAfterMs = 0, .measureHolds = true});
+  gulpo::Session session(assets, speaker, {.pixels = pixels, .catchUpAfterMs = 0, .measureHolds = true});
   const Cabinet& game = session.State();
   Driver& driver = SessionParts::DriverOf(session);
 
@@ -147,6 +148,18 @@ TEST_F(Session, ARecordingRunThroughTheSimulatorGivesTheLiveTrace) {
     ASSERT_GT(Count(live.script, "\nhold "), 0) << "seed " << seed;
     ASSERT_GT(Count(live.trace, "\"ev\":\"tick\""), 1000) << "seed " << seed;
     EXPECT_EQ(Simulate(live.script, assets), live.trace) << "seed " << seed;
+  }
+}
+
+// A run that keeps no pixels (gulpo-sim, a verification) skips the drawing
+// altogether; the window draws every sprite. Whatever the drawing also
+// moves on (a flashing ghost's picture, the flash count) must move the same
+// in both, or a window's recording would not replay.
+TEST_F(Session, TheWindowsDrawnSessionTracesAsTheSimulatorsUndrawnOne) {
+  for (const unsigned seed : {4u, 5u}) {
+    const Recorded drawn = PlayLive(assets, seed, 12000, {true, 1, 10000}, Pixels::Kept);
+    ASSERT_GT(Count(drawn.trace, "\"ev\":\"tick\""), 1000) << "seed " << seed;
+    EXPECT_EQ(Simulate(drawn.script, assets), drawn.trace) << "seed " << seed;
   }
 }
 

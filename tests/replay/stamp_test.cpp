@@ -39,8 +39,9 @@ class Stamped : public ::testing::Test {
 
   // A one-player game played to its end through the live pilot, steered at
   // random, on a clock that wakes every 10 to 30 ms; the session is kept.
-  // Returns the kept last game.
-  std::string PlayOneGame(unsigned seed, std::int32_t savedHiScore) {
+  // Returns the kept last game. The window's clock runs at `paceBefore`
+  // on the attract screen, and at `pace` from the coin on.
+  std::string PlayOneGame(unsigned seed, std::int32_t savedHiScore, int paceBefore = 100, int pace = 100) {
     HeadlessProgram program(assets);
     LiveOptions options;
     options.recordPath = (dir / "game.script").string();
@@ -53,6 +54,7 @@ class Stamped : public ::testing::Test {
     EXPECT_EQ(pilot.Prepare(error), PartFile::Opened::kYes) << error;
     RunContext run{program.session(), {true, 1, savedHiScore}};
     pilot.Start(run);
+    pilot.PaceIs(paceBefore);
     std::mt19937 dice(seed);
     constexpr int kArrows[] = {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN};
     std::int64_t wall = 0;
@@ -63,6 +65,7 @@ class Stamped : public ::testing::Test {
       pilot.Advance(run, wall);
       // A while on the attract screen first: its ticks write no trace line.
       if (!coined && wall > 700) {
+        pilot.PaceIs(pace);
         program.Key(kKeyI);
         program.Key(kKey1);
         coined = true;
@@ -182,6 +185,29 @@ TEST_F(Stamped, AClaimThatIsNotTheReplaysIsCaught) {
   EXPECT_EQ(Verify(recorded.substr(0, at)).message.find("has no result"), 0u);
 }
 
+// The window claims the slowest pace a game of the session was played at,
+// once the session ends; a pace tried on the attract screen and left is no
+// game's.
+TEST_F(Stamped, APacedGameClaimsItsPace) {
+  const struct {
+    int before, during;
+    const char* claim;  // empty: none
+    int pace;
+  } cases[] = {{100, 70, "\n# pace: 70\n# result: ", 70}, {50, 100, "", 100}};
+  unsigned seed = 40;
+  for (const auto& c : cases) {
+    const std::string recorded = PlayOneGame(++seed, 10000, c.before, c.during);
+    if (*c.claim == '\0') {
+      EXPECT_EQ(recorded.find("# pace:"), std::string::npos) << "at " << c.before << " then " << c.during;
+    } else {
+      EXPECT_NE(recorded.find(c.claim), std::string::npos) << "at " << c.before << " then " << c.during;
+    }
+    const Verdict verdict = Verify(recorded);
+    EXPECT_TRUE(verdict.Holds()) << verdict.message;
+    EXPECT_EQ(verdict.pace, c.pace) << verdict.message;
+  }
+}
+
 TEST_F(Stamped, ScriptsWithoutAStampAreNotVerified) {
   const Verdict verdict = Verify("# check 1 2 3\nwait 100\ndump\n");
   EXPECT_FALSE(verdict.Holds());
@@ -199,6 +225,8 @@ TEST(StampReader, NamesTheLineOfABadStamp) {
       {"# gulpo-recording: 1\n# result: ticks 5, lines 6, digest 0123456789abcdef, player 2 score 1 level 1\n",
        "line 2: bad result line"},
       {"# gulpo-recording: 9\n", "line 1: recording format 9 is newer than this program's (2)"},
+      {"# gulpo-recording: 2\n# pace: 75\n", "line 2: bad pace line"},
+      {"# gulpo-recording: 2\n# pace: 70\n# pace: 70\n", "line 3: a second pace line"},
   };
   for (const auto& c : cases) {
     Stamp stamp;

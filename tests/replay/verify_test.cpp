@@ -121,6 +121,54 @@ TEST_F(Verifier, HoldsARecordingToEachOfItsClaims) {
   }
 }
 
+// The pace is the stamp's claim of how fast the player's clock ran: a
+// paced session holds and names it, no line is full pace, and an edited
+// pace departs as an edited header does, so a game cannot pass to another
+// list of the board by its pace line.
+TEST_F(Verifier, HoldsARecordingToItsPace) {
+  const ParsedScript parsed = ParseScript(kThreeGames);
+  ASSERT_TRUE(parsed.Ok());
+  RecordingHeader header{"1.0.0", "", "", "today"};
+  header.pace = 70;
+  const std::string paced = StampScript(parsed.steps, assets, header);
+  const std::string full = Stamped(kThreeGames);
+  ASSERT_NE(paced.find("\n# pace: 70\n"), std::string::npos);
+  ASSERT_EQ(full.find("# pace:"), std::string::npos) << "full pace is said by saying nothing";
+  struct Case {
+    const char* what;
+    std::string recording;
+    Verdict::Kind kind;
+    std::string claim;
+    int pace;
+  };
+  const Case cases[] = {
+      {"played at 70%", paced, Verdict::Kind::Holds, "", 70},
+      {"played at full pace", full, Verdict::Kind::Holds, "", 100},
+      {"the pace line taken out", ReplaceLine(paced, "# pace:", "# (no pace)"), Verdict::Kind::Departs, "header", 100},
+      {"the pace said to be full", ReplaceLine(paced, "# pace:", "# pace: 100"), Verdict::Kind::Departs, "header",
+       100},
+      {"another pace", ReplaceLine(paced, "# pace:", "# pace: 50"), Verdict::Kind::Departs, "header", 50},
+      {"a pace added to a full-pace game", ReplaceLine(full, "# speed:", "# speed: normal\n# pace: 50"),
+       Verdict::Kind::Departs, "header", 50},
+      {"a pace the game does not offer", ReplaceLine(paced, "# pace:", "# pace: 65"), Verdict::Kind::Refused,
+       "stamp", 100},
+      {"two pace lines", ReplaceLine(paced, "# pace:", "# pace: 70\n# pace: 70"), Verdict::Kind::Refused, "stamp",
+       100},
+  };
+  for (const Case& c : cases) {
+    const Verdict v = Verify(c.recording, assets);
+    EXPECT_EQ(static_cast<int>(v.kind), static_cast<int>(c.kind)) << c.what << ": " << v.message;
+    EXPECT_EQ(v.claim, c.claim) << c.what << ": " << v.message;
+    if (c.kind == Verdict::Kind::Refused) continue;
+    EXPECT_EQ(v.pace, c.pace) << c.what;
+    if (c.kind == Verdict::Kind::Departs) {
+      EXPECT_NE(v.message.find("pace"), std::string::npos) << c.what << ": " << v.message;
+    }
+  }
+  EXPECT_NE(Verify(paced, assets).message.find(", played at 70% pace"), std::string::npos);
+  EXPECT_EQ(Verify(full, assets).message.find("pace"), std::string::npos);
+}
+
 TEST_F(Verifier, RefusesMoreGameTimeThanTheLimitBeforeItRuns) {
   std::string bomb = Stamped("key I\nwait 100\n");
   for (int i = 0; i < 40; ++i) bomb.insert(bomb.find("key I\n"), "wait 2147483647\n");

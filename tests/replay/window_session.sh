@@ -10,6 +10,12 @@
 #       must equal the session's --trace, and --replay (8 times as fast) with
 #       --trace must write it again under other saved settings, which it
 #       leaves alone; at its end the window stays on the attract screen.
+#   window_session.sh paced GULPO GULPO_SIM - under Xvfb: saved settings ask
+#       for the calm picture and half pace; C pressed twice, a game played,
+#       steered and quit.
+#       The game's clock ran at half the real one (its first 3 s of play took
+#       at least 5 real seconds), the recording claims "# pace: 50", holds to
+#       it, and gulpo-sim's trace of it is the session's --trace, byte for byte.
 #   window_session.sh cli GULPO - the command line: bad recordings, a
 #       recording that would replace a file, bad replay speeds. No display.
 #
@@ -270,8 +276,51 @@ cli() {
   echo "PASS: bad recordings and options end with status 2 and a message, no window"
 }
 
+paced() {
+  need xdotool
+  start_xvfb
+  [ -x "$sim" ] || fail "gulpo-sim is not built"
+  local rec="$work/paced.script" trace="$work/paced.trace"
+  printf 'calm = yes\npace = 50\n' >"$settings"
+  "$gulpo" --record "$rec" --trace "$trace" >"$work/out" 2>"$work/err" &
+  pid=$!
+  wid=$(window_of "$pid")
+  [ -n "$wid" ] || fail "no window within a minute"
+  # The calm picture off and on again: the window's own key, never the game's.
+  keys c c i 1
+  wait_for_text "$rec.part" 600 '^key 1$' || fail "the start is not in the recording after a minute"
+  grep -q '^key C$' "$rec.part" && fail "the calm picture's key reached the game"
+  local began ended
+  began=$(date +%s%N)
+  wait_for 1200 clock_after_start "$rec.part" 3000 || fail "3 s of the game's clock did not pass in two minutes"
+  ended=$(date +%s%N)
+  # A busy machine only makes it later: the bound is from below alone.
+  local took=$(( (ended - began) / 1000000 ))
+  [ "$took" -ge 5000 ] || fail "3 s of the game's clock took $took ms of the real one at half pace"
+  echo "ok: 3 s of the game's clock took $took ms at half pace"
+  # Past the intro (4.6 s of the game's clock), some steering.
+  wait_for 1200 clock_after_start "$rec.part" 5500 || fail "the intro did not end within two minutes"
+  hold_arrow Left 0.4
+  hold_arrow Up 0.3
+  keys Escape
+  ends_with_status 0 "the paced session"
+  grep -q '^# pace: 50$' "$rec" || fail "the recording does not claim its pace"
+  "$sim" "$rec" >"$work/sim.trace" || fail "gulpo-sim did not run the recording"
+  cmp "$work/sim.trace" "$trace" || fail "gulpo-sim's trace of the paced, calm session differs from the session's"
+  echo "ok: gulpo-sim's trace of the paced, calm recording is the session's, byte for byte"
+  "$sim" --verify "$rec" >"$work/verdict" 2>"$work/verdict.err" || fail "the paced recording does not hold: $(cat "$work/verdict.err")"
+  head -n 1 "$work/verdict" | grep -q ', played at 50% pace$' || fail "the verdict does not name the pace: $(cat "$work/verdict")"
+  echo "ok: the paced recording holds: $(head -n 1 "$work/verdict")"
+  # C twice is calm again: what the file says is what it said (the game may
+  # have written it meanwhile, with the picture full for a moment).
+  grep -q '^calm = yes$' "$settings" && grep -q '^pace = 50$' "$settings" ||
+    fail "the settings do not hold the calm picture at half pace: $(cat "$settings")"
+  echo "PASS: at half pace with the calm picture the game is the same game"
+}
+
 case "$mode" in
 session) session "$@" ;;
+paced) paced ;;
 cli) cli ;;
 *) fail "unknown mode $mode" ;;
 esac

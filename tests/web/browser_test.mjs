@@ -3,8 +3,9 @@
 // attract screen against the desktop's own pictures (gulpo-sim's shots),
 // a coin and a start, steering and scoring, that Esc and a stall change
 // nothing they should not, that a hidden page stands still, that the
-// page's scripted runs give gulpo-sim's traces byte for byte, and that its
-// saved games verify. Every check compares against the page's own game time
+// page's scripted runs give gulpo-sim's traces byte for byte, that its
+// saved games verify, that the player's own keys (its keys panel) play as
+// the game's and are kept, and that the touch pad goes to either hand. Every check compares against the page's own game time
 // and state and waits until a generous deadline, never for a fixed moment:
 // it must hold on a machine busy with other work.
 //
@@ -596,6 +597,117 @@ try {
     assert.deepEqual(small, [], 'controls too small for a finger');
   });
 
+  await check('the keys panel puts left on A, refusing a key in use; A steers, the recording holds LEFT, and it is kept', async () => {
+    const url = `${server.url}index.html?test`;
+    const keyed = await freshPage(url);
+    const keys = () => keyed.evaluate('gulpoTest.keys()');
+    const keyOf = async (word) => (await keys()).actions.find((a) => a.word === word).key;
+    await keyed.evaluate(`document.getElementById('keys').click()`);
+    await keyed.waitFor(`!document.getElementById('keys-panel').hidden`, 'the panel to open');
+    const panel = await keyed.evaluate(`Array.from(document.querySelectorAll('#keys-list button'), (b) => b.textContent)`);
+    assert.equal(panel.length, 16, `every action has its key: ${panel}`);
+    assert.equal(panel[0], 'Left');
+    const picture = await keyed.evaluate('gulpoTest.picture()');
+    const box = await keyed.evaluate(`(() => { const r = document.getElementById('keys-panel').getBoundingClientRect();
+                                              return { left: r.left, top: r.top, width: r.width, height: r.height }; })()`);
+    assert.ok(!overlap(box, picture), 'the panel lies over the picture');
+    writeFileSync(join(opt.out, 'keys-panel-desktop.png'), await keyed.screenshot());
+    await keyed.evaluate(`document.querySelector('#keys-list button[data-action="left"]').click()`);
+    await keyed.waitFor(`gulpoTest.keys().asking === 'left'`, 'the panel to ask for left');
+    await keyed.press('i');
+    await keyed.waitFor(`/INSERT COIN/.test(document.getElementById('keys-caption').textContent)`, 'the refusal to show');
+    assert.equal((await keys()).asking, 'left', 'a refused key ended the question');
+    assert.equal((await state(keyed)).credits, 0, 'the key for the panel went to the game');
+    await keyed.press('a');
+    await keyed.waitFor(`gulpoTest.keys().asking === ''`, 'A to be taken');
+    assert.equal(await keyOf('left'), 'A');
+    await keyed.waitFor(`/^bind\.left = A$/m.test(localStorage.getItem('gulpo/settings.ini') || '')`, 'the binding to be kept');
+
+    await keyed.press('i');
+    await keyed.press('1');
+    await keyed.waitFor('gulpoTest.gameTicks() > 10', 'the game tick');
+    await keyed.keyDown('ArrowLeft');
+    await frames(keyed, 5);
+    assert.deepEqual((await state(keyed)).arrows, [], 'the arrow left is no longer left\'s key, yet holds left');
+    await keyed.keyUp('ArrowLeft');
+    await keyed.keyDown('a');
+    await keyed.waitFor(`gulpoTest.state().arrows.join() === '37'`, 'A to hold left');
+    await keyed.keyUp('a');
+    await keyed.waitFor(`gulpoTest.state().arrows.length === 0`, 'A to let go of left');
+    const recording = await keyed.evaluate('gulpoTest.recording()');
+    assert.match(recording, /^press LEFT$/m);
+    assert.doesNotMatch(recording, /^key A$/m, 'the recording holds the key pressed, not the game\'s');
+    const recorded = join(opt.out, 'rebound.script');
+    writeFileSync(recorded, recording);
+    try {
+      execFileSync(opt.sim, ['--verify', recorded], { stdio: ['ignore', 'pipe', 'pipe'] });
+    } catch (error) {
+      assert.fail(`the recording played with A for left does not verify (status ${error.status}): ${error.stderr}`);
+    }
+
+    await keyed.goto(url);
+    await firstFrame(keyed);
+    assert.equal(await keyOf('left'), 'A', 'the binding was lost in a reload');
+    await keyed.evaluate(`document.getElementById('keys').click()`);
+    await keyed.evaluate(`document.getElementById('keys-reset').click()`);
+    assert.equal(await keyOf('left'), 'Left', 'the keys did not come back as they came');
+    await keyed.waitFor(`!/^bind\./m.test(localStorage.getItem('gulpo/settings.ini') || '')`, 'the default keys to be kept');
+    assert.deepEqual(keyed.errors, []);
+    await keyed.close();
+  });
+
+  await check('on a phone the pad goes to the right and stays there, and the keys panel opens by touch', async () => {
+    const url = `${server.url}index.html?test`;
+    const portrait = { width: 390, height: 844, deviceScaleFactor: 2, mobile: true,
+                       screenOrientation: { type: 'portraitPrimary', angle: 0 } };
+    const phone = await freshPage(url, { metrics: portrait, touch: true });
+    const rectOf = (selector) => phone.evaluate(`(() => { const r = document.querySelector('${selector}').getBoundingClientRect();
+                                                         return { left: r.left, top: r.top, width: r.width, height: r.height }; })()`);
+    const sides = async (vw, vh, what) => {
+      const pad = await rectOf('#pad'), buttons = await rectOf('#buttons');
+      const p = await phone.evaluate('gulpoTest.picture()');
+      for (const c of await controlRects(phone)) {
+        assert.ok(!overlap(c, p), `${what}: "${c.name}" lies over the picture`);
+        assert.ok(c.left >= 0 && c.top >= 0 && c.left + c.width <= vw + 0.5 && c.top + c.height <= vh + 0.5,
+                  `${what}: "${c.name}" is off the screen`);
+      }
+      return { pad, buttons, picture: p };
+    };
+    let at = await sides(390, 844, 'portrait');
+    assert.ok(at.pad.left < at.buttons.left, 'the pad is not on the left to begin with');
+    await phone.tapButton('Pad on the right');
+    await phone.waitFor(`document.body.classList.contains('mirrored')`, 'the controls to mirror');
+    await frames(phone, 2);
+    at = await sides(390, 844, 'portrait, mirrored');
+    assert.ok(at.pad.left > at.buttons.left + at.buttons.width - 1, `the pad is not on the right: ${JSON.stringify(at)}`);
+    writeFileSync(join(opt.out, 'phone-mirrored.png'), await phone.screenshot());
+
+    await phone.goto(url);
+    await firstFrame(phone);
+    await phone.waitFor(`document.body.classList.contains('mirrored')`, 'the mirrored controls after a reload');
+    await phone.send('Emulation.setDeviceMetricsOverride', { width: 844, height: 390, deviceScaleFactor: 2, mobile: true,
+                                                            screenOrientation: { type: 'landscapePrimary', angle: 90 } });
+    await frames(phone, 3);
+    at = await sides(844, 390, 'landscape, mirrored');
+    assert.ok(at.pad.left >= at.picture.left + at.picture.width, 'in landscape the pad is not right of the picture');
+    assert.ok(at.buttons.left + at.buttons.width <= at.picture.left, 'in landscape the buttons are not left of the picture');
+    writeFileSync(join(opt.out, 'phone-mirrored-landscape.png'), await phone.screenshot());
+    // Back to the usual side, and so kept.
+    await phone.tapButton('Pad on the right');
+    await phone.waitFor(`localStorage.getItem('gulpo/mirrored') === 'no'`, 'the usual side to be kept');
+
+    await phone.send('Emulation.setDeviceMetricsOverride', portrait);
+    await phone.tapButton('Keys');
+    await phone.waitFor(`!document.getElementById('keys-panel').hidden`, 'the keys panel to open');
+    await phone.tapButton('Key for up');
+    await phone.waitFor(`gulpoTest.keys().asking === 'up'`, 'the panel to ask for up');
+    writeFileSync(join(opt.out, 'phone-keys-panel.png'), await phone.screenshot());
+    await phone.tapButton('Done');
+    await phone.waitFor(`gulpoTest.keys().asking === ''`, 'closing the panel to stop asking');
+    assert.deepEqual(phone.errors, []);
+    await phone.close();
+  });
+
   await check('a changed speed and a saved hi score come back after a reload; the score is read again first', async () => {
     const url = `${server.url}index.html?test`;
     const kept = await freshPage(url);
@@ -773,6 +885,90 @@ try {
     }
     assert.deepEqual(rec.errors, []);
     await rec.close();
+  });
+
+  await check('a game played to its end is kept: listed after a reload, watched to gulpo-sim\'s trace, downloaded', async () => {
+    const url = `${server.url}index.html?test`;
+    const games = await freshPage(url);
+    assert.deepEqual(await games.evaluate('gulpoTest.keptGames()'), [], 'a fresh page keeps no games');
+    // A game left to the chasers ends by itself; expert speed ends it sooner.
+    await games.press('s');
+    await games.press('s');
+    await games.waitFor('gulpoTest.state().speed === 4', 'expert speed');
+    await games.press('i');
+    await games.press('1');
+    await games.waitFor('gulpoTest.state().playing', 'the game to start');
+    await games.waitFor('!gulpoTest.state().playing', 'the game to end', 4 * kPatienceMs);
+    await games.waitFor(`gulpoTest.keptGames().some((g) => g.name === 'last.script')`, 'the game to be kept');
+    await games.goto(url);
+    await firstFrame(games);
+    assert.deepEqual((await games.evaluate('gulpoTest.keptGames()')).map((g) => g.name), ['last.script'],
+                     'after the reload');
+    assert.ok(await games.evaluate(`document.querySelector('#kept-list [data-game="last.script"]') !== null`),
+              'the kept game is not listed');
+
+    // Watched at 8 times the pace, its trace written in the page's files:
+    // the cabinet's buttons give way to the replay's own.
+    await games.evaluate(`gulpoTest.traceReplays('/tmp/kept.trace', 8)`);
+    await games.evaluate(`document.querySelector('#kept-list [data-game="last.script"]').click(), true`);
+    await games.waitFor('gulpoTest.replayState() === 1', 'the kept game to play');
+    const shown = (selector) => games.evaluate(`getComputedStyle(document.querySelector(${JSON.stringify(selector)})).display !== 'none'`);
+    await games.waitFor(`document.body.classList.contains('replaying')`, 'the replay\'s controls');
+    assert.deepEqual([await shown('#buttons [data-key="73"]'), await shown('#buttons [data-key="80"]'),
+                      await shown('#buttons [aria-label="Jump 10 seconds on"]'), await shown('#buttons [data-key="27"]')],
+                     [false, true, true, true], 'coin hidden; pause, jump and end shown');
+    await games.waitFor('gulpoTest.replayState() === 2', 'the kept game to play to its end', 4 * kPatienceMs);
+    await games.waitFor(`document.body.classList.contains('replay-ended')`, 'the end\'s controls');
+    assert.deepEqual([await shown('#buttons [data-key="82"]'), await shown('#buttons [data-key="74"]')], [true, false],
+                     'watch again offered, jump gone');
+    const watched = await games.evaluate(`gulpoTest.replayTrace('/tmp/kept.trace')`);
+    await games.evaluate(`document.querySelector('#buttons [data-key="27"]').click(), true`);
+    await games.waitFor('!gulpoTest.replaying()', 'End to end the replay');
+
+    const folder = join(opt.out, 'kept-downloads');
+    rmSync(folder, { recursive: true, force: true });
+    mkdirSync(folder, { recursive: true });
+    await browser.send('Browser.setDownloadBehavior',
+                       { behavior: 'allow', downloadPath: resolve(folder), browserContextId: games.context, eventsEnabled: true });
+    const saved = new Promise((done) => browser.on(undefined, 'Browser.downloadProgress', (e) => {
+      if (e.state === 'completed') done(e);
+    }));
+    await games.evaluate(`document.querySelector('#kept-list [data-download="last.script"]').click(), true`);
+    await saved;
+    const file = join(folder, 'gulpo-last.script');
+    let verdict;
+    try {
+      verdict = execFileSync(opt.sim, ['--verify', file], { stdio: ['ignore', 'pipe', 'pipe'] }).toString('utf8');
+    } catch (error) {
+      assert.fail(`gulpo-sim --verify refused the kept game (status ${error.status}): ${error.stderr}`);
+    }
+    assert.match(verdict, /player 1 scored [\d,]+ at level \d+/);
+    const replayed = execFileSync(opt.sim, [file], { maxBuffer: 1 << 28 }).toString('utf8');
+    if (replayed !== watched) {
+      writeFileSync(join(opt.out, 'kept-watched.trace'), watched);
+      const a = watched.split('\n'), b = replayed.split('\n');
+      const line = a.findIndex((l, i) => l !== b[i]);
+      assert.fail(`the traces part at line ${line + 1}:\n  page:      ${a[line]?.slice(0, 300)}\n  gulpo-sim: ${b[line]?.slice(0, 300)}`);
+    }
+    assert.deepEqual(games.errors, []);
+    await games.close();
+  });
+
+  await check('a browser that refuses to keep games says so once, and the page plays on', async () => {
+    const p = await browser.newPage({ isolated: true });
+    await p.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+    await p.send('Page.addScriptToEvaluateOnNewDocument',
+                 { source: `indexedDB.open = () => { throw new DOMException('refused in private mode', 'SecurityError'); };` });
+    await p.goto(`${server.url}index.html?test`);
+    await firstFrame(p);
+    assert.match(await p.evaluate(`document.getElementById('status').textContent`),
+                 /^The browser keeps no games for this page \(refused in private mode\)/);
+    await p.press('i');
+    await p.press('1');
+    await p.waitFor('gulpoTest.state().playing', 'the game to start');
+    assert.equal(p.errors.length, 1, `warnings: ${JSON.stringify(p.errors)}`);
+    assert.match(p.errors[0], /^console\.warning: gulpo: warning: The browser keeps no games/);
+    await p.close();
   });
 
   await check('without a board the page offers no submit; the name is kept and typing it plays no key', async () => {

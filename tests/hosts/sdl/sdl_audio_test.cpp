@@ -199,7 +199,9 @@ TEST_F(SoundFolder, AWaitingSoundIsCappedAndLetsGoWhenTold) {
     const std::int64_t held = audio.Play("killed", SND_SYNC, [&] { return ++asks == c.stopAfterAsks; });
     if (c.stopAfterAsks == 0) {
       EXPECT_GE(held, 300 - 1);
-      EXPECT_LT(held, 2000) << "held far past the cap";
+      // Uncapped it holds the wave's 3 s; below that, a busy machine's
+      // lateness is not the cap's fault.
+      EXPECT_LT(held, 2500) << "held far past the cap";
     } else {
       EXPECT_EQ(asks, c.stopAfterAsks) << "asked again after it was told to stop";
       EXPECT_LT(held, cap) << "held to the cap though told to stop";

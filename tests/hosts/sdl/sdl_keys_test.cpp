@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <string>
+
 #include "hosts/sdl/sdl_keys.h"
+#include "input/key_bindings.h"
 
 namespace gulpo {
 namespace {
@@ -157,6 +162,24 @@ TEST(SdlKeys, KeyDownGoesToTheWindowOrToTheGameNeverBoth) {
     EXPECT_EQ(action.command, c.command) << c.what;
     EXPECT_EQ(action.vk, c.vk) << c.what;
   }
+}
+
+// settings.ini names keys as SDL does: every name the bindings know is
+// SDL's own for its key, and that key, pressed, is the code it names.
+TEST(SdlKeys, EveryKeyNameOfTheBindingsIsSdlsForThatKey) {
+  int named = 0;
+  for (int vk = 1; vk < 256; ++vk) {
+    const std::string name(KeyName(vk));
+    if (name.empty()) continue;
+    ++named;
+    const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+    const SDL_Scancode scan = SDL_GetScancodeFromName(name.c_str());
+    ASSERT_NE(key, SDLK_UNKNOWN) << name;
+    EXPECT_EQ(std::string(SDL_GetKeyName(key)), name) << "SDL names it otherwise";
+    EXPECT_EQ(VirtualKeyFor(key, scan, KMOD_NUM), vk) << name;
+    EXPECT_EQ(KeyFromName(name), vk) << name;
+  }
+  EXPECT_GT(named, 26 + 10 + 24) << "letters, digits and function keys at least";
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ bool ReplayViewer::Begin(ReplayOptions options, std::string& error) {
   run_.reset();
   auto pilot = std::make_unique<ReplayPilot>(std::move(options));
   if (pilot->Prepare(error) != PartFile::Opened::kYes) return false;
-  run_ = std::make_unique<RunContext>(fresh_(), StartSettings{});
+  run_ = std::make_unique<RunContext>(RunContext{fresh_(), StartSettings{}});
   pilot_ = std::move(pilot);
   startWall_.reset();
   pilot_->Start(*run_);

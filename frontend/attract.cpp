@@ -31,10 +31,10 @@ void ShowCredits(Cabinet& g) {
   w.lblPlayers.caption = credits == 0 ? "" : credits == 1 ? "1 PLAY ONLY" : "1 OR 2 PLAY";
 }
 
-void QuitGame(Cabinet& g) { g.frm.unloaded = true; }
+void QuitGame(ProgramState& p) { p.ended = true; }
 
-void ShowAttract(Cabinet& g) {
-  ResumeGame(g);  // a paused game's timers, the attract screen's among them, go on
+void ShowAttract(Cabinet& g, ProgramState& p) {
+  ResumeGame(g, p);  // a paused game's timers, the attract screen's among them, go on
   ShowAttractScreen(g);
 }
 
@@ -65,12 +65,12 @@ void CycleSpeed(Cabinet& g) {
 
 }  // namespace
 
-void KeyDown(Cabinet& g, int keyCode) {
+void KeyDown(Cabinet& g, ProgramState& p, int keyCode) {
   GameInfo& game = g.Game;
   if (keyCode == kPadStart) keyCode = game.Playing ? kKeyP : kKey1;
   // Each rule is its own test; the codes differ, so at most one fires.
   if (keyCode == VK_ESCAPE) {
-    QuitGame(g);
+    QuitGame(p);
     return;  // the program ends here
   }
   if (keyCode == kKeyE && !game.Playing) ToggleGraphicsSet(g);
@@ -97,7 +97,7 @@ void KeyDown(Cabinet& g, int keyCode) {
     StartGame(g);
     game.Playing = kTrue;
   }
-  if (keyCode == kKeyP && game.Playing) TogglePause(g);
+  if (keyCode == kKeyP && game.Playing) TogglePause(g, p);
   if (keyCode == kKeyM) ToggleMute(g);
 }
 

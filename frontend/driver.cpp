@@ -36,7 +36,7 @@ TickPass Driver::Pass(std::int64_t until, bool coalesce, TickObserver* extra) {
   const std::int64_t from = Now();
   extra_ = extra;
   const TickPass pass =
-      RunDueTicks(*game_, until, coalesce, [this](std::int64_t due) { clock_->Set(due); }, this);
+      RunDueTicks(*game_, *program_, until, coalesce, [this](std::int64_t due) { clock_->Set(due); }, this);
   extra_ = nullptr;
   if (!Ended()) clock_->Set(std::max(until, clock_->HeldUntil()));
   for (DriverObserver* o : observers_) o->OnPass(from, until, pass.dropped);
@@ -55,21 +55,22 @@ void Driver::AfterTick(TimerId id, std::int64_t due) {
 
 void Driver::Key(int code) {
   const std::int64_t t = Now();
-  // The game alone knows whether it stands paused: what this key changed
-  // is read from it before and after, never from a copy that a pause left
-  // outside a key (the attract screen after a replay) would leave behind.
-  const bool pausedBefore = GamePaused(*game_);
-  KeyDown(*game_, code);
+  // Whether the game stands paused is kept in one place: what this key
+  // changed is read from there before and after, never from a copy that a
+  // pause left outside a key (the attract screen after a replay) would
+  // leave behind.
+  const bool pausedBefore = GamePaused(*program_);
+  KeyDown(*game_, *program_, code);
   if (Ended()) endedByKey_ = true;
   for (DriverObserver* o : observers_) o->OnKey(t, code);
-  if (const bool paused = GamePaused(*game_); paused != pausedBefore) {
+  if (const bool paused = GamePaused(*program_); paused != pausedBefore) {
     for (DriverObserver* o : observers_) o->OnPause(t, paused);
   }
   TellEnd();
 }
 
 void Driver::Quit() {
-  QuitGame(*game_);
+  QuitGame(*program_);
   TellEnd();
 }
 

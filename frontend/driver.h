@@ -89,15 +89,17 @@ class DriverObserver {
 
 class Driver final : public ArrowSink, private TickObserver {
  public:
-  // All three must outlive the driver; `game` reads `clock` and `keys`.
-  Driver(Cabinet& game, GameClock& clock, KeyLatch& keys) : game_(&game), clock_(&clock), keys_(&keys) {}
+  // All four must outlive the driver; `game` reads `clock` and `keys`, and
+  // `program` is the one place the program's end and pause are kept.
+  Driver(Cabinet& game, ProgramState& program, GameClock& clock, KeyLatch& keys)
+      : game_(&game), program_(&program), clock_(&clock), keys_(&keys) {}
 
   // Observers are told in the order they were added.
   void Watch(DriverObserver& observer) { observers_.push_back(&observer); }
   void Unwatch(const DriverObserver& observer) { std::erase(observers_, &observer); }
 
   std::int64_t Now() const { return clock_->NowMs(); }
-  bool Ended() const { return game_->frm.unloaded; }
+  bool Ended() const { return program_->ended; }
   // Whether the program ended on a key (Esc), not from outside.
   bool EndedByKey() const { return endedByKey_; }
 
@@ -124,6 +126,7 @@ class Driver final : public ArrowSink, private TickObserver {
   void AfterTick(TimerId id, std::int64_t due) override;
 
   Cabinet* game_;
+  ProgramState* program_;
   GameClock* clock_;
   KeyLatch* keys_;
   TickObserver* extra_ = nullptr;

@@ -15,25 +15,26 @@ void ShowPaused(Window& w, bool paused) {
 
 }  // namespace
 
-bool GamePaused(const Cabinet& g) { return g.frm.pausedSince.has_value(); }
+bool GamePaused(const ProgramState& p) { return p.pausedSince.has_value(); }
 
-void PauseGame(Cabinet& g) {
-  if (!g.Game.Playing || GamePaused(g)) return;
-  FreezeGameTimers(g.frm, g.host->NowMs());
+void PauseGame(Cabinet& g, ProgramState& p) {
+  if (!g.Game.Playing || GamePaused(p)) return;
+  p.pausedSince = g.host->NowMs();
   ShowPaused(g.frm, true);
 }
 
-void ResumeGame(Cabinet& g) {
-  if (!GamePaused(g)) return;
-  ThawGameTimers(g.frm, g.host->NowMs());
+void ResumeGame(Cabinet& g, ProgramState& p) {
+  if (!GamePaused(p)) return;
+  PostponeGameTimers(g.frm, g.host->NowMs() - *p.pausedSince);
+  p.pausedSince.reset();
   ShowPaused(g.frm, false);
 }
 
-void TogglePause(Cabinet& g) {
-  if (GamePaused(g)) {
-    ResumeGame(g);
+void TogglePause(Cabinet& g, ProgramState& p) {
+  if (GamePaused(p)) {
+    ResumeGame(g, p);
   } else {
-    PauseGame(g);
+    PauseGame(g, p);
   }
 }
 

@@ -6,15 +6,16 @@
 // counts. Resuming picks every timer up at the phase it had, so the game
 // goes on tick for tick as if it had never stopped.
 
+#include "frontend/program_state.h"
 #include "game/cabinet.h"
 
 namespace gulpo {
 
-bool GamePaused(const Cabinet& g);
+bool GamePaused(const ProgramState& p);
 // Pauses a game in progress; does nothing between games or when paused.
-void PauseGame(Cabinet& g);
-void ResumeGame(Cabinet& g);
+void PauseGame(Cabinet& g, ProgramState& p);
+void ResumeGame(Cabinet& g, ProgramState& p);
 // P: pauses a running game, resumes a paused one; nothing between games.
-void TogglePause(Cabinet& g);
+void TogglePause(Cabinet& g, ProgramState& p);
 
 }  // namespace gulpo

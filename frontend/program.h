@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "frontend/program_state.h"
 #include "game/cabinet.h"
 
 namespace gulpo {
@@ -34,9 +35,9 @@ struct TickPass {
 // `setNow` is told each tick's moment before its handler runs (the game's
 // clock moves there). With `coalesce` (the real clock after a stall) a timer
 // that fell behind ticks once and its missed ticks are dropped. Stops early
-// when the program has ended.
+// when the program has ended; a paused game's timers stand still.
 template <typename SetNow>
-TickPass RunDueTicks(Cabinet& g, std::int64_t until, bool coalesce, SetNow&& setNow,
+TickPass RunDueTicks(Cabinet& g, const ProgramState& p, std::int64_t until, bool coalesce, SetNow&& setNow,
                      TickObserver* observer = nullptr);
 
 }  // namespace gulpo
@@ -46,11 +47,11 @@ TickPass RunDueTicks(Cabinet& g, std::int64_t until, bool coalesce, SetNow&& set
 namespace gulpo {
 
 template <typename SetNow>
-TickPass RunDueTicks(Cabinet& g, std::int64_t until, bool coalesce, SetNow&& setNow,
+TickPass RunDueTicks(Cabinet& g, const ProgramState& p, std::int64_t until, bool coalesce, SetNow&& setNow,
                      TickObserver* observer) {
   TickPass pass;
-  while (!g.frm.unloaded) {
-    const auto id = NextDue(g.frm, until);
+  while (!p.ended) {
+    const auto id = NextDue(g.frm, until, p.pausedSince.has_value());
     if (!id) break;
     Timer& t = g.frm.TimerFor(*id);
     const std::int64_t due = t.due;

@@ -14,7 +14,7 @@ Session::Session(const Assets& assets, Speaker& speaker, SessionOptions options)
     : speaker_(&speaker),
       options_(options),
       game_(std::make_unique<Cabinet>(static_cast<Host&>(*this), assets, options.pixels)),
-      driver_(*game_, clock_, keys_) {
+      driver_(*game_, program_, clock_, keys_) {
   clock_.MeasureHolds(options.measureHolds);
   Load(*game_);
   clock_.Set(0);
@@ -24,12 +24,12 @@ Session::~Session() = default;
 
 void Session::Advance(std::int64_t now) {
   if (Ended() || now < Now()) return;
-  const auto earliest = EarliestDue(game_->frm);
+  const auto earliest = EarliestDue(game_->frm, GamePaused(program_));
   const bool stalled = earliest && now - *earliest > options_.catchUpAfterMs;
   driver_.Pass(now, stalled);
 }
 
-std::optional<std::int64_t> Session::NextDue() const { return EarliestDue(game_->frm); }
+std::optional<std::int64_t> Session::NextDue() const { return EarliestDue(game_->frm, GamePaused(program_)); }
 
 void Session::Key(int code) {
   if (IsArrowKey(code) || Ended()) return;
@@ -45,10 +45,10 @@ void Session::Arrow(int vk, bool down) {
 }
 
 void Session::Away() {
-  if (!Ended() && game_->Game.Playing && !GamePaused(*game_)) driver_.Key(kKeyP);
+  if (!Ended() && game_->Game.Playing && !GamePaused(program_)) driver_.Key(kKeyP);
 }
 
-bool Session::Paused() const { return GamePaused(*game_); }
+bool Session::Paused() const { return GamePaused(program_); }
 
 void Session::Start(const StartSettings& start) {
   const GameInfo& game = game_->Game;
@@ -88,8 +88,8 @@ void Session::ShowReplayCaption(const std::string& caption) {
 }
 
 void Session::BackToAttract() {
-  game_->frm.unloaded = false;
-  ShowAttract(*game_);
+  program_.ended = false;
+  ShowAttract(*game_, program_);
 }
 
 void Session::ShowWatchAgain(const std::string& keys, const std::string& invite) {

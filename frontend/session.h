@@ -177,6 +177,7 @@ class Session final : private Host {
   GameClock clock_;
   KeyLatch keys_;
   std::unique_ptr<Cabinet> game_;
+  ProgramState program_;
   Driver driver_;
   std::unique_ptr<Composer> composer_;  // made by UseText
   std::unique_ptr<Frame> frame_;

@@ -12,6 +12,7 @@ struct SessionParts {
   static Cabinet& Game(Session& s) { return *s.game_; }
   static const Cabinet& Game(const Session& s) { return *s.game_; }
   static Driver& DriverOf(Session& s) { return s.driver_; }
+  static ProgramState& Program(Session& s) { return s.program_; }
   static GameClock& Clock(Session& s) { return s.clock_; }
   static const KeyLatch& Keys(const Session& s) { return s.keys_; }
 };

@@ -67,8 +67,7 @@ constexpr std::size_t kTimerCount = std::size(kOrder);
 static_assert(kOrder[kTimerCount - 1] == TimerId::tmrNotice, "the window's own timer comes last");
 
 // In kOrder, spelt out: this runs before every tick.
-std::array<TimerSlot, kTimerCount> Slots(const Window& w) {
-  const bool paused = w.pausedSince.has_value();
+std::array<TimerSlot, kTimerCount> Slots(const Window& w, bool paused) {
   return {{{&w.tmrReady, paused}, {&w.tmrLink, paused}, {&w.tmrFlash, paused}, {&w.tmrKeyBoard, paused},
            {&w.tmrNotice, false}}};
 }
@@ -99,9 +98,9 @@ bool IsGameTimer(TimerId id) { return id != TimerId::tmrNotice; }
 
 // The scheduler's rule (the first listed of the earliest due), spelt out
 // over the five timers: it runs before every tick.
-std::optional<TimerId> NextDue(const Window& w, std::int64_t until) {
+std::optional<TimerId> NextDue(const Window& w, std::int64_t until, bool gamePaused) {
   const Timer* const timers[kTimerCount] = {&w.tmrReady, &w.tmrLink, &w.tmrFlash, &w.tmrKeyBoard, &w.tmrNotice};
-  const std::size_t first = w.pausedSince.has_value() ? kTimerCount - 1 : 0;  // only tmrNotice runs on
+  const std::size_t first = gamePaused ? kTimerCount - 1 : 0;  // only tmrNotice runs on
   std::size_t best = kTimerCount;
   for (std::size_t i = first; i < kTimerCount; ++i) {
     const Timer& t = *timers[i];
@@ -112,21 +111,17 @@ std::optional<TimerId> NextDue(const Window& w, std::int64_t until) {
   return kOrder[best];
 }
 
-std::optional<std::int64_t> EarliestDue(const Window& w) { return EarliestDue(Slots(w)); }
-
-void FreezeGameTimers(Window& w, std::int64_t now) {
-  if (!w.pausedSince) w.pausedSince = now;
+std::optional<std::int64_t> EarliestDue(const Window& w, bool gamePaused) {
+  return EarliestDue(Slots(w, gamePaused));
 }
 
-void ThawGameTimers(Window& w, std::int64_t now) {
-  if (!w.pausedSince) return;
+void PostponeGameTimers(Window& w, std::int64_t pausedMs) {
   std::array<Timer*, kTimerCount - 1> game{};
   std::size_t n = 0;
   for (const TimerId id : kOrder) {
     if (IsGameTimer(id)) game[n++] = &w.TimerFor(id);
   }
-  PostponeRunning(game, now - *w.pausedSince);
-  w.pausedSince.reset();
+  PostponeRunning(game, pausedMs);
 }
 
 }  // namespace gulpo

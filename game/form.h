@@ -75,10 +75,6 @@ struct Window {
 
   std::int16_t FlashOn = 0;    // tmrFlash's phase: "INSERT COINS" hidden while set
   std::int32_t ReadyCount = 0;  // tmrReady's ticks in the running intro
-  bool unloaded = false;  // QuitGame ran: the program ends
-  // The game is paused: since then its four timers stand still (no tick
-  // falls due), and they take up their phases again when it resumes.
-  std::optional<std::int64_t> pausedSince;
 
   // Whether the surfaces keep pixels. A window that keeps none (gulpo-sim,
   // a verification) skips the game's drawing altogether: nothing would land,
@@ -124,22 +120,22 @@ inline constexpr std::uint32_t kCalmLinkBGR = 0x00FFC060;
 
 // The window's timers. Ticks due at the same moment fire in the order
 // tmrReady, tmrLink, tmrFlash, tmrKeyBoard, tmrNotice. While the game is
-// paused its timers (all but tmrNotice) never fall due.
+// paused (`gamePaused`: the front end keeps that) its timers, all but
+// tmrNotice, never fall due.
 
 // The running timer whose tick falls first at or before `until`, if any.
-std::optional<TimerId> NextDue(const Window& w, std::int64_t until);
+std::optional<TimerId> NextDue(const Window& w, std::int64_t until, bool gamePaused);
 
 // The earliest tick of any running timer, if one is running.
-std::optional<std::int64_t> EarliestDue(const Window& w);
+std::optional<std::int64_t> EarliestDue(const Window& w, bool gamePaused);
 
 // The four timers of the game (not the window's notice timer).
 bool IsGameTimer(TimerId id);
 
-// Pausing: the game's timers stand still from `now` on. Resuming at `now`
-// moves each running one's next tick on by the time it stood still, so the
-// ticks after a pause come at the same distances as if there had been none.
-void FreezeGameTimers(Window& w, std::int64_t now);
-void ThawGameTimers(Window& w, std::int64_t now);
+// Resuming a game that stood still `pausedMs`: each of the game's running
+// timers has its next tick moved on by that much, so the ticks after a pause
+// come at the same distances as if there had been none.
+void PostponeGameTimers(Window& w, std::int64_t pausedMs);
 
 // The web address the attract screen shows in changing colours.
 inline constexpr const char* kHomePage = "www.gulpo.example";

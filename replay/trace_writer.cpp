@@ -2,13 +2,12 @@
 
 #include <cerrno>
 
-#include "frontend/pause.h"
 #include "replay/trace_lines.h"
 
 namespace gulpo::replay {
 
 TraceWriter::TraceWriter(const Cabinet& game, std::FILE* out)
-    : game_(&game), out_(out), paused_(GamePaused(game)) {}
+    : game_(&game), out_(out) {}
 
 void TraceWriter::Tap(TraceTap* tap) {
   tap_ = tap;
@@ -37,13 +36,14 @@ void TraceWriter::OnKey(std::int64_t t, int code) {
   if (textOn_) AppendKeyLine(text_, t, code, sounds_);
   if (eventsOn_) tap_->OnEvent({KeyDigest(t, code, soundIds_), t, false});
   Emit();
-  // Only a key pauses or resumes a game.
-  if (const bool paused = GamePaused(*game_); paused != paused_) {
-    if (textOn_) AppendPauseLine(text_, t, paused);
-    if (eventsOn_) tap_->OnEvent({PauseDigest(t, paused), t, false});
-    Emit();
-    paused_ = paused;
-  }
+}
+
+// Told right after the key that paused or resumed the game, so its line
+// follows that key's.
+void TraceWriter::OnPause(std::int64_t t, bool paused) {
+  if (textOn_) AppendPauseLine(text_, t, paused);
+  if (eventsOn_) tap_->OnEvent({PauseDigest(t, paused), t, false});
+  Emit();
 }
 
 void TraceWriter::State(std::int64_t t) {

@@ -50,6 +50,7 @@ class TraceWriter final : public DriverObserver {
 
   void OnTick(TimerId id, std::int64_t due) override;
   void OnKey(std::int64_t t, int code) override;
+  void OnPause(std::int64_t t, bool paused) override;
   void OnSound(std::int64_t t, Sound sound) override;
   // The whole state at `t`: for `dump` and at the end of a run.
   void State(std::int64_t t);
@@ -76,7 +77,6 @@ class TraceWriter final : public DriverObserver {
   std::size_t lineStart_ = 0;  // where the line being built begins in text_
   TraceTap* tap_ = nullptr;
   std::int64_t gameTicks_ = 0;
-  bool paused_ = false;  // as the last key left the game
   bool textOn_ = true;     // some line is written or read as text
   bool eventsOn_ = false;  // the tap wants the lines' digests
   int error_ = 0;

@@ -6,7 +6,6 @@
 
 #include "frontend/attract.h"
 #include "frontend/mute.h"
-#include "frontend/pause.h"
 #include "tests/support/fixture.h"
 
 namespace gulpo {
@@ -40,7 +39,7 @@ TEST_P(Mute, TogglesTheSoundAndShowsANoticeForASecond) {
   EXPECT_EQ(w.lblNotice.caption, kSoundOnNotice);
   rig.program->Wait(1000);
   EXPECT_FALSE(w.lblNotice.visible);
-  EXPECT_EQ(GamePaused(rig.g()), GetParam().paused) << "M touched the pause";
+  EXPECT_EQ(rig.program->session().Paused(), GetParam().paused) << "M touched the pause";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Mute,

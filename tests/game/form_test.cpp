@@ -72,7 +72,7 @@ struct Fired {
 template <typename Handler>
 std::vector<Fired> RunTimers(Window& w, std::int64_t& now, std::int64_t until, Handler handler) {
   std::vector<Fired> out;
-  while (auto id = NextDue(w, until)) {
+  while (auto id = NextDue(w, until, false)) {
     Timer& t = w.TimerFor(*id);
     now = t.due;
     AdvanceTimer(t, until, false);

@@ -76,7 +76,7 @@ TEST_F(ReplayPilotTest, WokenWhenItAsksItWritesTheSimulatorsTraceAtAnyPace) {
     EXPECT_LE(wall * speed, kScriptMs + 100 * speed) << "speed " << speed;
     EXPECT_EQ(Read(trace), expected) << "speed " << speed;
     // The recorded Esc ended its session, not the replay's window.
-    EXPECT_FALSE(fresh.session().State().frm.unloaded);
+    EXPECT_FALSE(fresh.session().Ended());
     EXPECT_FALSE(fresh.session().State().Game.Playing);
     EXPECT_TRUE(fresh.session().State().frm.tmrLink.enabled) << "the attract screen runs on";
     std::string why;
@@ -186,7 +186,7 @@ TEST_F(ReplayPilotTest, EachControlDoesWhatItsCaptionSays) {
   EXPECT_FALSE(pilot.WatchAgain());
   pilot.WatcherKey(run, 'R', false, 20000);
   EXPECT_TRUE(pilot.WatchAgain());
-  EXPECT_TRUE(w.unloaded) << "the window closes for the new replay";
+  EXPECT_TRUE(program.session().Ended()) << "the window closes for the new replay";
 }
 
 // The window's replay parses a large script a piece at a time: the steps

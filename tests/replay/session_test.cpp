@@ -225,6 +225,31 @@ std::string PlayInPieces(const std::string& script, const Assets& assets, unsign
   return out.Close();
 }
 
+// The trace's pause lines come from the one place the pause is kept: a
+// pause a replay left behind (the attract screen resumes it outside any key)
+// is not written as a resume at the next key.
+TEST_F(Session, ATraceWritesNoPauseLeftOutsideAKey) {
+  HeadlessProgram program(assets);
+  gulpo::Session& session = program.session();
+  MemoryFile out;
+  TraceWriter trace(session.State(), out.get());
+  session.Watch(trace);
+  session.Key(kKeyI);
+  session.Key(kKey1);
+  program.Wait(5000);
+  session.Key(kKeyP);
+  ASSERT_TRUE(session.Paused());
+  session.BackToAttract();
+  session.Key(kKeyI);
+  session.Key(kKey1);
+  program.Wait(5000);
+  session.Key(kKeyP);
+  session.Unwatch(trace);
+  trace.Flush();
+  const std::string lines = out.Close();
+  EXPECT_EQ(Count(lines, "\"pause\""), 2) << "one pause line for each P, none at the coin:\n" << lines;
+}
+
 TEST_F(Session, AReplayInPiecesTakesTheSimulatorsSteps) {
   const Recorded live = PlayLive(assets, 5, 12000);
   ASSERT_GT(Count(live.script, "\ncatchup "), 0);

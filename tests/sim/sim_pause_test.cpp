@@ -11,7 +11,6 @@
 
 #include "app/sim_run.h"
 #include "frontend/attract.h"
-#include "frontend/pause.h"
 #include "replay/script.h"
 #include "tests/support/fixture.h"
 #include "tests/support/sim_trace.h"
@@ -147,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Pause, BetweenGamesPDoesNothing) {
   testing::Rig rig;
   rig.program->Key(kKeyP);
-  EXPECT_FALSE(GamePaused(rig.g()));
+  EXPECT_FALSE(rig.program->session().Paused());
   rig.program->Wait(1000);
   EXPECT_FALSE(rig.g().frm.lblPaused.visible);
   EXPECT_EQ(rig.g().frm.FlashOn, 0) << "the attract screen's flash stood still";
@@ -159,7 +158,7 @@ TEST(Pause, BetweenGamesPDoesNothing) {
   rig.Ticks(1);
   ASSERT_FALSE(rig.g().Game.Playing);
   rig.program->Key(kKeyP);
-  EXPECT_FALSE(GamePaused(rig.g()));
+  EXPECT_FALSE(rig.program->session().Paused());
 }
 
 TEST(Pause, ShowsPausedInsteadOfReadyAndGivesItBack) {
@@ -191,7 +190,7 @@ TEST(Pause, EscStillQuitsAPausedGame) {
   testing::Rig rig;
   rig.StartPlaying();
   rig.program->Key(kKeyP);
-  ASSERT_TRUE(GamePaused(rig.g()));
+  ASSERT_TRUE(rig.program->session().Paused());
   rig.program->Key(VK_ESCAPE);
   EXPECT_TRUE(rig.program->Ended());
 }

@@ -186,7 +186,6 @@ std::string CheckInvariants(Cabinet& g, const Baseline& base) {
   CheckStoredPills(g, c);
   CheckTimers(g, c);
   CheckTransfers(g, base, c);
-  c.That(!g.frm.unloaded, [] { return std::string("the program ended without Esc"); });
   return c.failure();
 }
 

@@ -74,7 +74,6 @@ TEST_F(SoakChecks, EachCheckCatchesItsFault) {
       {"a block read from outside the sheet",
        [](Cabinet& c) { BitBlt(c.frm.pctBack, 0, 0, 32, 32, c.frm.pctTiles, 240, 0, RasterOp::SRCCOPY); },
        "pctBack had to be clipped"},
-      {"the program ended", [](Cabinet& c) { c.frm.unloaded = true; }, "ended"},
       {"the waiting player's pills match their stored maze",
        [](Cabinet& c) { WaitingPlayer(c, 2); }, ""},
       {"the waiting player's stored maze lost a pill",

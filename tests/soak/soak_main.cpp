@@ -110,6 +110,10 @@ class Watch final : public DriverObserver {
   void Check() {
     if (failure.empty()) failure = CheckInvariants(g_, base_);
   }
+  // The soak never presses Esc: an end can only be a fault.
+  void OnEnd(std::int64_t /*t*/) override {
+    if (failure.empty()) failure = "the program ended without Esc";
+  }
   // After a key or a forced change: what changed there is no game event.
   void Remember() {
     pills_ = g_.Player.PillsLeft;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "frontend/attract.h"
-#include "frontend/pause.h"
 #include "game/cabinet.h"
 #include "host/host.h"
 #include "hosts/sdl/sdl_gamepad.h"
@@ -226,14 +225,14 @@ TEST_F(VirtualPad, PlaysAGameFromCoinToSteering) {
   SetButton(SDL_CONTROLLER_BUTTON_BACK, false);
   SetButton(SDL_CONTROLLER_BUTTON_START, true);
   SetButton(SDL_CONTROLLER_BUTTON_START, false);
-  EXPECT_TRUE(GamePaused(g));
+  EXPECT_TRUE(rig.program->session().Paused());
   EXPECT_EQ(g.Game.Credits, 1);
   const Integer pausedX = g.Player.X;
   rig.Ticks(30);
   EXPECT_EQ(g.Player.X, pausedX) << "Gulpo moved while paused";
   SetButton(SDL_CONTROLLER_BUTTON_START, true);
   SetButton(SDL_CONTROLLER_BUTTON_START, false);
-  EXPECT_FALSE(GamePaused(g));
+  EXPECT_FALSE(rig.program->session().Paused());
   rig.Ticks(30);
   EXPECT_LT(g.Player.X, pausedX) << "the game did not go on after the pause";
 }

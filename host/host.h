@@ -222,6 +222,18 @@ class Speaker {
   virtual bool Muted() const = 0;
 };
 
+// No sound device (gulpo-sim, a verification, a test): a waiting sound takes
+// no time, unless a script says how long it held (Session::HoldNextSound).
+class SilentSpeaker final : public Speaker {
+ public:
+  std::int64_t Play(Sound, SoundWait) override { return 0; }
+  void SetMuted(bool m) override { muted_ = m; }
+  bool Muted() const override { return muted_; }
+
+ private:
+  bool muted_ = false;
+};
+
 // What the running game calls while it plays. The session answers it; a
 // host implements Speaker instead.
 class Host {

@@ -24,18 +24,6 @@ constexpr std::string_view kTickLine = "{\"ev\":\"tick\",";
 constexpr std::int64_t kTickMs = 10;     // the game tick's timer
 constexpr std::int64_t kChunkMs = 1000;  // the replay looks up this often to stop early
 
-// A verification plays no sound: a waiting sound holds the clock only as
-// far as the recording's hold lines say.
-class NoSpeaker final : public Speaker {
- public:
-  std::int64_t Play(Sound, SoundWait) override { return 0; }
-  void SetMuted(bool m) override { muted_ = m; }
-  bool Muted() const override { return muted_; }
-
- private:
-  bool muted_ = false;
-};
-
 // A dump writes its state line into the trace, as gulpo-sim's does (or,
 // while stamping, nothing: the script's dumps are not the session's); a
 // shot draws nothing here. It counts the lines played, so a departure can
@@ -448,7 +436,7 @@ Verdict Verify(std::string_view recording, const Assets& assets, const VerifyLim
     refused->version = stamp.version;
     return *refused;
   }
-  NoSpeaker speaker;
+  SilentSpeaker speaker;  // a waiting sound holds only as far as the hold lines say
   Session session(assets, speaker, SessionOptions{.pixels = Pixels::NotKept});
   TraceWriter trace(session.State(), nullptr);
   TraceOutputs outputs(trace, session, /*dumps=*/true);
@@ -540,7 +528,7 @@ bool ReadRecordingFile(const std::string& path, std::size_t maxBytes, std::strin
 }
 
 std::string StampScript(const std::vector<Step>& steps, const Assets& assets, RecordingHeader header, int format) {
-  NoSpeaker speaker;
+  SilentSpeaker speaker;  // a waiting sound holds only as far as the hold lines say
   Session session(assets, speaker, SessionOptions{.pixels = Pixels::NotKept});
   TraceWriter trace(session.State(), nullptr);
   TraceStamp stamp(format);

@@ -105,6 +105,50 @@ focus_window() {
   timeout 20 xdotool windowfocus --sync "$1" 2>/dev/null || true
 }
 
+# The steps the window tests share. Each takes the game's pid from $pid and
+# its window from $wid, as the tests name them.
+
+# The window of the game with pid $1, waiting up to a minute; nothing once
+# the game has ended.
+gulpo_window() {
+  local id
+  for _ in $(seq 600); do
+    kill -0 "$1" 2>/dev/null || return 1
+    id=$(xdotool search --onlyvisible --pid "$1" --name '^Gulpo$' 2>/dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Types the keys into the game's window.
+keys() {
+  focus_window "$wid"
+  xdotool key --delay 60 "$@"
+}
+
+hold_key() {  # KEY SECONDS
+  xdotool keydown "$1"
+  sleep "$2"
+  xdotool keyup "$1"
+}
+
+# Waits (up to a minute) for the game to end, and fails unless it ended
+# with STATUS.
+ends_with_status() {  # STATUS WHAT
+  wait_for 600 eval '! kill -0 "$pid" 2>/dev/null'
+  kill -0 "$pid" 2>/dev/null && fail "$2: gulpo did not end within a minute"
+  wait "$pid"
+  local rc=$?
+  pid=
+  [ "$rc" -eq "$1" ] || fail "$2: gulpo ended with status $rc, not $1"
+}
+
+# Whether the game's clock in the recording $1 has run $2 ms since the start.
+clock_after_start() {
+  [ -f "$1" ] && awk -v ms="$2" '/^key 1$/ {on = 1} on && /^(wait|catchup|hold) / {t += $2} END {exit !(t >= ms)}' "$1"
+}
+
 # Whether the X server with process id $1 is the one listening for display
 # $2: the socket named for the display in /proc/net/unix must be one of the
 # server's own open files. Another server that took the same number for a

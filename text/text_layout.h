@@ -44,6 +44,15 @@ class GlyphSource {
   virtual int Kerning(char32_t left, char32_t right, int pixels) = 0;
 };
 
+// No font at all: captions stay blank (a headless run's shots without a
+// typeface, a test that only traces).
+class NoGlyphs final : public GlyphSource {
+ public:
+  bool Metrics(int, FontMetrics&) override { return false; }
+  const Glyph* GlyphFor(char32_t, int) override { return nullptr; }
+  int Kerning(char32_t, char32_t, int) override { return 0; }
+};
+
 // The pixel size of the window's point sizes at 96 dots per inch.
 int PixelsForPoints(float points);
 

@@ -3,18 +3,6 @@
 #include <limits>
 
 namespace gulpo {
-namespace {
-
-// No font at all: captions stay blank.
-class NoGlyphs final : public GlyphSource {
- public:
-  bool Metrics(int, FontMetrics&) override { return false; }
-  const Glyph* GlyphFor(char32_t, int) override { return nullptr; }
-  int Kerning(char32_t, char32_t, int) override { return 0; }
-};
-
-}  // namespace
-
 HeadlessProgram::HeadlessProgram(const Assets& assets, GlyphsMaker glyphs, Pixels pixels)
     : session_(std::make_unique<Session>(
           assets, speaker_, SessionOptions{.pixels = pixels, .catchUpAfterMs = std::numeric_limits<std::int64_t>::max()})),

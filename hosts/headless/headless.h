@@ -20,18 +20,6 @@
 
 namespace gulpo {
 
-// No sound device: a waiting sound takes no time here, unless a script says
-// how long it held (Session::HoldNextSound).
-class SilentSpeaker final : public Speaker {
- public:
-  std::int64_t Play(Sound, SoundWait) override { return 0; }
-  void SetMuted(bool m) override { muted_ = m; }
-  bool Muted() const override { return muted_; }
-
- private:
-  bool muted_ = false;
-};
-
 // Makes the glyphs a shot's captions are drawn with: FreeType's for
 // gulpo-sim, the baked ones in the browser. Empty: shots show no captions.
 using GlyphsMaker = std::function<std::unique_ptr<GlyphSource>()>;

@@ -14,13 +14,6 @@ start_xvfb
 export GULPO_NO_MESSAGE_BOX=1 SDL_AUDIODRIVER=no-such-driver
 fail_log="$work/err"
 
-window_of() {
-  timeout 15 xdotool search --sync --onlyvisible --pid "$1" --name '^Gulpo$' 2>/dev/null | head -n 1
-}
-press() {  # WINDOW KEY
-  xdotool windowfocus --sync "$1" 2>/dev/null || true
-  xdotool key "$2"
-}
 inode() { stat -c %i "$1" 2>/dev/null; }
 
 printf 'key I\nkey 1\nwait 3000\ndump\n' >"$work/short.script"
@@ -33,15 +26,15 @@ on_exit '[ -n "$pid" ] && kill "$pid"'
 wait_for 600 test -f "$trace" || fail "the first replay did not end within a minute"
 first=$(inode "$trace")
 cp "$trace" "$work/first.trace"
-wid=$(window_of "$pid")
+wid=$(gulpo_window "$pid")
 [ -n "$wid" ] || fail "no window for the ended replay"
-press "$wid" r
+keys r
 written_anew() { [ "$(inode "$trace")" != "$first" ] && [ -s "$trace" ]; }
 wait_for 600 written_anew || fail "watched again, the trace was not written anew"
 cmp -s "$trace" "$work/first.trace" || fail "the trace written again differs"
-wid=$(window_of "$pid")
+wid=$(gulpo_window "$pid")
 [ -n "$wid" ] || fail "no window for the replay watched again"
-press "$wid" Escape
+keys Escape
 wait "$pid"
 status=$?
 pid=""

@@ -31,10 +31,7 @@ pid=$!
 # Only a game not yet waited for: a number already reaped may be another
 # program's by then.
 on_exit '[ -n "$pid" ] && { kill "$pid"; wait "$pid"; }'
-window_of() {
-  wid=$(find_window 600 --pid "$pid" --name '^Gulpo$') || fail "no window within a minute"
-}
-window_of
+wid=$(gulpo_window "$pid") || fail "no window within a minute"
 
 key() {
   focus_window "$wid"
@@ -76,7 +73,7 @@ limit_kib=8
 (ulimit -f "$limit_kib" && SDL_AUDIODRIVER=dummy GULPO_NO_MESSAGE_BOX=1 \
   exec "$gulpo" --trace "$work/t.json" >"$work/out" 2>"$work/err") &
 pid=$!
-window_of
+wid=$(gulpo_window "$pid") || fail "no window within a minute"
 key i
 key 1
 part_full() { [ "$(stat -c %s "$work/t.json.part" 2>/dev/null || echo 0)" -ge $((limit_kib * 1024)) ]; }

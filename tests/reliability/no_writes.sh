@@ -71,11 +71,7 @@ focus_window "$wid"
 xdotool key --delay 100 s i 1
 # The intro lasts about 4.6 s of the game's clock after the start; the
 # recording, saved every second, adds up its waits.
-clock_after_start() {
-  [ -f "$recording.part" ] &&
-    awk '/^key 1$/ {on = 1} on && /^(wait|catchup|hold) / {t += $2} END {exit !(t >= 5000)}' "$recording.part"
-}
-wait_for 600 clock_after_start || fail "the game's clock did not pass the intro within a minute"
+wait_for 600 clock_after_start "$recording.part" 5000 || fail "the game's clock did not pass the intro within a minute"
 for key in Left Up Right Down Left; do
   xdotool keydown "$key"
   sleep 0.3

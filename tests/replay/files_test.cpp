@@ -117,17 +117,6 @@ TEST_F(Files, AFileThatAppearedMeanwhileIsNotReplaced) {
   EXPECT_EQ(ReadText(part), "dump\n");
 }
 
-// A speaker for a session that only needs to run: no sound takes time.
-class Quiet final : public Speaker {
- public:
-  std::int64_t Play(Sound /*sound*/, SoundWait /*wait*/) override { return 0; }
-  void SetMuted(bool m) override { muted_ = m; }
-  bool Muted() const override { return muted_; }
-
- private:
-  bool muted_ = false;
-};
-
 // A write that fails says the system's reason, whichever way the text went
 // (a recording through the part file, a trace through its own blocks), and
 // nothing is put in place.
@@ -167,7 +156,7 @@ TEST_F(Files, AFailedWriteIsNamedAndNothingIsPutInPlace) {
     std::string error;
     bool committed = false;
     if (c.trace) {
-      Quiet quiet;
+      SilentSpeaker quiet;
       Session session(assets, quiet);
       TraceFile trace;
       ASSERT_EQ(trace.Open(path, /*replace=*/true, error), PartFile::Opened::kYes) << error;

@@ -47,35 +47,6 @@ wait_for_text() {
   return 1
 }
 
-# Whether the game's clock in the recording $1 has run $2 ms since the start.
-clock_after_start() {
-  [ -f "$1" ] && awk -v ms="$2" '/^key 1$/ {on = 1} on && /^(wait|catchup|hold) / {t += $2} END {exit !(t >= ms)}' "$1"
-}
-
-window_of() {
-  find_window 600 --pid "$1" --name '^Gulpo$'
-}
-
-keys() {
-  focus_window "$wid"
-  xdotool key --delay 60 "$@"
-}
-
-hold_arrow() {  # ARROW SECONDS
-  xdotool keydown "$1"
-  sleep "$2"
-  xdotool keyup "$1"
-}
-
-ends_with_status() {  # STATUS WHAT
-  wait_for 600 eval '! kill -0 "$pid" 2>/dev/null'
-  kill -0 "$pid" 2>/dev/null && fail "$2: gulpo did not end within a minute"
-  wait "$pid"
-  local rc=$?
-  pid=
-  [ "$rc" -eq "$1" ] || fail "$2: gulpo ended with status $rc, not $1"
-}
-
 session() {
   need xdotool xmessage
   start_xvfb
@@ -86,14 +57,14 @@ session() {
 
   "$gulpo" --record "$rec" --trace "$trace" --graphics original --speed turbo >"$work/out" 2>"$work/err" &
   pid=$!
-  wid=$(window_of "$pid")
+  wid=$(gulpo_window "$pid")
   [ -n "$wid" ] || fail "no window within a minute"
   keys i 1
   wait_for_text "$rec.part" 600 '^key 1$' || fail "the start is not in the recording after a minute"
   # The intro: about 4.6 s of the game's clock after the start.
   wait_for 600 clock_after_start "$rec.part" 5000 || fail "the intro did not end within a minute"
-  hold_arrow Left 0.4
-  hold_arrow Up 0.3
+  hold_key Left 0.4
+  hold_key Up 0.3
   # Another window takes the focus: the game pauses as P would pause it.
   xmessage -geometry +0+0 "elsewhere" &
   local other=$!
@@ -115,7 +86,7 @@ session() {
     wait_for_text "$rec.part" 50 '^catchup ' && break
   done
   grep -q '^catchup ' "$rec.part" || fail "no catch-up in the recording after five stalls"
-  hold_arrow Right 0.3
+  hold_key Right 0.3
   # Left alone, Gulpo is caught: the catch's sound holds the game.
   wait_for_text "$rec.part" 600 '^hold ' || fail "no life lost within a minute"
   sleep 1
@@ -185,7 +156,7 @@ session() {
   # The kept last game is the recording (checked above): watched by its name.
   "$gulpo" --replay last --replay-speed 8 --trace "$work/replay.trace" >"$work/out" 2>"$work/err" &
   pid=$!
-  wid=$(window_of "$pid")
+  wid=$(gulpo_window "$pid")
   [ -n "$wid" ] || fail "no replay window within a minute"
   keys i 1 Left  # the player's keys do nothing
   keys Up Down p Right Right Right p j  # the watcher's move the replay, never its game
@@ -284,14 +255,17 @@ paced() {
   printf 'calm = yes\npace = 50\n' >"$settings"
   "$gulpo" --record "$rec" --trace "$trace" >"$work/out" 2>"$work/err" &
   pid=$!
-  wid=$(window_of "$pid")
+  wid=$(gulpo_window "$pid")
   [ -n "$wid" ] || fail "no window within a minute"
   # The calm picture off and on again: the window's own key, never the game's.
+  # The real clock is read before the start is pressed: the recording is
+  # saved once a second (later on a busy machine), so its first sight of
+  # the start can come after the game's clock has moved on.
+  local began ended
+  began=$(date +%s%N)
   keys c c i 1
   wait_for_text "$rec.part" 600 '^key 1$' || fail "the start is not in the recording after a minute"
   grep -q '^key C$' "$rec.part" && fail "the calm picture's key reached the game"
-  local began ended
-  began=$(date +%s%N)
   wait_for 1200 clock_after_start "$rec.part" 3000 || fail "3 s of the game's clock did not pass in two minutes"
   ended=$(date +%s%N)
   # A busy machine only makes it later: the bound is from below alone.
@@ -300,8 +274,8 @@ paced() {
   echo "ok: 3 s of the game's clock took $took ms at half pace"
   # Past the intro (4.6 s of the game's clock), some steering.
   wait_for 1200 clock_after_start "$rec.part" 5500 || fail "the intro did not end within two minutes"
-  hold_arrow Left 0.4
-  hold_arrow Up 0.3
+  hold_key Left 0.4
+  hold_key Up 0.3
   keys Escape
   ends_with_status 0 "the paced session"
   grep -q '^# pace: 50$' "$rec" || fail "the recording does not claim its pace"

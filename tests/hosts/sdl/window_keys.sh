@@ -29,47 +29,10 @@ settings="$XDG_CONFIG_HOME/gulpo/settings.ini"
 need xdotool
 start_xvfb
 
-# The window of the game $1, or nothing once it has ended.
-window_of() {
-  local id
-  for _ in $(seq 600); do
-    kill -0 "$1" 2>/dev/null || return 1
-    id=$(xdotool search --onlyvisible --pid "$1" --name '^Gulpo$' 2>/dev/null | head -n 1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-
-keys() {
-  focus_window "$wid"
-  xdotool key --delay 60 "$@"
-}
-
-hold_key() {  # KEY SECONDS
-  xdotool keydown "$1"
-  sleep "$2"
-  xdotool keyup "$1"
-}
-
-ends_with_status() {  # STATUS WHAT
-  wait_for 600 eval '! kill -0 "$pid" 2>/dev/null'
-  kill -0 "$pid" 2>/dev/null && fail "$2: gulpo did not end within a minute"
-  wait "$pid"
-  local rc=$?
-  pid=
-  [ "$rc" -eq "$1" ] || fail "$2: gulpo ended with status $rc, not $1"
-}
-
-# Whether the game's clock in the recording $1 has run $2 ms since the start.
-clock_after_start() {
-  [ -f "$1" ] && awk -v ms="$2" '/^key 1$/ {on = 1} on && /^(wait|catchup|hold) / {t += $2} END {exit !(t >= ms)}' "$1"
-}
-
 # The window closes with the screen still open: the key chosen is kept.
 "$gulpo" >"$work/out" 2>"$work/err" &
 pid=$!
-wid=$(window_of "$pid")
+wid=$(gulpo_window "$pid")
 [ -n "$wid" ] || fail "no window within a minute"
 keys k a
 # A key is kept within a second of its choice, the screen still open; the
@@ -83,7 +46,7 @@ echo "ok: a window closed on the keys screen keeps the keys chosen"
 rec="$work/game.script" trace="$work/game.trace"
 "$gulpo" --record "$rec" --trace "$trace" >"$work/out" 2>"$work/err" &
 pid=$!
-wid=$(window_of "$pid")
+wid=$(gulpo_window "$pid")
 [ -n "$wid" ] || fail "no window within a minute"
 
 # K, then A for left; Up's own key for up; I for right is coin's: refused,
@@ -118,7 +81,7 @@ echo "ok: the recording holds the game's LEFT once, and gulpo-sim traces it as t
 rm "$settings"
 "$gulpo" --replay "$rec" --replay-speed 8 --trace "$work/replay.trace" >"$work/out" 2>"$work/err" &
 pid=$!
-wid=$(window_of "$pid")
+wid=$(gulpo_window "$pid")
 [ -n "$wid" ] || fail "no replay window within a minute"
 wait_for 1200 test -f "$work/replay.trace" || fail "the replay did not end within two minutes"
 keys Escape

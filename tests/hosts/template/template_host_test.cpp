@@ -23,13 +23,6 @@ namespace gulpo {
 namespace {
 
 // No font: the captions stay blank, which no trace shows.
-class NoGlyphs final : public GlyphSource {
- public:
-  bool Metrics(int, FontMetrics&) override { return false; }
-  const Glyph* GlyphFor(char32_t, int) override { return nullptr; }
-  int Kerning(char32_t, char32_t, int) override { return 0; }
-};
-
 struct NoText {
   NoGlyphs glyphs;
   LabelText text{glyphs};

@@ -17,6 +17,7 @@
 #include "replay/pilots.h"
 #include "replay/script.h"
 #include "tests/support/fixture.h"
+#include "tests/replay/watched_script.h"
 #include "tests/support/sim_trace.h"
 
 namespace gulpo::replay {
@@ -24,19 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// About 28 s of play: a start, steering, a stall the real clock let go, a
-// hold, and the Esc that ended the recorded session.
-constexpr const char* kScript =
-    "key I\nkey 1\nwait 4600\npress LEFT\nwait 300\nrelease LEFT\ncatchup 250\nwait 2000\n"
-    "hold 1490\npress UP\nwait 20000\nkey P\nwait 500\nkey P\nwait 600\nkey ESC\ndump\n";
-constexpr std::int64_t kScriptMs = 4600 + 300 + 250 + 2000 + 20000 + 500 + 600;
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+constexpr const char* kScript = testing::kWatchedScript;
+constexpr std::int64_t kScriptMs = testing::kWatchedScriptMs;
+std::string Read(const fs::path& p) { return testing::ReadBytes(p); }
 
 struct ReplayPilotTest : ::testing::Test {
   Assets assets = testing::MakeTestAssets();

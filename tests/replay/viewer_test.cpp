@@ -15,6 +15,7 @@
 #include "hosts/headless/headless.h"
 #include "replay/viewer.h"
 #include "tests/support/fixture.h"
+#include "tests/replay/watched_script.h"
 #include "tests/support/sim_trace.h"
 
 namespace gulpo::replay {
@@ -22,11 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// About 28 s of play: a start, steering, a stall the real clock let go, a
-// hold, a long wait and the Esc that ended the recorded session.
-constexpr const char* kScript =
-    "key I\nkey 1\nwait 4600\npress LEFT\nwait 300\nrelease LEFT\ncatchup 250\nwait 2000\n"
-    "hold 1490\npress UP\nwait 20000\nkey P\nwait 500\nkey P\nwait 600\nkey ESC\ndump\n";
+constexpr const char* kScript = testing::kWatchedScript;
 
 // A viewer over headless sessions, the page's way: a frame every 10 ms.
 struct Watching {
@@ -153,10 +150,7 @@ TEST(ReplayViewer, EveryViewingWritesTheRecordingsTrace) {
     EXPECT_TRUE(w.viewer->Over());
     EXPECT_EQ(w.viewer->TraceError(), "");
   }
-  std::ifstream in(trace, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), expected);
+  EXPECT_EQ(testing::ReadBytes(trace), expected);
   fs::remove(trace);
 }
 

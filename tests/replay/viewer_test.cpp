@@ -106,7 +106,9 @@ TEST(ReplayViewer, EachControlDoesWhatItsCaptionSays) {
     EXPECT_EQ(w.Caption(), c.caption);
     w.FramesTo(w.wall + 100);
     EXPECT_EQ(w.program->Now() - before, c.moved);
-    if (std::string(c.caption) != "+10 SECONDS") EXPECT_EQ(w.Caption(), c.caption) << "100 ms on";
+    if (std::string(c.caption) != "+10 SECONDS") {
+      EXPECT_EQ(w.Caption(), c.caption) << "100 ms on";
+    }
   }
 }
 

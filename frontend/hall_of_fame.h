@@ -22,6 +22,13 @@ struct FameLine {
   std::string path;  // the kept game's file, for its host
 };
 
+// What the screen says of its keys: the keyboard's by default; a host
+// played by touch names its own buttons.
+struct FameWords {
+  std::string help = "(Up) (Down) Choose   (Enter) Watch   (Esc) Back";
+  std::string watch = "ENTER WATCHES THIS GAME";
+};
+
 class HallOfFameScreen {
  public:
   static constexpr std::size_t kLines = 10;
@@ -29,7 +36,7 @@ class HallOfFameScreen {
 
   // At most kLines of `lines`, best first, drawn with `text` (which must
   // outlive the screen).
-  HallOfFameScreen(std::vector<FameLine> lines, TextRenderer& text);
+  HallOfFameScreen(std::vector<FameLine> lines, TextRenderer& text, FameWords words = {});
   HallOfFameScreen(const HallOfFameScreen&) = delete;
   HallOfFameScreen& operator=(const HallOfFameScreen&) = delete;
 
@@ -48,6 +55,7 @@ class HallOfFameScreen {
 
   std::vector<FameLine> lines_;
   std::size_t selected_ = 0;
+  std::string watch_;  // the caption under a line that can be watched
   Label title_, caption_, help_;
   std::array<Label, kColumns> heads_;
   std::vector<Label> cells_;  // kColumns to a line

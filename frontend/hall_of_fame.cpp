@@ -5,9 +5,9 @@
 namespace gulpo {
 namespace {
 
-constexpr float kTitlePoints = 18.0f;  // as the attract screen's large captions
-constexpr float kLinePoints = 12.0f;
-constexpr float kHelpPoints = 8.25f;   // as the cabinet's key help
+constexpr float kTitlePoints = HallOfFameScreen::kTitlePoints;
+constexpr float kLinePoints = HallOfFameScreen::kLinePoints;
+constexpr float kHelpPoints = HallOfFameScreen::kHelpPoints;
 constexpr int kTop = 130;              // the first line
 constexpr int kLineHeight = 30;
 

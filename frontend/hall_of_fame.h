@@ -32,6 +32,11 @@ struct FameWords {
 class HallOfFameScreen {
  public:
   static constexpr std::size_t kLines = 10;
+  // The sizes its labels are drawn at (the title as the attract screen's
+  // large captions, the help as the cabinet's key help): a host whose
+  // glyphs are baked ahead of time (the page) bakes these too.
+  static constexpr float kTitlePoints = 18.0f, kLinePoints = 12.0f, kHelpPoints = 8.25f;
+  static constexpr std::array<float, 3> kPointSizes{kTitlePoints, kLinePoints, kHelpPoints};
   enum class Choice { kNone, kBack, kWatch };
 
   // At most kLines of `lines`, best first, drawn with `text` (which must

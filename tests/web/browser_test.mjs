@@ -534,7 +534,7 @@ try {
         }
         return p;
       };
-      const p = await inside(390, 844, 'portrait between games', 11);
+      const p = await inside(390, 844, 'portrait between games', 12);  // Hall of fame too
       writeFileSync(join(opt.out, `phone-portrait-${ratio}x.png`), await phone.screenshot());
 
       await phone.tapButton('Insert coin');
@@ -1023,11 +1023,18 @@ try {
   });
 
   await check('the calm switch and C change only the picture: the session replays in gulpo-sim to the page\'s trace', async () => {
-    const calm = await freshPage(`${server.url}index.html?test`);
+    const calm = await freshPage(`${server.url}index.html?test`,
+                                 { metrics: { width: 1280, height: 800, deviceScaleFactor: 1, mobile: false } });
+    await calm.evaluate(`document.querySelector('#options summary').click(), true`);
+    await calm.waitFor(`document.getElementById('calm').getClientRects().length > 0`, 'the options to open');
     await calm.evaluate(`document.getElementById('calm').click(), true`);
     await calm.waitFor(`gulpoTest.switches().calm`, 'the calm switch');
     assert.equal(await calm.evaluate(`document.getElementById('calm').getAttribute('aria-checked')`), 'true');
     await calm.waitFor(`/^calm = yes$/m.test(localStorage.getItem('gulpo/settings.ini') || '')`, 'the calm picture to be kept');
+    const small = await calm.evaluate(`Array.from(document.querySelectorAll('#options button, #options select, #options summary'))
+      .map((b) => ({ name: b.id || b.textContent, height: b.getBoundingClientRect().height })).filter((b) => b.height < 44)`);
+    assert.deepEqual(small, [], 'the options are too small for a finger');
+    writeFileSync(join(opt.out, 'options-desktop.png'), await calm.screenshot());
     await calm.press('c');
     await calm.waitFor(`!gulpoTest.switches().calm`, 'C to bring the full picture back');
     await calm.press('c');

@@ -5,9 +5,6 @@
 namespace gulpo {
 namespace {
 
-constexpr float kTitlePoints = HallOfFameScreen::kTitlePoints;
-constexpr float kLinePoints = HallOfFameScreen::kLinePoints;
-constexpr float kHelpPoints = HallOfFameScreen::kHelpPoints;
 constexpr int kTop = 130;              // the first line
 constexpr int kLineHeight = 30;
 

@@ -5,9 +5,6 @@
 namespace gulpo {
 namespace {
 
-constexpr float kTitlePoints = 18.0f;  // as the attract screen's large captions
-constexpr float kLinePoints = 12.0f;
-constexpr float kHelpPoints = 8.25f;   // as the cabinet's key help
 constexpr int kTop = 130;              // the first line
 constexpr int kLineHeight = 30;
 
@@ -29,11 +26,12 @@ Label Caption(Rect r, std::string text, std::uint32_t bgr, Align align, float po
 
 }  // namespace
 
-HallOfFameScreen::HallOfFameScreen(std::vector<FameLine> lines, TextRenderer& text)
+HallOfFameScreen::HallOfFameScreen(std::vector<FameLine> lines, TextRenderer& text, FameWords words)
     : lines_(std::move(lines)),
+      watch_(std::move(words.watch)),
       title_(Caption({4, 40, 441, 29}, "HALL OF FAME", kYellowBGR, Align::Center, kTitlePoints)),
       caption_(Caption({4, 450, 441, 24}, "", kGreyBGR, Align::Center, kLinePoints)),
-      help_(Caption({4, 520, 441, 16}, "(Up) (Down) Choose   (Enter) Watch   (Esc) Back", kGreyBGR, Align::Center,
+      help_(Caption({4, 520, 441, 16}, std::move(words.help), kGreyBGR, Align::Center,
                     kHelpPoints)),
       heads_{Caption({}, "", 0, Align::Left, 0), Caption({}, "", 0, Align::Left, 0),
              Caption({}, "", 0, Align::Left, 0), Caption({}, "", 0, Align::Left, 0),
@@ -73,7 +71,7 @@ void HallOfFameScreen::Mark() {
   } else if (!lines_[selected_].problem.empty()) {
     caption_.caption = lines_[selected_].problem;
   } else {
-    caption_.caption = "ENTER WATCHES THIS GAME";
+    caption_.caption = watch_;
   }
 }
 

@@ -22,14 +22,26 @@ struct FameLine {
   std::string path;  // the kept game's file, for its host
 };
 
+// What the screen says of its keys: the keyboard's by default; a host
+// played by touch names its own buttons.
+struct FameWords {
+  std::string help = "(Up) (Down) Choose   (Enter) Watch   (Esc) Back";
+  std::string watch = "ENTER WATCHES THIS GAME";
+};
+
 class HallOfFameScreen {
  public:
   static constexpr std::size_t kLines = 10;
+  // The sizes its labels are drawn at (the title as the attract screen's
+  // large captions, the help as the cabinet's key help): a host whose
+  // glyphs are baked ahead of time (the page) bakes these too.
+  static constexpr float kTitlePoints = 18.0f, kLinePoints = 12.0f, kHelpPoints = 8.25f;
+  static constexpr std::array<float, 3> kPointSizes{kTitlePoints, kLinePoints, kHelpPoints};
   enum class Choice { kNone, kBack, kWatch };
 
   // At most kLines of `lines`, best first, drawn with `text` (which must
   // outlive the screen).
-  HallOfFameScreen(std::vector<FameLine> lines, TextRenderer& text);
+  HallOfFameScreen(std::vector<FameLine> lines, TextRenderer& text, FameWords words = {});
   HallOfFameScreen(const HallOfFameScreen&) = delete;
   HallOfFameScreen& operator=(const HallOfFameScreen&) = delete;
 
@@ -48,6 +60,7 @@ class HallOfFameScreen {
 
   std::vector<FameLine> lines_;
   std::size_t selected_ = 0;
+  std::string watch_;  // the caption under a line that can be watched
   Label title_, caption_, help_;
   std::array<Label, kColumns> heads_;
   std::vector<Label> cells_;  // kColumns to a line

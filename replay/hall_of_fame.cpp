@@ -79,6 +79,23 @@ std::vector<FameEntry> ReadHallOfFame(const std::string& folder) {
   return out;
 }
 
+std::vector<FameLine> FameLinesOf(const std::string& folder) {
+  std::vector<FameLine> lines;
+  for (const FameEntry& e : ReadHallOfFame(folder)) {
+    FameLine l;
+    l.score = Grouped(e.score);
+    l.level = e.level > 0 ? std::to_string(e.level) : "?";
+    for (const char c : e.speed) l.speed += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (e.pace != kFullPace) l.speed += " " + std::to_string(e.pace) + "%";
+    l.date = e.date;
+    l.length = SessionLength(e.lengthMs);
+    l.problem = e.problem;
+    l.path = e.path;
+    lines.push_back(std::move(l));
+  }
+  return lines;
+}
+
 std::string SessionLength(std::int64_t ms) {
   const std::int64_t seconds = std::max<std::int64_t>(ms, 0) / 1000;
   const auto two = [](std::int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };

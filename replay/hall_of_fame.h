@@ -3,11 +3,14 @@
 // read for what a list of them shows: each one's score, the level and speed
 // of its best game, when it was played, how long the session ran, and its
 // pace. A kept file that cannot be read is listed with why, never dropped,
-// and never changed: the list only reads.
+// and never changed: the list only reads. FameLinesOf words the list as the
+// hall of fame screen shows it, for every host that shows it.
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "frontend/hall_of_fame.h"
 
 namespace gulpo::replay {
 
@@ -25,6 +28,10 @@ struct FameEntry {
 // The kept bests in `folder`, highest score first (the newest first among
 // equal ones), at most KeptReplays::kBestKept of them.
 std::vector<FameEntry> ReadHallOfFame(const std::string& folder);
+
+// The kept bests in `folder` as the screen's lines: the score grouped, the
+// speed in capitals with a pace below full after it ("TURBO 70%").
+std::vector<FameLine> FameLinesOf(const std::string& folder);
 
 // "12:05" (minutes and seconds), or "1:02:05" from an hour on.
 std::string SessionLength(std::int64_t ms);

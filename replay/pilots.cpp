@@ -153,22 +153,7 @@ void LivePilot::KeepGames(const RunContext& run) {
                    [](const std::string& why) { std::fprintf(stderr, "gulpo: warning: %s\n", why.c_str()); });
 }
 
-std::vector<FameLine> LivePilot::HallOfFame() const {
-  std::vector<FameLine> lines;
-  for (const FameEntry& e : ReadHallOfFame(options_.keptFolder)) {
-    FameLine l;
-    l.score = Grouped(e.score);
-    l.level = e.level > 0 ? std::to_string(e.level) : "?";
-    for (const char c : e.speed) l.speed += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    if (e.pace != kFullPace) l.speed += " " + std::to_string(e.pace) + "%";
-    l.date = e.date;
-    l.length = SessionLength(e.lengthMs);
-    l.problem = e.problem;
-    l.path = e.path;
-    lines.push_back(std::move(l));
-  }
-  return lines;
-}
+std::vector<FameLine> LivePilot::HallOfFame() const { return FameLinesOf(options_.keptFolder); }
 
 PartFile::Opened ReplayPilot::Prepare(std::string& error) {
   if (options_.tracePath.empty()) return PartFile::Opened::kYes;

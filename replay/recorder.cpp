@@ -24,6 +24,13 @@ std::uint64_t HeaderClaims(const RecordingHeader& h) {
   return ClaimsDigest(h.version, h.date, h.graphics, h.speed, kRulesVersion, h.pace);
 }
 
+std::string ClaimPace(RecordingHeader& header, TraceStamp& stamp, int slowest) {
+  if (slowest == header.pace || header.pace != kFullPace) return {};
+  header.pace = slowest;
+  stamp.Claims(HeaderClaims(header));
+  return "# pace: " + std::to_string(slowest) + "\n";
+}
+
 void ScriptRecorder::OnHold(std::int64_t /*due*/, std::int64_t ms) {
   // The pass in progress began where the last one ended; the hold must come
   // before the wait that fires its tick.

@@ -27,6 +27,15 @@ std::string HeaderText(const RecordingHeader& header);
 // What the stamp's result digest ends with for this header (TraceStamp::Claims).
 std::uint64_t HeaderClaims(const RecordingHeader& header);
 
+class TraceStamp;
+
+// A session whose games were played below full pace says so as it ends:
+// the pace is known for sure only then. The header takes `slowest` (the
+// slowest pace a game was played at), `stamp` takes the header's claims
+// again, and the "# pace:" line to write is returned (a claim may stand
+// anywhere after the format line); "" at full pace or once claimed.
+std::string ClaimPace(RecordingHeader& header, TraceStamp& stamp, int slowest);
+
 class ScriptRecorder final : public DriverObserver {
  public:
   void OnHold(std::int64_t due, std::int64_t ms) override;

@@ -44,14 +44,7 @@ void RecordingFile::Save() {
 bool RecordingFile::Finish(const std::vector<PlayerResult>& players, std::string& error, int pace) {
   recorder_.Finish();
   stamp_.Close();
-  // The pace is known for sure only at the end; a claim may stand anywhere
-  // after the format line, and the digest takes the claims at the end.
-  std::string claim;
-  if (pace != header_.pace && header_.pace == kFullPace) {
-    header_.pace = pace;
-    stamp_.Claims(HeaderClaims(header_));
-    claim = "# pace: " + std::to_string(pace) + "\n";
-  }
+  const std::string claim = ClaimPace(header_, stamp_, pace);
   StampResult result = stamp_.Result();
   result.players = players;
   Write(recorder_.Take() + stamp_.TakeCheckLines() + claim + ResultLine(result));

@@ -1,6 +1,7 @@
 // gulpo-glyphs: draws the labels' glyphs with the desktop's FreeType glyph
-// source, at every point size the window's labels use, into one glyph file
-// (baked_glyphs.h) for the web page, so its captions are the desktop's.
+// source, at every point size the window's labels and the hall of fame use,
+// into one glyph file (baked_glyphs.h) for the web page, so its captions are
+// the desktop's.
 //   gulpo-glyphs OUT_FILE
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/hall_of_fame.h"
 #include "game/form.h"
 #include "text/baked_glyphs.h"
 #include "text/freetype_glyphs.h"
@@ -60,6 +62,8 @@ int main(int argc, char** argv) {
   const gulpo::Window window;
   std::set<int> sizes;
   for (const gulpo::Label* label : gulpo::AllLabels(window)) sizes.insert(gulpo::PixelsForPoints(label->points));
+  // ... and every size of the screens the page shows over it.
+  for (const float points : gulpo::HallOfFameScreen::kPointSizes) sizes.insert(gulpo::PixelsForPoints(points));
   // Every printable ASCII character: captions are made of these (scores,
   // credits and the fixed texts alike).
   std::u32string codes;

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "frontend/attract.h"
+#include "frontend/between_games.h"
 #include "frontend/hall_of_fame.h"
 #include "frontend/keys_screen.h"
 #include "frontend/pause.h"
@@ -438,27 +439,20 @@ struct Loop {
     return true;
   }
 
-  // Between games, C turns the calm picture on or off and T steps the pace
-  // down (and back to full after the slowest): the window's own keys, as 9
-  // and 0, which the game never sees, so a recording is the same with or
-  // without them. A watcher may calm the picture too.
+  // C, H and T between games (frontend/between_games.h): the window's own
+  // keys, as 9 and 0. Whether it took the key.
   bool BetweenGamesKey(int vk) {
-    if (vk == 'C' && !session().State().Game.Playing) {
-      session().SetCalm(!session().Calm());
-      session().ShowNotice(session().Calm() ? "CALM PICTURE" : "FULL PICTURE");
-      return true;
+    switch (gulpo::BetweenGamesKey(vk, session(), pilot.PlayerPlays())) {
+      case BetweenGames::kNone: return false;
+      case BetweenGames::kCalm: ToggleCalm(session()); break;
+      case BetweenGames::kHallOfFame: OpenFame(); break;
+      case BetweenGames::kPace:
+        clock.SetPace(NextPace(clock.Pace()));
+        pilot.PaceIs(clock.Pace());
+        ShowPace(session(), clock.Pace());
+        break;
     }
-    if (vk == 'H' && pilot.PlayerPlays() && !session().State().Game.Playing) {
-      OpenFame();
-      return true;
-    }
-    if (vk == 'T' && pilot.PlayerPlays() && !session().State().Game.Playing) {
-      clock.SetPace(NextPace(clock.Pace()));
-      pilot.PaceIs(clock.Pace());
-      session().ShowNotice("PACE " + std::to_string(clock.Pace()) + "%");
-      return true;
-    }
-    return false;
+    return true;
   }
 
   // H between games: the best kept games, read now (a game kept since the

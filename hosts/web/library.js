@@ -16,4 +16,5 @@ mergeInto(LibraryManager.library, {
   gulpo_page_kept_pull: function (name) { Module.gulpoPage.keptPull(UTF8ToString(name)); },
   gulpo_page_kept_push: function (name) { Module.gulpoPage.keptPush(UTF8ToString(name)); },
   gulpo_page_games_kept: function () { Module.gulpoPage.gamesKept(); },
+  gulpo_page_watch_kept: function (name) { Module.gulpoPage.watchKept(UTF8ToString(name)); },
 });

@@ -44,8 +44,8 @@ Module.gulpoPage = (function () {
   // hooks: a page left on the attract screen for a day plays thousands.
   const kPlayedKept = 64;
   const kHelp = {
-    keys: 'Keys: I coin, 1 or 2 start, arrows steer, P pause, M sound, E graphics and S speed between games; ' +
-          'Esc leaves fullscreen',
+    keys: 'Keys: I coin, 1 or 2 start, arrows steer, P pause, M sound; between games E graphics, S speed, ' +
+          'C calm picture, T pace, H hall of fame; Esc leaves fullscreen',
     touch: 'Insert coin, then 1 player. Swipe on the maze or use the pad to steer.',
   };
 
@@ -326,9 +326,6 @@ Module.gulpoPage = (function () {
       ? 'its storage is full' : `it refused them: ${tx.error ? tx.error.message : 'aborted'}`);
   };
 
-  // "20261213-180231" as the watcher reads it.
-  const whenText = (when) => `${when.slice(0, 4)}-${when.slice(4, 6)}-${when.slice(6, 8)} ${when.slice(9, 11)}:${when.slice(11, 13)}`;
-
   // The kept games, as the program lists them: each to watch or download.
   function showKeptGames() {
     if (page.program === 0) return;
@@ -338,8 +335,10 @@ Module.gulpoPage = (function () {
     for (const game of games) {
       const item = document.createElement('li');
       const text = document.createElement('span');
+      // A best in the hall of fame's words: score, level, speed, date, length.
       text.textContent = game.name === 'last.script' ? 'The last game'
-        : `${grouped(game.score)}, ${whenText(game.when)} UTC`;
+        : game.problem !== '' ? `${game.score}, ${game.date}: ${game.problem}`
+        : `${game.score}, level ${game.level}, ${game.speed}, ${game.date}, ${game.length}`;
       const watch = document.createElement('button');
       watch.textContent = 'Watch';
       watch.dataset.game = game.name;
@@ -359,6 +358,9 @@ Module.gulpoPage = (function () {
   }
 
   const keptGameText = (name) => new TextDecoder().decode(FS.readFile(`${kGamesFolder}/${name}`));
+
+  // The hall of fame's chosen game, as the kept list's Watch plays it.
+  page.watchKept = function (name) { playRecording(name, keptGameText(name)); };
 
   // ---- touch, keys and controllers ---------------------------------------
 
@@ -430,6 +432,7 @@ Module.gulpoPage = (function () {
         const vk = Number(button.dataset.key);
         key(vk, true);
         key(vk, false);
+        followTheGame();
       });
     }
     // The pad's arrows are held while pressed, as a real one's.
@@ -491,7 +494,46 @@ Module.gulpoPage = (function () {
     if (pause.textContent !== label) pause.textContent = label;
     if (page.wasPlaying && !playing) ++page.gamesEnded;
     page.wasPlaying = playing;
-    if (showBoardForm(playing) || moved) fit();
+    if (followTheSwitches(playing) || showBoardForm(playing) || moved) fit();
+  }
+
+  // ---- the calm picture, the pace and the hall of fame -------------------
+
+  function switches() { return JSON.parse(UTF8ToString(Module._gulpo_web_settings(page.program))); }
+
+  // The switches say what the game has (C and T between games change it
+  // too), the pace is chosen between games only, and the hall of fame's
+  // own buttons stand in for the cabinet's while it shows. Returns whether
+  // a control came or went.
+  function followTheSwitches(playing) {
+    const now = switches();
+    $('calm').setAttribute('aria-checked', now.calm ? 'true' : 'false');
+    if ($('pace').value !== String(now.pace)) $('pace').value = String(now.pace);
+    $('pace').disabled = playing;
+    if (document.body.classList.contains('fame') === now.fame) return false;
+    document.body.classList.toggle('fame', now.fame);
+    return true;
+  }
+
+  function listenForSwitches() {
+    $('calm').addEventListener('click', () => {
+      Module._gulpo_web_set_calm(page.program, $('calm').getAttribute('aria-checked') === 'true' ? 0 : 1);
+      followTheGame();
+      page.canvas.focus();
+    });
+    $('pace').addEventListener('change', () => {
+      Module._gulpo_web_set_pace(page.program, Number($('pace').value));
+      followTheGame();
+      page.canvas.focus();
+    });
+    $('fame').addEventListener('click', () => {
+      key(72, true);
+      key(72, false);
+      followTheGame();
+      page.canvas.focus();
+    });
+    // The program hears the key first; the switches then show what it did.
+    window.addEventListener('keydown', () => setTimeout(followTheGame, 0));
   }
 
   // ---- the player's own keys ---------------------------------------------
@@ -1017,6 +1059,7 @@ Module.gulpoPage = (function () {
     page.program = program;
     tellTouch();
     listenForKeysPanel();
+    listenForSwitches();
     listenForRecordings();
     showKeptGames();
     fit();  // the recordings' buttons take room
@@ -1049,6 +1092,8 @@ Module.gulpoPage = (function () {
       traceReplays: (path, pace = 1) => { page.replayTrace = path; page.replayPace = pace; },
       replayTrace: (path) => new TextDecoder().decode(FS.readFile(path)),
       keys: () => keysState(),
+      // The calm picture, the pace and whether the hall of fame shows.
+      switches: () => switches(),
       // The session so far as gulpo-sim's trace; null where the program
       // keeps none.
       trace: () => (typeof Module._gulpo_web_trace === 'function'

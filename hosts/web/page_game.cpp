@@ -27,9 +27,23 @@ std::string Lower(std::string_view s) {
 
 }  // namespace
 
+double PageClock::Shown(double realMs) const { return std::max(0.0, (hidden_ ? hiddenSince_ : realMs) - origin_); }
+
+double PageClock::Reading(double realMs) const {
+  return paceFromGame_ + std::max(0.0, Shown(realMs) - paceFromShown_) * pace_ / 100.0;
+}
+
 std::int64_t PageClock::At(double realMs) const {
-  const double now = hidden_ ? hiddenSince_ : realMs;
-  return static_cast<std::int64_t>(std::floor(std::max(0.0, now - origin_)));
+  // A reading a hair under a whole millisecond (70 % of a real time that
+  // was itself a fraction) is that millisecond.
+  constexpr double kRounding = 1e-6;
+  return static_cast<std::int64_t>(std::floor(Reading(realMs) + kRounding));
+}
+
+void PageClock::SetPace(int percent, double realMs) {
+  paceFromGame_ = Reading(realMs);
+  paceFromShown_ = Shown(realMs);
+  pace_ = std::clamp(percent, 1, 100);
 }
 
 void PageClock::Hide(double realMs) {
@@ -94,7 +108,7 @@ struct PageGame::Kept {
   replay::TraceStamp stamp;  // digests the trace as it is written
   std::optional<replay::TraceWriter> trace;
   replay::ScriptRecorder recorder;
-  std::string header;
+  replay::RecordingHeader header;
   std::string lines;  // the recorder's and the stamp's checks so far
 };
 
@@ -135,16 +149,17 @@ PageGame::PageGame(const Assets& assets, TextRenderer& text, PageSpeaker& speake
 void PageGame::SettingsInPlace() {
   if (!kept_) return;
   const GameInfo& g = session_.State().Game;
-  const replay::RecordingHeader header{GULPO_PAGE_VERSION, g.Enhanced == kTrue ? "enhanced" : "original",
-                                       std::string(SpeedName(g.Speed)), UtcNow()};
-  kept_->header = replay::HeaderText(header);
-  kept_->stamp.Claims(replay::HeaderClaims(header));
+  kept_->header = {GULPO_PAGE_VERSION, g.Enhanced == kTrue ? "enhanced" : "original", std::string(SpeedName(g.Speed)),
+                   UtcNow()};
+  kept_->stamp.Claims(replay::HeaderClaims(kept_->header));
 }
 
 PageGame::~PageGame() = default;
 
 void PageGame::CatchUp() {
   const std::int64_t now = Now();
+  // A game that plays now plays at the pace of now: it changes between games only.
+  if (session_.State().Game.Playing) slowest_ = std::min(slowest_, clock_.Pace());
   session_.Advance(now);
   if (heldMs_ > 0) {
     holdUntil_ = now + heldMs_;
@@ -260,9 +275,12 @@ std::string PageGame::Recording() {
     if (ended.WantsEvents()) ended.OnEvent({replay::StateDigest(session_.State(), now), now, false});
   }
   ended.Close();
+  replay::RecordingHeader header = kept_->header;
+  const std::string claim = replay::ClaimPace(header, ended, slowest_);
   replay::StampResult result = ended.Result();
   result.players = replay::PlayersOf(session_.State());
-  return kept_->header + kept_->lines + "dump\n" + ended.TakeCheckLines() + replay::ResultLine(result);
+  return replay::HeaderText(kept_->header) + kept_->lines + "dump\n" + ended.TakeCheckLines() + claim +
+         replay::ResultLine(result);
 }
 
 }  // namespace gulpo

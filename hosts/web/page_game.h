@@ -28,7 +28,9 @@ using RealClock = std::function<double()>;
 
 // The page's time: milliseconds since the game loaded, not counting the time
 // the page spent hidden, so a game left in a background tab resumes where
-// it was instead of catching up.
+// it was instead of catching up. At a pace below full it runs slower than
+// the real clock, as the window's clock does: the game's ticks fall at the
+// same game times, only further apart.
 class PageClock {
  public:
   explicit PageClock(double realStartMs) : origin_(realStartMs) {}
@@ -36,11 +38,21 @@ class PageClock {
   void Hide(double realMs);
   void Show(double realMs);
   bool Hidden() const { return hidden_; }
+  // From `realMs` on, the clock gains `percent` ms (1 to 100) for each 100
+  // ms the page shows.
+  void SetPace(int percent, double realMs);
+  int Pace() const { return pace_; }
 
  private:
+  double Shown(double realMs) const;  // the real time shown since the load
+  double Reading(double realMs) const;
+
   double origin_;
   double hiddenSince_ = 0;
   bool hidden_ = false;
+  int pace_ = 100;
+  double paceFromShown_ = 0;  // the shown time when the pace last changed
+  double paceFromGame_ = 0;   // and the clock's reading then
 };
 
 // Starts a sound by name in the browser (Web Audio); silent until the page
@@ -112,6 +124,11 @@ class PageGame final : private DriverObserver {
 
   Session& session() { return session_; }
   const Session& session() const { return session_; }
+  // The pace the page's clock runs at, in percent of the real one; the host
+  // changes it between games only. A recording of games played below full
+  // pace claims the slowest of them ("# pace: N").
+  void SetPace(int percent) { clock_.SetPace(percent, real_()); }
+  int Pace() const { return clock_.Pace(); }
   bool Muted() const { return sounds_.Muted(); }
   // The sound off or on from outside the game (a kept setting at the start).
   void SetMuted(bool muted) { sounds_.SetMuted(muted); }
@@ -155,6 +172,7 @@ class PageGame final : private DriverObserver {
   std::int64_t heldMs_ = 0;     // what holds the last catch-up brought
   std::int64_t holdUntil_ = 0;  // on the page's clock
   std::int64_t gameTicks_ = 0;
+  int slowest_ = 100;  // the slowest pace a game was played at
   std::vector<Rect> none_;
   // What JavaScript may fetch.
   struct Kept;

@@ -13,7 +13,7 @@ set(web ${CMAKE_CURRENT_SOURCE_DIR})
 
 add_library(gulpo_web_page STATIC web_page.cpp web_kept.cpp)
 gulpo_expose(gulpo_web_page hosts/web/web_page.h hosts/web/web_kept.h)
-target_link_libraries(gulpo_web_page PUBLIC gulpo_baked PRIVATE gulpo_page gulpo_files)
+target_link_libraries(gulpo_web_page PUBLIC gulpo_baked gulpo_page PRIVATE gulpo_files gulpo_sessions)
 
 add_executable(gulpo-web ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
 set_target_properties(gulpo-web PROPERTIES OUTPUT_NAME gulpo SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${GULPO_WEB_OUT})

@@ -9,6 +9,9 @@
 #include <system_error>
 #include <vector>
 
+#include "replay/hall_of_fame.h"
+#include "replay/trace_lines.h"
+
 extern "C" {
 // library.js: copy localStorage's entry for NAME (and NAME.bad) into the
 // kept folder, or the folder's file back into localStorage.
@@ -50,27 +53,29 @@ KeptAtStart PageKeeping::Load(std::int32_t builtIn) {
   return kept;
 }
 
-void PageKeeping::Started(const Session& session, bool muted) {
-  keeper_.emplace(saved_, Current(session.State(), muted));
-}
+void PageKeeping::Started(const PageGame& game) { keeper_.emplace(saved_, Current(game)); }
 
-Settings PageKeeping::Current(const Cabinet& game, bool muted) const {
+Settings PageKeeping::Current(const PageGame& game) const {
   Settings s = saved_;  // the window's own settings are the desktop's, kept as they were
-  s.enhanced = game.Game.Enhanced == kTrue;
-  s.speed = game.Game.Speed;
-  s.mute = muted;
+  const Cabinet& g = game.session().State();
+  s.enhanced = g.Game.Enhanced == kTrue;
+  s.speed = g.Game.Speed;
+  s.mute = game.Muted();
+  s.calm = game.session().Calm();
+  s.pace = game.Pace();
   s.keys = keys_;
   return s;
 }
 
-void PageKeeping::Keep(const Session& session, bool muted, std::int64_t nowMs, bool ending) {
+void PageKeeping::Keep(const PageGame& game, std::int64_t nowMs, bool ending) {
   if (!keeper_) return;
+  const Session& session = game.session();
   if (const auto score = session.HiScoreToKeep(ending); score && *score > offered_) {
     offered_ = *score;
     gulpo_page_kept_pull(kHiScoreName);  // another tab may have saved since
     if (hiscore_.Offer(*score)) gulpo_page_kept_push(kHiScoreName);
   }
-  if (const auto due = keeper_->Due(Current(session.State(), muted), nowMs, ending)) {
+  if (const auto due = keeper_->Due(Current(game), nowMs, ending)) {
     const bool ok = settingsFile_.Save(*due);
     if (ok) gulpo_page_kept_push(kSettingsName);
     keeper_->Written(*due, nowMs, ok);
@@ -107,16 +112,21 @@ void PageGames::Keep(const Cabinet& game, std::int64_t ticks, const std::functio
 
 std::string PageGames::List() const {
   std::string json = "[";
-  const auto add = [&json](const std::string& path, std::int64_t score, const std::string& when) {
-    if (json.size() > 1) json += ",";
-    const std::string name = std::filesystem::path(path).filename().string();
-    json += "{\"name\":\"" + name + "\",\"score\":" + std::to_string(score) + ",\"when\":\"" + when + "\"}";
+  const auto quoted = [](std::string_view text) {
+    replay::TraceText out;
+    replay::AppendJsonString(out, text);
+    return std::string(out.View());
   };
-  if (const std::string last = kept_.LastPath(); !last.empty()) add(last, 0, "");
-  std::vector<KeptBest> bests = kept_.Bests();
-  // Oldest first, so a stable sort by score puts the newer of equal ones first once reversed.
-  std::stable_sort(bests.begin(), bests.end(), [](const KeptBest& a, const KeptBest& b) { return a.score < b.score; });
-  for (auto it = bests.rbegin(); it != bests.rend(); ++it) add(it->path, it->score, it->when);
+  const auto add = [&json, &quoted](const std::string& path, const FameLine& line) {
+    if (json.size() > 1) json += ",";
+    json += "{\"name\":" + quoted(std::filesystem::path(path).filename().string()) + ",\"score\":" +
+            quoted(line.score) + ",\"level\":" + quoted(line.level) + ",\"speed\":" + quoted(line.speed) +
+            ",\"date\":" + quoted(line.date) + ",\"length\":" + quoted(line.length) + ",\"problem\":" +
+            quoted(line.problem) + "}";
+  };
+  if (const std::string last = kept_.LastPath(); !last.empty()) add(last, FameLine{});
+  // The bests as the hall of fame lists them, best first.
+  for (const FameLine& line : replay::FameLinesOf(kGamesFolder)) add(line.path, line);
   return json + "]";
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the page keeps between visits: the hi score and the settings the
-// player changed (graphics set, speed, mute), in the browser's localStorage.
+// player changed (graphics set, speed, mute, the calm picture, the pace,
+// the player's keys), in the browser's localStorage.
 // The page's script mirrors each stored value as a file in kKeptFolder, so
 // the desktop's own readers and writers (files/) apply their rules here too:
 // the hi score is read again just before it is written (another tab may have
@@ -18,6 +19,7 @@
 #include "files/settings_file.h"
 #include "frontend/session.h"
 #include "game/cabinet.h"
+#include "hosts/web/page_game.h"
 
 namespace gulpo {
 
@@ -40,19 +42,19 @@ class PageKeeping {
   KeptAtStart Load(std::int32_t builtIn);
   // The game as it starts, once what Load gave is in place: what the player
   // changes from here on is kept.
-  void Started(const Session& session, bool muted);
+  void Started(const PageGame& game);
 
   // Called on every frame, and with `ending` when the page goes away: a
   // finished game's hi score and the settings the player changed go to the
   // store (at most once a second while the page is open).
-  void Keep(const Session& session, bool muted, std::int64_t nowMs, bool ending);
+  void Keep(const PageGame& game, std::int64_t nowMs, bool ending);
 
   // The player's keys, as the store held them; the page's keys panel
   // changes them in place and Keep stores them.
   KeyBindings& bindings() { return keys_; }
 
  private:
-  Settings Current(const Cabinet& game, bool muted) const;
+  Settings Current(const PageGame& game) const;
 
   HiScoreFile hiscore_;
   SettingsFile settingsFile_;
@@ -82,9 +84,11 @@ class PageGames {
   // gives the visit's recording (empty once it outgrew what the page keeps);
   // `ticks` counts the game ticks played so far.
   void Keep(const Cabinet& game, std::int64_t ticks, const std::function<std::string()>& recording, bool leaving);
-  // The kept games as JSON, the last first, then the best highest first:
-  // [{"name": "last.script", "score": 0, "when": ""}, {"name": "best-...",
-  // "score": 12340, "when": "YYYYMMDD-HHMMSS"}].
+  // The kept games as JSON, the last first, then the best as the hall of
+  // fame lists them (replay::FameLinesOf), each with its words:
+  // [{"name": "last.script", "score": "", ...}, {"name": "best-...",
+  // "score": "12,340", "level": "3", "speed": "TURBO 70%", "date":
+  // "YYYY-MM-DD", "length": "4:05", "problem": ""}].
   std::string List() const;
 
  private:

@@ -24,8 +24,12 @@
 #include "text/text_layout.h"
 #include "codec/wav_info.h"
 #include "hosts/web/web_keys.h"
+#include "frontend/between_games.h"
+#include "frontend/hall_of_fame.h"
 #include "frontend/pause.h"
+#include "files/settings_file.h"
 #include "input/key_bindings.h"
+#include "replay/hall_of_fame.h"
 
 extern "C" {
 void gulpo_page_present(const std::uint8_t* rgba, int x, int y, int w, int h);
@@ -38,6 +42,7 @@ void gulpo_page_ready(void* program);
 int gulpo_page_focused();
 int gulpo_page_typing();
 void gulpo_page_sample_pads();
+void gulpo_page_watch_kept(const char* name);
 int gulpo_page_read_pad(int index, int* buttons, int buttonRoom, double* axes, int axisRoom);
 }
 
@@ -49,6 +54,7 @@ namespace {
 // phone lacks.
 constexpr const char* kTouchKeyHelp = "Tap Insert Coin, then 1 Player   Swipe or use the pad to steer";
 constexpr const char* kTouchPaused = "PAUSED - TAP RESUME";
+const FameWords kTouchFame{"Pad up and down choose   Watch plays it   Back returns", "TAP WATCH TO SEE THIS GAME"};
 
 class WebSpeaker final : public PageSpeaker {
  public:
@@ -121,6 +127,13 @@ struct WebProgram {
   std::optional<Action> binding;
   std::string bindCaption;
   std::string keysJson;  // the last answer to gulpo_web_keys
+  std::string settingsJson;  // ... to gulpo_web_settings
+  bool touch = false;  // the player uses touch: the hall of fame names the page's buttons
+  // The hall of fame, while it shows over the attract screen (which runs
+  // on beneath it), its lines and its picture.
+  std::unique_ptr<HallOfFameScreen> fame;
+  std::vector<FameLine> fameLines;
+  Frame fameFrame;
 };
 
 void PollPads(WebProgram& p) {
@@ -131,11 +144,14 @@ void PollPads(WebProgram& p) {
   }
 }
 
-void PresentWhole(WebProgram& p, const Frame& picture) {
-  const Rect all{0, 0, Frame::width, Frame::height};
-  CopyToRgba(picture, all, p.rgba.data());
-  gulpo_page_present(p.rgba.data(), all.x, all.y, all.w, all.h);
+void Present(WebProgram& p, const Frame& picture, const std::vector<Rect>& rects) {
+  for (const Rect& r : rects) {
+    CopyToRgba(picture, r, p.rgba.data());
+    gulpo_page_present(p.rgba.data(), r.x, r.y, r.w, r.h);
+  }
 }
+
+void PresentWhole(WebProgram& p, const Frame& picture) { Present(p, picture, {Rect{0, 0, Frame::width, Frame::height}}); }
 
 // A show's frame instead of the game's; when it ends, the game's picture
 // again and its clock going on.
@@ -158,11 +174,11 @@ void OnAnimationFrame(void* arg) {
     return;
   }
   PollPads(p);
-  for (const Rect& r : p.game.AnimationFrame()) {
-    CopyToRgba(p.game.Picture(), r, p.rgba.data());
-    gulpo_page_present(p.rgba.data(), r.x, r.y, r.w, r.h);
-  }
-  p.kept.Keep(p.game.session(), p.game.Muted(), static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/false);
+  // The game's own picture goes on being composed beneath the hall of fame.
+  const std::vector<Rect>& played = p.game.AnimationFrame();
+  if (p.fame) Present(p, p.fameFrame, p.fame->Compose(p.fameFrame));
+  else Present(p, p.game.Picture(), played);
+  p.kept.Keep(p.game, static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/false);
   p.games.Keep(p.game.session().State(), p.game.GameTicks(), [&p] { return p.game.Recording(); }, /*leaving=*/false);
 }
 
@@ -186,6 +202,65 @@ EM_BOOL BindKey(WebProgram& p, int vk, bool escape) {
   return EM_TRUE;
 }
 
+// H between games: the best kept games, read now (a game kept since the
+// last look is among them).
+void OpenFame(WebProgram& p) {
+  p.game.Blur();  // the arrows held now would stay held unseen
+  p.fameLines = replay::FameLinesOf(kGamesFolder);
+  p.fameFrame = Frame();
+  p.fame = std::make_unique<HallOfFameScreen>(p.fameLines, p.text, p.touch ? kTouchFame : FameWords{});
+}
+
+void CloseFame(WebProgram& p) {
+  p.fame.reset();
+  PresentWhole(p, p.game.Picture());
+}
+
+// The chosen game plays in the page's replay viewer, as one from the kept
+// list does; the game comes back after it.
+void FameKey(WebProgram& p, int vk) {
+  switch (p.fame->Key(vk)) {
+    case HallOfFameScreen::Choice::kNone: break;
+    case HallOfFameScreen::Choice::kBack: CloseFame(p); break;
+    case HallOfFameScreen::Choice::kWatch: {
+      const std::string path = p.fameLines[p.fame->Selected()].path;
+      CloseFame(p);
+      gulpo_page_watch_kept(path.substr(path.rfind('/') + 1).c_str());
+      break;
+    }
+  }
+}
+
+// Keys the game has no use for, but the hall of fame has: Esc goes back,
+// Enter watches, as in the window.
+int FameKeyForDom(std::string_view key) {
+  constexpr int kReturn = 13;
+  if (key == "Escape") return VK_ESCAPE;
+  if (key == "Enter") return kReturn;
+  return 0;
+}
+
+// C, H and T between games, as in the window (frontend/between_games.h),
+// and every key while the hall of fame shows. Whether it took the key.
+bool HostKey(WebProgram& p, int vk, bool repeat) {
+  if (p.fame) {
+    FameKey(p, vk);
+    return true;
+  }
+  if (repeat) return false;
+  Session& session = p.game.session();
+  switch (BetweenGamesKey(vk, session, /*playerPlays=*/true)) {
+    case BetweenGames::kNone: return false;
+    case BetweenGames::kCalm: ToggleCalm(session); break;
+    case BetweenGames::kHallOfFame: OpenFame(p); break;
+    case BetweenGames::kPace:
+      p.game.SetPace(NextPace(p.game.Pace()));
+      ShowPace(session, p.game.Pace());
+      break;
+  }
+  return true;
+}
+
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* arg) {
   gulpo_page_unlock_audio();  // any key is the gesture that allows sound
   int vk = VirtualKeyForDom(ToDomKey(*e));
@@ -201,8 +276,9 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* arg) {
     p.show->Key(vk != 0 ? vk : VK_ESCAPE, e->repeat != 0);  // Esc is the page's only while a show runs
     return EM_TRUE;
   }
+  if (p.fame && vk == 0) vk = FameKeyForDom(e->key);
   if (vk == 0) return EM_FALSE;
-  p.game.KeyDown(vk);
+  if (!HostKey(p, vk, e->repeat != 0)) p.game.KeyDown(vk);
   return EM_TRUE;
 }
 
@@ -210,6 +286,7 @@ EM_BOOL OnKeyUp(int, const EmscriptenKeyboardEvent* e, void* arg) {
   const int vk = static_cast<WebProgram*>(arg)->kept.bindings().Translate(VirtualKeyForDom(ToDomKey(*e)));
   // An arrow let go in a field still goes up: it may have gone down in the game.
   if (vk == 0 || (gulpo_page_typing() != 0 && !IsArrowKey(vk))) return EM_FALSE;
+  if (static_cast<WebProgram*>(arg)->fame) return EM_TRUE;  // its key-down was the hall of fame's
   static_cast<WebProgram*>(arg)->game.KeyUp(vk);
   return EM_TRUE;
 }
@@ -266,7 +343,9 @@ void PutKeptInPlace(WebProgram& p) {
   session.Start({kept.settings.enhanced, static_cast<Integer>(kept.settings.speed), kept.hiScore});
   if (kept.settings.mute) p.game.SetMuted(true);
   p.game.SettingsInPlace();
-  p.kept.Started(session, p.game.Muted());
+  session.SetCalm(kept.settings.calm);
+  p.game.SetPace(kept.settings.pace);
+  p.kept.Started(p.game);
   p.games.Started(kept.hiScore, static_cast<std::int64_t>(std::time(nullptr)));
 }
 
@@ -341,8 +420,8 @@ EMSCRIPTEN_KEEPALIVE void gulpo_web_key(WebProgram* p, int vk, int down) {
     return;
   }
   if (down != 0) {
-    p->game.KeyDown(vk);
-  } else {
+    if (!HostKey(*p, vk, /*repeat=*/false)) p->game.KeyDown(vk);
+  } else if (!p->fame) {
     p->game.KeyUp(vk);
   }
 }
@@ -373,6 +452,7 @@ EMSCRIPTEN_KEEPALIVE const char* gulpo_web_replay(WebProgram* p, const char* rec
 // The player uses touch (1) or the keyboard (0): the game's help line and
 // its pause caption speak of what the player has.
 EMSCRIPTEN_KEEPALIVE void gulpo_web_touch(WebProgram* p, int touch) {
+  p->touch = touch != 0;
   p->game.session().ShowHelp(touch != 0 ? gulpo::kTouchKeyHelp : p->keysCaption,
                              touch != 0 ? gulpo::kTouchPaused : p->pausedCaption);
 }
@@ -403,7 +483,7 @@ EMSCRIPTEN_KEEPALIVE int gulpo_web_playing(WebProgram* p) { return p->game.sessi
 
 // The page is going away (closed, reloaded, left): what is left to keep.
 EMSCRIPTEN_KEEPALIVE void gulpo_web_leave(WebProgram* p) {
-  p->kept.Keep(p->game.session(), p->game.Muted(), static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/true);
+  p->kept.Keep(p->game, static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/true);
   p->games.Keep(p->game.session().State(), p->game.GameTicks(), [p] { return p->game.Recording(); }, /*leaving=*/true);
 }
 
@@ -460,6 +540,27 @@ EMSCRIPTEN_KEEPALIVE void gulpo_web_keys_reset(WebProgram* p) {
   p->bindCaption.clear();
 }
 
+// The page's own switches as the game has them: the calm picture, the
+// pace, and whether the hall of fame shows, as JSON.
+EMSCRIPTEN_KEEPALIVE const char* gulpo_web_settings(WebProgram* p) {
+  p->settingsJson = std::string("{\"calm\":") + (p->game.session().Calm() ? "true" : "false") +
+                    ",\"pace\":" + std::to_string(p->game.Pace()) + ",\"fame\":" + (p->fame ? "true" : "false") + "}";
+  return p->settingsJson.c_str();
+}
+
+// The page's calm switch: at any time, as it changes only what is shown.
+EMSCRIPTEN_KEEPALIVE void gulpo_web_set_calm(WebProgram* p, int calm) {
+  if (p->game.session().Calm() != (calm != 0)) gulpo::ToggleCalm(p->game.session());
+}
+
+// The page's pace chooser: one of the paces offered, between games only.
+EMSCRIPTEN_KEEPALIVE void gulpo_web_set_pace(WebProgram* p, int percent) {
+  if (p->game.session().State().Game.Playing != 0 || percent == p->game.Pace()) return;
+  if (std::find(std::begin(gulpo::kPaces), std::end(gulpo::kPaces), percent) == std::end(gulpo::kPaces)) return;
+  p->game.SetPace(percent);
+  gulpo::ShowPace(p->game.session(), percent);
+}
+
 // The page's test hooks (page.js offers them with "?test").
 
 // A few of the game's records as JSON, for the browser test to follow play.
@@ -471,7 +572,7 @@ EMSCRIPTEN_KEEPALIVE const char* gulpo_web_state(WebProgram* p) {
              ",\"hiscore\":" + std::to_string(g.Game.HiScore) + ",\"speed\":" + std::to_string(g.Game.Speed) +
              ",\"enhanced\":" + std::string(g.Game.Enhanced != 0 ? "true" : "false") + ",\"muted\":" +
              std::string(p->game.Muted() ? "true" : "false") + ",\"paused\":" + std::string(session.Paused() ? "true" : "false") +
-             ",\"now\":" + std::to_string(session.Now()) + ",\"x\":" + std::to_string(g.Player.X) + ",\"y\":" + std::to_string(g.Player.Y) + ",\"arrows\":[";
+             ",\"now\":" + std::to_string(session.Now()) + ",\"clock\":" + std::to_string(p->game.Now()) + ",\"x\":" + std::to_string(g.Player.X) + ",\"y\":" + std::to_string(g.Player.Y) + ",\"arrows\":[";
   const char* separator = "";
   for (int vk = gulpo::VK_LEFT; vk <= gulpo::VK_DOWN; ++vk) {
     if (!session.ArrowDown(vk)) continue;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/between_games.h"
 #include "frontend/pause.h"
 #include "frontend/session.h"
 #include "tests/support/fixture.h"
@@ -201,6 +202,26 @@ TEST(KeyLatch, PressedWhenDownOrPressedSinceTheLastQuery) {
   EXPECT_EQ(keys.Query(VK_LEFT), 0);
   keys.Press(65);  // not an arrow: ignored
   EXPECT_EQ(keys.Query(65), 0);
+}
+
+// C, H and T are the host's between games (the window's and the page's
+// alike): C for anyone, a watcher too; H and T for a player only; during a
+// game none of them, and the game hears them as ever.
+TEST_F(SessionRig, CHAndTAreTheHostsBetweenGamesOnly) {
+  using B = BetweenGames;
+  const struct {
+    int vk;
+    bool player;
+    B between;
+  } kCases[] = {{'C', true, B::kCalm},  {'C', false, B::kCalm}, {'H', true, B::kHallOfFame}, {'H', false, B::kNone},
+                {'T', true, B::kPace}, {'T', false, B::kNone}, {kKeyI, true, B::kNone}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(BetweenGamesKey(c.vk, session_, c.player), c.between) << static_cast<char>(c.vk) << " " << c.player;
+  }
+  StartGame();
+  for (const auto& c : kCases) {
+    EXPECT_EQ(BetweenGamesKey(c.vk, session_, c.player), B::kNone) << static_cast<char>(c.vk) << " in a game";
+  }
 }
 
 }  // namespace

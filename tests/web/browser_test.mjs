@@ -5,7 +5,9 @@
 // nothing they should not, that a hidden page stands still, that the
 // page's scripted runs give gulpo-sim's traces byte for byte, that its
 // saved games verify, that the player's own keys (its keys panel) play as
-// the game's and are kept, and that the touch pad goes to either hand. Every check compares against the page's own game time
+// the game's and are kept, that the touch pad goes to either hand, that a
+// game at a slower pace verifies naming it, that the calm picture leaves
+// the trace alone, and that the hall of fame watches a kept best. Every check compares against the page's own game time
 // and state and waits until a generous deadline, never for a fixed moment:
 // it must hold on a machine busy with other work.
 //
@@ -532,7 +534,7 @@ try {
         }
         return p;
       };
-      const p = await inside(390, 844, 'portrait between games', 11);
+      const p = await inside(390, 844, 'portrait between games', 12);  // Hall of fame too
       writeFileSync(join(opt.out, `phone-portrait-${ratio}x.png`), await phone.screenshot());
 
       await phone.tapButton('Insert coin');
@@ -952,6 +954,194 @@ try {
     }
     assert.deepEqual(games.errors, []);
     await games.close();
+  });
+
+  // The calm picture, the slower pace and the hall of fame: the page's own
+  // switches, as C, T and H are between games in the window.
+
+  // Downloads from `p` into a fresh folder; resolves with the file's path
+  // once the one download `start` begins has completed.
+  const downloadFrom = async (p, name, start) => {
+    const folder = join(opt.out, name);
+    rmSync(folder, { recursive: true, force: true });
+    mkdirSync(folder, { recursive: true });
+    await browser.send('Browser.setDownloadBehavior',
+                       { behavior: 'allow', downloadPath: resolve(folder), browserContextId: p.context, eventsEnabled: true });
+    const saved = new Promise((done) => browser.on(undefined, 'Browser.downloadProgress', (e) => {
+      if (e.state === 'completed') done(e);
+    }));
+    await start();
+    await saved;
+    const [file] = readdirSync(folder).filter((f) => f.endsWith('.script'));
+    assert.ok(file, `no recording in ${folder}`);
+    return join(folder, file);
+  };
+  const verify = (file) => {
+    try {
+      return execFileSync(opt.sim, ['--verify', file], { stdio: ['ignore', 'pipe', 'pipe'] }).toString('utf8');
+    } catch (error) {
+      return assert.fail(`gulpo-sim --verify refused ${file} (status ${error.status}): ${error.stderr}`);
+    }
+  };
+  const switches = (p) => p.evaluate('gulpoTest.switches()');
+  let pacedGame = null;  // the paced game's recording, for the hall of fame
+
+  await check('a game at 70 % pace runs the page\'s clock slower, is kept as pace = 70, and its recording verifies naming it', async () => {
+    const paced = await freshPage(`${server.url}index.html?test`);
+    await paced.evaluate(`(() => { const s = document.getElementById('pace'); s.value = '70';
+                                   s.dispatchEvent(new Event('change')); return true; })()`);
+    await paced.waitFor(`gulpoTest.switches().pace === 70`, 'the pace chooser');
+    await paced.waitFor(`/^pace = 70$/m.test(localStorage.getItem('gulpo/settings.ini') || '')`, 'the pace to be kept');
+    // T steps it down, and round to full pace and down again.
+    const paces = [];
+    for (let i = 0; i < 6; ++i) {
+      await paced.press('t');
+      paces.push((await until(() => switches(paced), (s) => s.pace !== (paces.at(-1) ?? 70))).pace);
+    }
+    assert.deepEqual(paces, [60, 50, 100, 90, 80, 70], 'T between games');
+    await paced.press('i');
+    await paced.press('1');
+    await paced.waitFor('gulpoTest.gameTicks() > 20', 'the game tick');
+    assert.equal(await paced.evaluate(`document.getElementById('pace').disabled`), true, 'the pace changes during a game');
+    await paced.press('t');
+    // The page's clock gains 70 ms for each 100 of the real one.
+    const rate = await paced.evaluate(`new Promise((done) => {
+      const from = { real: performance.now(), game: gulpoTest.state().clock };
+      setTimeout(() => done((gulpoTest.state().clock - from.game) / (performance.now() - from.real)), 2000);
+    })`);
+    assert.ok(Math.abs(rate - 0.7) < 0.01, `the page's clock ran at ${rate.toFixed(3)} of the real one`);
+    assert.equal((await switches(paced)).pace, 70, 'T changed the pace during a game');
+    await paced.keyDown('ArrowLeft');
+    await sleep(600);
+    await paced.keyUp('ArrowLeft');
+    const file = await downloadFrom(paced, 'paced-downloads', () => paced.evaluate(`document.getElementById('save-game').click(), true`));
+    pacedGame = readFileSync(file, 'utf8');
+    assert.match(pacedGame, /^# pace: 70$/m);
+    assert.match(verify(file), /played at 70% pace/);
+    assert.deepEqual(paced.errors, []);
+    await paced.close();
+  });
+
+  await check('the calm switch and C change only the picture: the session replays in gulpo-sim to the page\'s trace', async () => {
+    const calm = await freshPage(`${server.url}index.html?test`,
+                                 { metrics: { width: 1280, height: 800, deviceScaleFactor: 1, mobile: false } });
+    await calm.evaluate(`document.querySelector('#options summary').click(), true`);
+    await calm.waitFor(`document.getElementById('calm').getClientRects().length > 0`, 'the options to open');
+    await calm.evaluate(`document.getElementById('calm').click(), true`);
+    await calm.waitFor(`gulpoTest.switches().calm`, 'the calm switch');
+    assert.equal(await calm.evaluate(`document.getElementById('calm').getAttribute('aria-checked')`), 'true');
+    await calm.waitFor(`/^calm = yes$/m.test(localStorage.getItem('gulpo/settings.ini') || '')`, 'the calm picture to be kept');
+    const small = await calm.evaluate(`Array.from(document.querySelectorAll('#options button, #options select, #options summary'))
+      .map((b) => ({ name: b.id || b.textContent, height: b.getBoundingClientRect().height })).filter((b) => b.height < 44)`);
+    assert.deepEqual(small, [], 'the options are too small for a finger');
+    writeFileSync(join(opt.out, 'options-desktop.png'), await calm.screenshot());
+    await calm.press('c');
+    await calm.waitFor(`!gulpoTest.switches().calm`, 'C to bring the full picture back');
+    await calm.press('c');
+    await calm.waitFor(`gulpoTest.switches().calm`, 'C to calm it again');
+    await calm.press('i');
+    await calm.press('1');
+    await calm.waitFor('gulpoTest.gameTicks() > 20', 'the game tick');
+    await calm.keyDown('ArrowUp');
+    await sleep(500);
+    // The switch works during a game too: it touches no tick.
+    await calm.evaluate(`document.getElementById('calm').click(), true`);
+    await calm.waitFor(`!gulpoTest.switches().calm`, 'the switch to turn it off');
+    await sleep(300);
+    await calm.keyUp('ArrowUp');
+    const { trace, recording } = await calm.evaluate(`(() => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      document.dispatchEvent(new Event('visibilitychange'));
+      return { trace: gulpoTest.trace(), recording: gulpoTest.recording() };
+    })()`);
+    assert.doesNotMatch(recording, /^key C$/m, 'C reached the game');
+    const file = join(opt.out, 'calm.script');
+    writeFileSync(file, recording);
+    verify(file);
+    const replayed = execFileSync(opt.sim, [file], { maxBuffer: 1 << 28 }).toString('utf8');
+    if (replayed !== trace) {
+      writeFileSync(join(opt.out, 'calm.trace'), trace);
+      const a = trace.split('\n'), b = replayed.split('\n');
+      const line = a.findIndex((l, i) => l !== b[i]);
+      assert.fail(`the traces part at line ${line + 1}:\n  page:      ${a[line]?.slice(0, 300)}\n  gulpo-sim: ${b[line]?.slice(0, 300)}`);
+    }
+    assert.deepEqual(calm.errors, []);
+    await calm.close();
+  });
+
+  await check('the hall of fame opens by H and by its button, lists a kept best as the game does, and watches it', async () => {
+    if (pacedGame === null) throw new Skip('the paced game was not saved');
+    // The paced game, kept as a best of an earlier visit.
+    const best = 'best-20261214-100000-1230.script';
+    const prepare = `new Promise((done, fail) => {
+      const open = indexedDB.open('gulpo', 1);
+      open.onupgradeneeded = () => open.result.createObjectStore('games');
+      open.onsuccess = () => {
+        const tx = open.result.transaction('games', 'readwrite');
+        tx.objectStore('games').put(new TextEncoder().encode(${JSON.stringify(pacedGame)}), '${best}');
+        tx.oncomplete = () => { open.result.close(); done(true); };
+        tx.onerror = () => fail(tx.error);
+      };
+      open.onerror = () => fail(open.error);
+    })`;
+    const fame = await freshPage(`${server.url}index.html?test`, { prepare });
+    const listed = await fame.evaluate(`document.querySelector('#kept-list li').textContent`);
+    assert.match(listed, /^1,230, level 1, NORMAL 70%, 2026-12-14, \d+:\d\d/, 'the kept list in the hall of fame\'s words');
+    const before = await canvasPixels(fame);
+    await fame.press('h');
+    await fame.waitFor('gulpoTest.switches().fame', 'H to open the hall of fame');
+    await fame.waitFor(`document.body.classList.contains('fame')`, 'the hall of fame\'s buttons');
+    await frames(fame, 3);
+    const shownFame = await canvasPixels(fame);
+    assert.ok(differingPixels(before, shownFame) > 5000, 'the hall of fame does not show');
+    // Its lines are drawn in the page's glyphs too, not only its title.
+    const firstLine = { x: 0, y: 130, w: kWidth, h: 24 };
+    assert.ok(differingPixels(new Uint32Array(kWidth * kHeight), shownFame, firstLine) > 300, 'the best\'s line is blank');
+    writeFileSync(join(opt.out, 'hall-of-fame-desktop.png'), await fame.screenshot());
+    const shown = (selector) => fame.evaluate(`Array.from(document.querySelectorAll(${JSON.stringify(selector)}))
+      .filter((b) => b.getClientRects().length > 0).map((b) => b.textContent)`);
+    assert.deepEqual(await shown('#buttons button'), ['\u25B2 Up', '\u25BC Down', 'Watch', 'Back'], 'its own buttons');
+    await fame.press('Escape');
+    await fame.waitFor('!gulpoTest.switches().fame', 'Esc to go back');
+    await fame.evaluate(`document.getElementById('fame').click(), true`);
+    await fame.waitFor('gulpoTest.switches().fame', 'the button to open the hall of fame');
+    assert.equal(await state(fame).then((s) => s.credits), 0);
+    await fame.evaluate(`gulpoTest.traceReplays('/tmp/fame.trace', 8)`);
+    await fame.evaluate(`Array.from(document.querySelectorAll('#buttons [data-fame]')).find((b) => b.textContent === 'Watch').click(), true`);
+    await fame.waitFor('gulpoTest.replayState() !== 0', 'the kept best to play');
+    assert.equal((await switches(fame)).fame, false, 'the hall of fame stayed over the replay');
+    assert.match(await fame.evaluate(`document.getElementById('status').textContent`), /^Watching best-.*70% pace/);
+    await fame.waitFor('gulpoTest.replayState() === 2', 'the kept best to play to its end', 4 * kPatienceMs);
+    const watched = await fame.evaluate(`gulpoTest.replayTrace('/tmp/fame.trace')`);
+    const file = join(opt.out, best);
+    writeFileSync(file, pacedGame);
+    const replayed = execFileSync(opt.sim, [file], { maxBuffer: 1 << 28 }).toString('utf8');
+    assert.ok(replayed === watched, 'the best watched from the hall of fame is not gulpo-sim\'s trace of it');
+    await fame.press('Escape');
+    await fame.waitFor('!gulpoTest.replaying()', 'Esc to end the replay');
+    assert.deepEqual(fame.errors, []);
+    await fame.close();
+
+    // On a phone: the hall of fame by touch, in the page's words.
+    const portrait = { width: 390, height: 844, deviceScaleFactor: 2, mobile: true,
+                       screenOrientation: { type: 'portraitPrimary', angle: 0 } };
+    const phone = await freshPage(`${server.url}index.html?test`, { metrics: portrait, touch: true, prepare });
+    await phone.tapButton('Hall of fame');
+    await phone.waitFor('gulpoTest.switches().fame', 'a tap to open the hall of fame');
+    await phone.waitFor(`document.body.classList.contains('fame')`, 'the hall of fame\'s buttons');
+    await frames(phone, 3);
+    const controls = await controlRects(phone);
+    assert.deepEqual(controls.map((c) => c.name), ['The game above', 'The game below', 'Watch', 'Back']);
+    const picture = await phone.evaluate('gulpoTest.picture()');
+    for (const c of controls) {
+      assert.ok(!overlap(c, picture), `"${c.name}" lies over the picture`);
+      assert.ok(c.height >= 44, `"${c.name}" is too small for a thumb`);
+    }
+    writeFileSync(join(opt.out, 'hall-of-fame-phone.png'), await phone.screenshot());
+    await phone.tapButton('Back');
+    await phone.waitFor('!gulpoTest.switches().fame', 'Back to go back');
+    assert.deepEqual(phone.errors, []);
+    await phone.close();
   });
 
   await check('a browser that refuses to keep games says so once, and the page plays on', async () => {

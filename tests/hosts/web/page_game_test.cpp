@@ -15,9 +15,10 @@ namespace gulpo {
 namespace {
 
 struct ClockStep {
-  enum { kHide, kShow, kRead } op;
+  enum { kHide, kShow, kRead, kPace } op;
   double real;
   std::int64_t game;  // what the clock reads after the step
+  int pace = 100;     // kPace's
 };
 
 struct ClockCase {
@@ -36,6 +37,15 @@ const ClockCase kClockCases[] = {
     {"hidden twice", {{ClockStep::kHide, 1100, 100}, {ClockStep::kShow, 2100, 100}, {ClockStep::kHide, 2200, 200},
                       {ClockStep::kShow, 5200, 200}, {ClockStep::kRead, 5250, 250}}},
     {"a real clock that steps back reads no time before the start", {{ClockStep::kRead, 900, 0}}},
+    {"at 70 % it gains 70 ms for each 100 real ones, from the change on",
+     {{ClockStep::kPace, 1500, 500, 70}, {ClockStep::kRead, 1600, 570}, {ClockStep::kRead, 2500, 1200}}},
+    {"a fraction of a millisecond at a slower pace is no millisecond yet",
+     {{ClockStep::kPace, 1000, 0, 70}, {ClockStep::kRead, 1001, 0}, {ClockStep::kRead, 1002, 1}}},
+    {"back to full pace goes on from the reading then",
+     {{ClockStep::kPace, 1000, 0, 50}, {ClockStep::kPace, 1300, 150, 100}, {ClockStep::kRead, 1400, 250}}},
+    {"the time hidden counts at no pace",
+     {{ClockStep::kPace, 1000, 0, 50}, {ClockStep::kHide, 1200, 100}, {ClockStep::kShow, 9000, 100},
+      {ClockStep::kRead, 9200, 200}}},
 };
 
 TEST(PageClock, CountsOnlyTheTimeThePageShows) {
@@ -46,6 +56,7 @@ TEST(PageClock, CountsOnlyTheTimeThePageShows) {
       ++n;
       if (s.op == ClockStep::kHide) clock.Hide(s.real);
       if (s.op == ClockStep::kShow) clock.Show(s.real);
+      if (s.op == ClockStep::kPace) clock.SetPace(s.pace, s.real);
       EXPECT_EQ(clock.At(s.real), s.game) << c.what << ", step " << n;
     }
   }

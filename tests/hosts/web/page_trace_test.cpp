@@ -61,14 +61,20 @@ class Page {
   explicit Page(const Assets& assets)
       : game(assets, text_, speaker_, [this] { return real_; }, {{"killed", 1500}, {"fruiteat", 300}}) {}
 
-  // Frames every `step` ms until the page's clock reads `until`, the last
-  // one exactly then.
+  // Frames every `step` ms of real time until the page's clock reads
+  // `until`, the last one just then (at a slower pace, the clock gains less
+  // than a step each frame).
   void FramesUntil(std::int64_t until, double step) {
-    while (real_ + step < kOrigin + static_cast<double>(until)) {
+    for (;;) {
+      const double before = real_;
       real_ += step;
+      if (game.Now() >= until) {
+        real_ = before;
+        break;
+      }
       game.AnimationFrame();
     }
-    real_ = kOrigin + static_cast<double>(until);
+    real_ += static_cast<double>(until - game.Now()) * 100.0 / game.Pace();
     game.AnimationFrame();
   }
 
@@ -146,6 +152,48 @@ TEST(PageTrace, AStallAndAWaitingSoundReplayInGulpoSim) {
     EXPECT_NE(recording.find("\nhold 1500\n"), std::string::npos) << c.what << ": the waiting sound";
     EXPECT_NE(trace.find("\"snd\":[\"killed\"]"), std::string::npos) << c.what;
     EXPECT_EQ(FirstDifference(Simulate(recording, assets), trace), "") << c.what;
+  }
+}
+
+// A slower pace slows the page's clock against the real one and changes
+// nothing of the game: the same inputs at the same game times give the
+// same trace at any pace. A recording whose game was played below full pace
+// claims the slowest pace a game was played at, not the attract screen's,
+// and verifies, naming it.
+TEST(PageTrace, ASlowerPaceSlowsTheClockAndNoTick) {
+  const Assets assets = testing::MakeTestAssets();
+  const std::string expected = Simulate("key I\nwait 1000\nkey 1\nwait 5000\ndump\n", assets);
+  const struct {
+    int before, during;  // the pace on the attract screen, and in the game
+    int claimed;
+  } kCases[] = {{100, 100, 100}, {100, 70, 70}, {50, 50, 50}, {50, 100, 100}, {80, 60, 60}};
+  for (const auto& c : kCases) {
+    const std::string what = "at " + std::to_string(c.before) + " then " + std::to_string(c.during);
+    Page page(assets);
+    page.game.SetPace(c.before);
+    page.game.KeyDown(kKeyI);
+    page.FramesUntil(1000, 16);
+    EXPECT_NEAR(page.real_ - Page::kOrigin, 1000.0 * 100 / c.before, 1) << what;
+    page.game.SetPace(c.during);
+    page.game.KeyDown(kKey1);
+    const double gameStarted = page.real_;
+    page.FramesUntil(6000, 16);
+    EXPECT_NEAR(page.real_ - gameStarted, 5000.0 * 100 / c.during, 1) << what << ": the game's real time";
+    EXPECT_EQ(FirstDifference(page.game.Trace(), expected), "") << what;
+    const std::string recording = page.game.Recording();
+    EXPECT_EQ(FirstDifference(Simulate(recording, assets), expected), "") << what << ": the page's recording";
+    const std::size_t claim = recording.find("\n# pace: ");
+    if (c.claimed == 100) {
+      EXPECT_EQ(claim, std::string::npos) << what << ": full pace is said by saying nothing";
+    } else {
+      EXPECT_NE(recording.find("\n# pace: " + std::to_string(c.claimed) + "\n"), std::string::npos) << what;
+    }
+    const replay::Verdict verdict = replay::Verify(recording, assets);
+    EXPECT_TRUE(verdict.Holds()) << what << ": " << verdict.message;
+    EXPECT_EQ(verdict.pace, c.claimed) << what;
+    if (c.claimed != 100) {
+      EXPECT_NE(verdict.message.find(std::to_string(c.claimed) + "% pace"), std::string::npos) << verdict.message;
+    }
   }
 }
 

@@ -12,19 +12,16 @@ constexpr int kDirectionKeys[4] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT};
 // every tick, so a tap made between centres is used up without effect.
 void Steer(Cabinet& g) {
   PlayerInfo& p = g.Player;
-  // The tile (X - 8) / 16 rounded, and its neighbours: a neighbour's
-  // quotient is one tile (16) on, rounded on its own, as a half rounds to even.
+  // The tile (X - 8) / 16 rounded, and its neighbour that way: a
+  // neighbour's quotient is one tile (16) on, rounded on its own, as a half
+  // rounds to even. Looked up only for a key held on a tile centre.
   const int fx = p.X - 8;
   const int fy = p.Y - 8;
-  const int col = RoundDiv16(fx);
-  const int row = RoundDiv16(fy);
-  const int ahead[4][2] = {{col, RoundDiv16(fy - 16)},
-                           {col, RoundDiv16(fy + 16)},
-                           {RoundDiv16(fx - 16), row},
-                           {RoundDiv16(fx + 16), row}};
   for (Integer d = 0; d < 4; ++d) {
-    if (g.host->GetAsyncKeyState(kDirectionKeys[d]) == 0) continue;
-    if (p.Offset == 0 && g.Cell(ahead[d][0], ahead[d][1]).Content != kWall) p.Dir = d;
+    if (g.host->GetAsyncKeyState(kDirectionKeys[d]) == 0 || p.Offset != 0) continue;
+    const int col = RoundDiv16(fx + kDirX[static_cast<std::size_t>(d)] * 16);
+    const int row = RoundDiv16(fy + kDirY[static_cast<std::size_t>(d)] * 16);
+    if (g.Cell(col, row).Content != kWall) p.Dir = d;
   }
 }
 
@@ -81,15 +78,6 @@ void Animate(PlayerInfo& p) {
 }
 
 }  // namespace
-
-void StepActor(Integer& x, Integer& y, Integer& offset, Integer dir, Integer speed) {
-  const auto d = static_cast<std::size_t>(dir);
-  x = static_cast<Integer>(x + kDirX[d] * speed);
-  y = static_cast<Integer>(y + kDirY[d] * speed);
-  offset = static_cast<Integer>((offset + kOffsetStep[d] * speed + 16) % 16);
-  if (x > 416) x = static_cast<Integer>(x - 416);
-  if (x < 16) x = static_cast<Integer>(x + 416);
-}
 
 void MoveGulpo(Cabinet& g) {
   PlayerInfo& p = g.Player;

@@ -13,8 +13,20 @@ void MoveGhosts(Cabinet& g);
 void CheckCollisions(Cabinet& g);
 
 // One move of an actor: `speed` pixels in direction `dir`, its Offset along,
-// and through the tunnel from one side of the maze to the other.
-void StepActor(Integer& x, Integer& y, Integer& offset, Integer dir, Integer speed);
+// and through the tunnel from one side of the maze to the other. Five moves
+// a tick, so it is inline, and works on copies: writing the actor's fields
+// one by one would make the compiler read each back.
+inline void StepActor(Integer& x, Integer& y, Integer& offset, Integer dir, Integer speed) {
+  const auto d = static_cast<std::size_t>(dir);
+  auto nx = static_cast<Integer>(x + kDirX[d] * speed);
+  const auto ny = static_cast<Integer>(y + kDirY[d] * speed);
+  const auto no = static_cast<Integer>((offset + kOffsetStep[d] * speed + 16) % 16);
+  if (nx > 416) nx = static_cast<Integer>(nx - 416);
+  if (nx < 16) nx = static_cast<Integer>(nx + 416);
+  x = nx;
+  y = ny;
+  offset = no;
+}
 
 // The ghost house and its door, in play-field pixels.
 inline constexpr int kDoorX = 224, kDoorY = 184;

@@ -58,17 +58,24 @@ void LightenSprite(Cabinet& g, int x, int y, int slot) {
 void DrawSprites(Cabinet& g) {
   PlayerInfo& p = g.Player;
   p.FlashCount = static_cast<Integer>((p.FlashCount + 1) % 16);
+  const int lastTicks = 200 / g.Game.Speed;  // the blinking phase before they recover
+  for (std::size_t i = 1; i <= 4; ++i) {
+    const GhostInfo& ghost = g.Ghosts[i];
+    const bool ending = ghost.Scared > 0 && lastTicks > ghost.Scared;
+    if (ghost.Scared > 0 && ((ending && p.FlashCount > 7) || ghost.Scared >= lastTicks)) {
+      g.Sprites[i].SrcX = kBlueGhostX;
+    }
+  }
+  // The records above are the game's; the rest is only drawing, and a
+  // session that keeps no pixels (a verifier's) runs it millions of times.
+  if (!g.frm.KeepsPixels()) return;
   const SpriteInfo& gulpo = g.Sprites[0];
   DrawSprite(g, gulpo.X, gulpo.Y, gulpo.SrcX, gulpo.SrcY, 0);
-  const int lastTicks = 200 / g.Game.Speed;  // the blinking phase before they recover
   const bool calm = g.host != nullptr && g.host->Calm();
   for (std::size_t i = 1; i <= 4; ++i) {
     const GhostInfo& ghost = g.Ghosts[i];
-    SpriteInfo& sp = g.Sprites[i];
+    const SpriteInfo& sp = g.Sprites[i];
     const bool ending = ghost.Scared > 0 && lastTicks > ghost.Scared;
-    if (ghost.Scared > 0 && ((ending && p.FlashCount > 7) || ghost.Scared >= lastTicks)) {
-      sp.SrcX = kBlueGhostX;
-    }
     // The calm picture draws the ending fright steadily, a lighter blue,
     // where the blink would alternate every few ticks. The sprite's own
     // record is left as the blink left it: only the drawing differs.

@@ -18,18 +18,21 @@ std::uint64_t Finish(std::uint64_t h) {
   return h ^ (h >> 33);
 }
 
-// `n` words (a multiple of 4), four lanes side by side.
-std::uint64_t HashBlock(std::uint64_t kind, const std::uint64_t* w, int n) {
+// `N` words (a multiple of 4), four lanes side by side; the count is the
+// compiler's to know, so the rounds are laid out straight.
+template <int N>
+[[gnu::always_inline]] inline std::uint64_t HashBlock(std::uint64_t kind, const std::uint64_t (&w)[N]) {
+  static_assert(N % 4 == 0, "four lanes");
   constexpr std::uint64_t kMul = 0x9e3779b97f4a7c15ull;
   std::uint64_t a = kind ^ 0x243f6a8885a308d3ull, b = 0x13198a2e03707344ull, c = 0xa4093822299f31d0ull,
                 d = 0x082efa98ec4e6c89ull;
-  for (int i = 0; i < n; i += 4) {
+  for (int i = 0; i < N; i += 4) {
     a = Rotl((a ^ w[i]) * kMul, 29);
     b = Rotl((b ^ w[i + 1]) * kMul, 29);
     c = Rotl((c ^ w[i + 2]) * kMul, 29);
     d = Rotl((d ^ w[i + 3]) * kMul, 29);
   }
-  return Finish(a ^ Rotl(b, 17) ^ Rotl(c, 31) ^ Rotl(d, 47) ^ static_cast<std::uint64_t>(n));
+  return Finish(a ^ Rotl(b, 17) ^ Rotl(c, 31) ^ Rotl(d, 47) ^ static_cast<std::uint64_t>(N));
 }
 
 // Four lanes side by side, so the multiplications of a long line overlap
@@ -117,10 +120,6 @@ static_assert(sizeof(GhostInfo) == 10 * sizeof(Integer), "a ghost's record holds
 std::uint64_t TickDigest(const Cabinet& g, std::int64_t t, const SoundIds& snd) {
   constexpr std::size_t kSoundsInBlock = 13;
   const PlayerInfo& p = g.Player;
-  // Each sound as its number + 1, and 0 past the last: a tick rarely has one.
-  std::int64_t sounds[kSoundsInBlock] = {};
-  for (std::size_t i = 0; i < snd.size() && i < kSoundsInBlock; ++i) sounds[i] = static_cast<std::int64_t>(snd[i]) + 1;
-  const auto sound = [&sounds](std::size_t i) { return sounds[i]; };
   std::uint64_t w[20];
   w[0] = static_cast<std::uint64_t>(t);
   w[1] = Pack(g.Game.CurPlayer, p.Score, p.Score >> 16, g.Game.HiScore);
@@ -128,12 +127,21 @@ std::uint64_t TickDigest(const Cabinet& g, std::int64_t t, const SoundIds& snd) 
   w[3] = Pack(p.Ticks, p.Ticks >> 16, p.GhostChain, p.FruitShown);
   w[4] = Pack(p.FruitGone, p.X, p.Y, p.Dir);
   w[5] = Pack(p.Offset, p.Speed, p.AnimFrame, p.AnimStep);
-  w[6] = Pack(p.AnimDelay, p.FlashCount, static_cast<std::int64_t>(snd.size()), sound(0));
   std::memcpy(&w[7], &g.Ghosts[1], 4 * sizeof(GhostInfo));
-  w[17] = Pack(sound(1), sound(2), sound(3), sound(4));
-  w[18] = Pack(sound(5), sound(6), sound(7), sound(8));
-  w[19] = Pack(sound(9), sound(10), sound(11), sound(12));
-  std::uint64_t h = HashBlock(kTick, w, 20);
+  if (snd.empty()) {
+    // Nearly every tick: no sound, so the sounds' words are all 0.
+    w[6] = Pack(p.AnimDelay, p.FlashCount, 0, 0);
+    w[17] = w[18] = w[19] = 0;
+    return HashBlock(kTick, w);
+  }
+  // Each sound as its number + 1, and 0 past the last.
+  std::int64_t sounds[kSoundsInBlock] = {};
+  for (std::size_t i = 0; i < snd.size() && i < kSoundsInBlock; ++i) sounds[i] = static_cast<std::int64_t>(snd[i]) + 1;
+  w[6] = Pack(p.AnimDelay, p.FlashCount, static_cast<std::int64_t>(snd.size()), sounds[0]);
+  w[17] = Pack(sounds[1], sounds[2], sounds[3], sounds[4]);
+  w[18] = Pack(sounds[5], sounds[6], sounds[7], sounds[8]);
+  w[19] = Pack(sounds[9], sounds[10], sounds[11], sounds[12]);
+  std::uint64_t h = HashBlock(kTick, w);
   // More sounds than the block holds (never yet): the rest digested after it.
   if (snd.size() > kSoundsInBlock) {
     LineHash rest(h);

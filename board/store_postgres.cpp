@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -96,30 +97,30 @@ Entry ReadEntry(const Result& res, int row) {
 
 // Parameters of one statement, each text or (for the recording) binary.
 struct Params {
-  std::vector<std::string> values;
+  std::deque<std::string> texts;  // a deque: a text's bytes stay put as more come
+  std::vector<const char*> values;
+  std::vector<int> lengths;
   std::vector<int> formats;
   Params& Text(std::string v) {
-    values.push_back(std::move(v));
-    formats.push_back(0);
-    return *this;
+    texts.push_back(std::move(v));
+    return Add(texts.back(), 0);
   }
   Params& Int(std::int64_t v) { return Text(std::to_string(v)); }
-  Params& Binary(const std::string& v) {
-    values.push_back(v);
-    formats.push_back(1);
+  // Not copied (a recording is large): the bytes must outlive the statement.
+  Params& Binary(const std::string& v) { return Add(v, 1); }
+
+ private:
+  Params& Add(const std::string& v, int format) {
+    values.push_back(v.data());
+    lengths.push_back(static_cast<int>(v.size()));
+    formats.push_back(format);
     return *this;
   }
 };
 
 PGresult* Run(PGconn* conn, const std::string& sql, const Params& p, int resultFormat = 0) {
-  std::vector<const char*> values;
-  std::vector<int> lengths;
-  for (const std::string& v : p.values) {
-    values.push_back(v.data());
-    lengths.push_back(static_cast<int>(v.size()));
-  }
-  return PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), lengths.data(),
-                      p.formats.data(), resultFormat);
+  return PQexecParams(conn, sql.c_str(), static_cast<int>(p.values.size()), nullptr, p.values.data(),
+                      p.lengths.data(), p.formats.data(), resultFormat);
 }
 
 PGconn* Connect(const std::string& url, std::string& error) {

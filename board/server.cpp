@@ -196,7 +196,7 @@ class BoardServer::Impl {
     CheckName(req.get_param_value("name"), sub.name, why);
     sub.digest = Digest(req.body);
     Entry entry;
-    switch (store_.Find(sub.digest, entry, why)) {
+    switch (store_.Find(sub.digest, entry.id, why)) {
       case StoreStatus::Ok: return SendDuplicate(res, entry);
       case StoreStatus::NotFound: break;
       default: return SendUnavailable(res, "the board's database is unavailable: " + why);

@@ -71,9 +71,10 @@ class Store {
   virtual ~Store() = default;
   // Adds the entry in one committed transaction; on Ok `entry` is it, ranked.
   virtual StoreStatus Add(const Submission& submission, Entry& entry, std::string& error) = 0;
-  // The entry whose recording has `digest` (Ok), if one is on the board
-  // yet: a cheap look before the costly verifying, which Add still settles.
-  virtual StoreStatus Find(const std::string& digest, Entry& entry, std::string& error) = 0;
+  // The id of the entry whose recording has `digest` (Ok), if one is on the
+  // board yet: a cheap look before the costly verifying (Add still settles
+  // two copies that arrive together).
+  virtual StoreStatus Find(const std::string& digest, std::int64_t& id, std::string& error) = 0;
   // One list: the entries at `speed` played at `pace`.
   virtual StoreStatus Board(const std::string& speed, std::int64_t pace, std::int64_t limit, std::int64_t offset,
                             BoardPage& page, std::string& error) = 0;

@@ -2,22 +2,21 @@
 // database. Each call borrows a connection from a small pool of this
 // process's own; a connection that broke is dropped and the next call makes
 // a new one, so the store recovers by itself when the server comes back.
-// Every statement is parameterised; an Add is an INSERT whose ON CONFLICT on
-// the unique digest settles a race between processes. The adds that arrive
-// while one group is being written make the next group: one transaction,
-// one sync to disk, each Add returning once its group has committed. A
-// group inserts in the order of its digests, so two processes' groups take
-// their locks in one order and never wait for each other in a circle.
+// Every statement is parameterised; each Add is one autocommitted INSERT
+// whose ON CONFLICT on the unique digest settles a race between processes.
+// Adds are not grouped here as they are for SQLite: the server already
+// flushes its log once for all the commits waiting at that moment, and
+// adds on the pool's connections run side by side, where one group on one
+// connection would go one statement at a time (half the rate, measured).
 
 #include <libpq-fe.h>
 
-#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <vector>
 
-#include "board/store_group.h"
+#include "board/store.h"
 
 namespace gulpo::board {
 namespace {
@@ -45,9 +44,9 @@ ALTER TABLE entries ADD COLUMN IF NOT EXISTS pace BIGINT NOT NULL DEFAULT 100
 DROP INDEX IF EXISTS entries_by_rank;
 CREATE INDEX IF NOT EXISTS entries_by_list ON entries (speed, pace, score DESC, id);
 -- A recording is text of a few hundred KiB: the default compression of
--- large values costs the server more time than verifying it costs us, lz4
--- a tenth of that for nearly the same room. A server without lz4 (or older
--- than 14) keeps its default.
+-- large values cost the server nearly as much time as verifying costs us;
+-- lz4 takes a fraction of that. A server without lz4 (or older than 14)
+-- keeps its default.
 DO $$ BEGIN
   ALTER TABLE entries ALTER COLUMN recording SET COMPRESSION lz4;
 EXCEPTION WHEN OTHERS THEN NULL;
@@ -144,18 +143,32 @@ class PostgresStore final : public Store {
   }
 
   StoreStatus Add(const Submission& sub, Entry& entry, std::string& error) override {
-    PendingAdd add{sub, entry, error};
-    group_.Run(add, [this](std::vector<PendingAdd*>& group) { WriteGroup(group); });
-    return add.status;
-  }
-
-  StoreStatus Find(const std::string& digest, Entry& entry, std::string& error) override {
     Borrowed c(*this, error);
     if (!c.conn) return StoreStatus::Unavailable;
-    Result res(Run(c.conn, kByDigest, Params().Text(digest)));
+    Params p;
+    p.Text(sub.digest).Text(sub.name).Text(sub.speed).Int(sub.score).Int(sub.level).Int(sub.ticks);
+    p.Int(sub.players).Text(sub.version).Text(sub.rules).Binary(sub.recording).Int(sub.pace);
+    Result ins(Run(c.conn,
+                   "INSERT INTO entries (digest, name, speed, score, level, ticks, players, version, rules, recording, "
+                   "pace) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) ON CONFLICT (digest) DO NOTHING "
+                   "RETURNING id",
+                   p));
+    if (ins.Status() != PGRES_TUPLES_OK) return c.Fail(ins, error);
+    const bool added = ins.Rows() == 1;
+    Result read(added ? Run(c.conn, kById, Params().Text(ins.Text(0, 0)))
+                      : Run(c.conn, kByDigest, Params().Text(sub.digest)));
+    if (read.Status() != PGRES_TUPLES_OK || read.Rows() != 1) return c.Fail(read, error);
+    entry = ReadEntry(read, 0);
+    return added ? StoreStatus::Ok : StoreStatus::Duplicate;
+  }
+
+  StoreStatus Find(const std::string& digest, std::int64_t& id, std::string& error) override {
+    Borrowed c(*this, error);
+    if (!c.conn) return StoreStatus::Unavailable;
+    Result res(Run(c.conn, "SELECT id FROM entries WHERE digest = $1", Params().Text(digest)));
     if (res.Status() != PGRES_TUPLES_OK) return c.Fail(res, error);
     if (res.Rows() == 0) return StoreStatus::NotFound;
-    entry = ReadEntry(res, 0);
+    id = res.Int(0, 0);
     return StoreStatus::Ok;
   }
 
@@ -219,68 +232,6 @@ class PostgresStore final : public Store {
     }
   };
 
-
-  // The group in one transaction, in the order of its digests. When the
-  // transaction fails on a connection that still works, one add's fault
-  // must not cost the others their place: each is tried again alone.
-  void WriteGroup(std::vector<PendingAdd*>& group) {
-    std::string error;
-    Borrowed c(*this, error);
-    if (!c.conn) return FailAll(group, error);
-    std::vector<PendingAdd*> sorted = group;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const PendingAdd* a, const PendingAdd* b) { return a->submission.digest < b->submission.digest; });
-    if (WriteInTransaction(c, sorted, error)) return;
-    FailAll(group, error);
-    if (group.size() == 1 || PQstatus(c.conn) != CONNECTION_OK) return;
-    for (PendingAdd* add : group) {
-      std::vector<PendingAdd*> one{add};
-      if (!WriteInTransaction(c, one, add->error)) add->status = StoreStatus::Unavailable;
-    }
-  }
-
-  bool WriteInTransaction(Borrowed& c, std::vector<PendingAdd*>& group, std::string& error) {
-    Result begin(PQexec(c.conn, "BEGIN"));
-    if (begin.Status() != PGRES_COMMAND_OK) return c.Fail(begin, error), false;
-    for (PendingAdd* add : group) {
-      if (!Insert(c, *add)) {
-        error = add->error;
-        PQclear(PQexec(c.conn, "ROLLBACK"));
-        return false;
-      }
-    }
-    Result commit(PQexec(c.conn, "COMMIT"));
-    // A COMMIT the server turned into a rollback answers ROLLBACK.
-    if (commit.Status() != PGRES_COMMAND_OK || std::string(PQcmdStatus(commit.r)) != "COMMIT") {
-      c.Fail(commit, error);
-      return false;
-    }
-    return true;
-  }
-
-  // One add within the group's transaction; false when the transaction is
-  // lost (its status then says nothing yet).
-  bool Insert(Borrowed& c, PendingAdd& add) {
-    const Submission& sub = add.submission;
-    Params p;
-    p.Text(sub.digest).Text(sub.name).Text(sub.speed).Int(sub.score).Int(sub.level).Int(sub.ticks);
-    p.Int(sub.players).Text(sub.version).Text(sub.rules).Binary(sub.recording).Int(sub.pace);
-    Result ins(Run(c.conn,
-                   "INSERT INTO entries (digest, name, speed, score, level, ticks, players, version, rules, recording, "
-                   "pace) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) ON CONFLICT (digest) DO NOTHING "
-                   "RETURNING id",
-                   p));
-    if (ins.Status() != PGRES_TUPLES_OK) return c.Fail(ins, add.error), false;
-    // Already there, or earlier in this very group: it names that one.
-    const bool added = ins.Rows() == 1;
-    Result read(added ? Run(c.conn, kById, Params().Text(ins.Text(0, 0))) : Run(c.conn, kByDigest, Params().Text(sub.digest)));
-    if (read.Status() != PGRES_TUPLES_OK || read.Rows() != 1) return c.Fail(read, add.error), false;
-    add.entry = ReadEntry(read, 0);
-    add.status = added ? StoreStatus::Ok : StoreStatus::Duplicate;
-    return true;
-  }
-
-
   PGconn* Take(std::string& error) {
     std::unique_lock lock(mutex_);
     freed_.wait(lock, [this] { return !idle_.empty() || open_ < kMaxConnections; });
@@ -318,7 +269,6 @@ class PostgresStore final : public Store {
   std::condition_variable freed_;
   std::vector<PGconn*> idle_;
   std::size_t open_ = 1;
-  AddGroups group_{kMaxAddGroup};
 };
 
 // Makes the schema once, even when several processes start together: an

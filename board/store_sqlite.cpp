@@ -13,7 +13,8 @@
 #include <mutex>
 #include <vector>
 
-#include "board/store_group.h"
+#include "board/group_commit.h"
+#include "board/store.h"
 
 namespace gulpo::board {
 namespace {
@@ -172,10 +173,30 @@ StoreStatus ReadOne(sqlite3* db, Statement& s, std::int64_t id, const std::strin
 
 
 
+// One Add waiting to be written with others, its caller's answer filled in
+// by whoever writes its group.
+struct PendingAdd {
+  const Submission& submission;
+  Entry& entry;
+  std::string& error;
+  StoreStatus status = StoreStatus::Unavailable;  // until it is written
+};
+
+// The most adds one transaction takes: more than the verifying pool makes
+// in a burst, few enough that one group's commit stays short.
+constexpr std::size_t kMaxGroup = 64;
+
+void FailAll(std::vector<PendingAdd*>& group, const std::string& error) {
+  for (PendingAdd* add : group) {
+    add->status = StoreStatus::Unavailable;
+    add->error = error;
+  }
+}
+
 class SqliteStore final : public Store {
  public:
   SqliteStore(std::unique_ptr<Connection> writer, std::unique_ptr<Connection> reader)
-      : writer_(std::move(writer)), reader_(std::move(reader)), group_(kMaxAddGroup) {}
+      : writer_(std::move(writer)), reader_(std::move(reader)), group_(kMaxGroup) {}
 
   // The statements each connection uses; false, with `error`, if one cannot be made.
   bool Prepare(std::string& error) {
@@ -186,14 +207,14 @@ class SqliteStore final : public Store {
     writtenById_ = writer_->Prepare(kById, error);
     writtenByDigest_ = writer_->Prepare(kByDigest, error);
     byId_ = reader_->Prepare(kById, error);
-    byDigest_ = reader_->Prepare(kByDigest, error);
+    idOfDigest_ = reader_->Prepare("SELECT id FROM entries WHERE digest = ?1", error);
     recording_ = reader_->Prepare("SELECT recording FROM entries WHERE id = ?1", error);
     count_ = reader_->Prepare("SELECT COUNT(*) FROM entries WHERE speed = ?1 AND pace = ?2", error);
     page_ = reader_->Prepare(
         "SELECT id, name, speed, score, level, ticks, players, version, rules, created, 0, pace "
         "FROM entries WHERE speed = ?1 AND pace = ?2 ORDER BY score DESC, id ASC LIMIT ?3 OFFSET ?4",
         error);
-    return insert_ && writtenById_ && writtenByDigest_ && byId_ && byDigest_ && recording_ && count_ && page_;
+    return insert_ && writtenById_ && writtenByDigest_ && byId_ && idOfDigest_ && recording_ && count_ && page_;
   }
 
   StoreStatus Add(const Submission& sub, Entry& entry, std::string& error) override {
@@ -202,9 +223,17 @@ class SqliteStore final : public Store {
     return add.status;
   }
 
-  StoreStatus Find(const std::string& digest, Entry& entry, std::string& error) override {
+  StoreStatus Find(const std::string& digest, std::int64_t& id, std::string& error) override {
     std::lock_guard lock(reader_->mutex);
-    return ReadOne(reader_->db, *byDigest_, 0, &digest, entry, error);
+    Statement::Use use(*idOfDigest_);
+    use.Bind(1, digest);
+    if (use.Step() == SQLITE_ROW) {
+      id = use.Int(0);
+      return StoreStatus::Ok;
+    }
+    if (use.Code() == SQLITE_DONE) return StoreStatus::NotFound;
+    error = ErrorOf(reader_->db);
+    return StoreStatus::Unavailable;
   }
 
   StoreStatus Board(const std::string& speed, std::int64_t pace, std::int64_t limit, std::int64_t offset,
@@ -315,12 +344,12 @@ class SqliteStore final : public Store {
   }
 
   std::unique_ptr<Connection> writer_, reader_;
-  AddGroups group_;
+  GroupCommit<PendingAdd> group_;
   Statement* insert_ = nullptr;
   Statement* writtenById_ = nullptr;
   Statement* writtenByDigest_ = nullptr;
   Statement* byId_ = nullptr;
-  Statement* byDigest_ = nullptr;
+  Statement* idOfDigest_ = nullptr;
   Statement* recording_ = nullptr;
   Statement* count_ = nullptr;
   Statement* page_ = nullptr;

@@ -112,9 +112,9 @@ TEST_P(StoreTest, RefusesASecondCopyOfARecordingAndNamesTheFirst) {
   EXPECT_EQ(store_->Add(again, e, error), StoreStatus::Duplicate);
   EXPECT_EQ(e.id, first.id);
   // The look before verifying finds it too, and nothing for a new digest.
-  Entry found;
+  std::int64_t found = 0;
   EXPECT_EQ(store_->Find("same", found, error), StoreStatus::Ok) << error;
-  EXPECT_EQ(found.id, first.id);
+  EXPECT_EQ(found, first.id);
   EXPECT_EQ(store_->Find("other", found, error), StoreStatus::NotFound) << error;
   EXPECT_EQ(Board("normal").total, 1);
   EXPECT_EQ(Board("expert").total, 0);

@@ -392,7 +392,7 @@ std::unique_ptr<Store> OpenSqliteStore(const std::string& path, std::string& err
   if (!writer || !SetUp(writer->db, path, error)) return nullptr;
   auto reader = Open(path, error);
   if (!reader) return nullptr;
-  // Each connection syncs as the file says (synchronous is not kept in it).
+  // synchronous is a setting of each connection, not of the file.
   if (!reader->Exec("PRAGMA synchronous = FULL", error)) return nullptr;
   auto store = std::make_unique<SqliteStore>(std::move(writer), std::move(reader));
   if (!store->Prepare(error)) {

@@ -491,8 +491,8 @@ TEST_F(BoardTest, SubmitSaysWhatBecameOfTheRecordingInItsStatus) {
 // Killed in the middle of a load of submissions, on each database: every
 // entry that got its 201 is there after a restart, with its recording
 // whole, and the board lists nothing else but whole entries. The clients
-// send at once, so adds share transactions: none may be answered before
-// its group has committed.
+// send at once, so SQLite's adds share transactions: none may be answered
+// before its group has committed.
 class KilledMidLoadTest : public BoardTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(KilledMidLoadTest, KeepsEveryEntryItAcknowledged) {

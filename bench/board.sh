@@ -91,7 +91,7 @@ stop_board
 
 # The memory run is about the server's memory, not its pace: a short game
 # (so that 100,000 fit in minutes here), 2,000 distinct copies stored and
-# then the same copies again, each verified whole and refused (409).
+# then the same copies again, each found by its digest and refused (409).
 echo
 echo "== memory over $memory_submissions submissions of a short game (SQLite): goal flat"
 rm -f "$work"/board.db*

@@ -188,10 +188,19 @@ class BoardServer::Impl {
     return false;
   }
 
+  // A copy already on the board is answered from its digest, before the
+  // costly verifying; Add still settles two copies that arrive together.
   void Submit(const httplib::Request& req, httplib::Response& res) {
     Submission sub;
     std::string why;
     CheckName(req.get_param_value("name"), sub.name, why);
+    sub.digest = Digest(req.body);
+    Entry entry;
+    switch (store_.Find(sub.digest, entry.id, why)) {
+      case StoreStatus::Ok: return SendDuplicate(res, entry);
+      case StoreStatus::NotFound: break;
+      default: return SendUnavailable(res, "the board's database is unavailable: " + why);
+    }
     auto verdict = verifier_.Submit(req.body);
     if (!verdict) return SendUnavailable(res, "the board is busy verifying; try again soon");
     const replay::Verdict v = verdict->get();
@@ -199,19 +208,20 @@ class BoardServer::Impl {
       return SendJson(res, 422, json{{"error", v.message}, {"line", v.line}, {"tick", v.tick}, {"claim", v.claim}});
     }
     if (!EntryFromVerdict(v, sub, why)) return SendJson(res, 422, json{{"error", why}, {"line", 0}, {"tick", 0}});
-    sub.digest = Digest(req.body);
     sub.recording = req.body;
-    Entry entry;
     switch (store_.Add(sub, entry, why)) {
       case StoreStatus::Ok: {
         json body = EntryJson(entry);
         res.set_header("Location", "/api/v1/games/" + std::to_string(entry.id));
         return SendJson(res, 201, body);
       }
-      case StoreStatus::Duplicate:
-        return SendJson(res, 409, json{{"error", "this recording is already on the board"}, {"id", entry.id}});
+      case StoreStatus::Duplicate: return SendDuplicate(res, entry);
       default: return SendUnavailable(res, "the board's database is unavailable: " + why);
     }
+  }
+
+  static void SendDuplicate(httplib::Response& res, const Entry& entry) {
+    SendJson(res, 409, json{{"error", "this recording is already on the board"}, {"id", entry.id}});
   }
 
   void ListBoard(const httplib::Request& req, httplib::Response& res) {

@@ -6,7 +6,8 @@
 // The database, not the process, decides what is on the board: a recording's
 // digest is unique (a second copy is refused as a duplicate, also when two
 // processes add it at once), each entry is added in one transaction that has
-// committed before Add returns, and a rank is counted from the rows
+// committed before Add returns (adds that arrive together may share one
+// transaction, and so one sync to disk), and a rank is counted from the rows
 // themselves (higher score first, the earlier entry first on a tie) on the
 // entry's list: its speed at its pace. Games played at full pace make the
 // main lists; each slower pace has lists of its own.
@@ -56,7 +57,7 @@ struct Entry {
 enum class StoreStatus {
   Ok,
   Duplicate,    // Add: that digest is already on the board (`entry.id` is the one there)
-  NotFound,     // Get, Recording: no such id
+  NotFound,     // Find: no such digest; Get, Recording: no such id
   Unavailable,  // the database cannot be reached, is locked, full or broken
 };
 
@@ -70,6 +71,10 @@ class Store {
   virtual ~Store() = default;
   // Adds the entry in one committed transaction; on Ok `entry` is it, ranked.
   virtual StoreStatus Add(const Submission& submission, Entry& entry, std::string& error) = 0;
+  // The id of the entry whose recording has `digest` (Ok), if one is on the
+  // board yet: a cheap look before the costly verifying (Add still settles
+  // two copies that arrive together).
+  virtual StoreStatus Find(const std::string& digest, std::int64_t& id, std::string& error) = 0;
   // One list: the entries at `speed` played at `pace`.
   virtual StoreStatus Board(const std::string& speed, std::int64_t pace, std::int64_t limit, std::int64_t offset,
                             BoardPage& page, std::string& error) = 0;

@@ -4,10 +4,15 @@
 // a new one, so the store recovers by itself when the server comes back.
 // Every statement is parameterised; each Add is one autocommitted INSERT
 // whose ON CONFLICT on the unique digest settles a race between processes.
+// Adds are not grouped here as they are for SQLite: the server already
+// flushes its log once for all the commits waiting at that moment, and
+// adds on the pool's connections run side by side, where one group on one
+// connection would go one statement at a time (half the rate, measured).
 
 #include <libpq-fe.h>
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -38,6 +43,14 @@ ALTER TABLE entries ADD COLUMN IF NOT EXISTS pace BIGINT NOT NULL DEFAULT 100
   CHECK (pace IN (100, 90, 80, 70, 60, 50));
 DROP INDEX IF EXISTS entries_by_rank;
 CREATE INDEX IF NOT EXISTS entries_by_list ON entries (speed, pace, score DESC, id);
+-- A recording is text of a few hundred KiB: the default compression of
+-- large values cost the server nearly as much time as verifying costs us;
+-- lz4 takes a fraction of that. A server without lz4 (or older than 14)
+-- keeps its default.
+DO $$ BEGIN
+  ALTER TABLE entries ALTER COLUMN recording SET COMPRESSION lz4;
+EXCEPTION WHEN OTHERS THEN NULL;
+END $$;
 )sql";
 
 constexpr const char* kEntryColumns =
@@ -45,6 +58,9 @@ constexpr const char* kEntryColumns =
     "to_char(created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), "
     "(SELECT COUNT(*) + 1 FROM entries AS o WHERE o.speed = e.speed AND o.pace = e.pace AND "
     "(o.score > e.score OR (o.score = e.score AND o.id < e.id))), pace";
+
+const std::string kById = std::string("SELECT ") + kEntryColumns + " FROM entries AS e WHERE id = $1";
+const std::string kByDigest = std::string("SELECT ") + kEntryColumns + " FROM entries AS e WHERE digest = $1";
 
 // A result, cleared when it goes.
 struct Result {
@@ -80,30 +96,30 @@ Entry ReadEntry(const Result& res, int row) {
 
 // Parameters of one statement, each text or (for the recording) binary.
 struct Params {
-  std::vector<std::string> values;
+  std::deque<std::string> texts;  // a deque: a text's bytes stay put as more come
+  std::vector<const char*> values;
+  std::vector<int> lengths;
   std::vector<int> formats;
   Params& Text(std::string v) {
-    values.push_back(std::move(v));
-    formats.push_back(0);
-    return *this;
+    texts.push_back(std::move(v));
+    return Add(texts.back(), 0);
   }
   Params& Int(std::int64_t v) { return Text(std::to_string(v)); }
-  Params& Binary(const std::string& v) {
-    values.push_back(v);
-    formats.push_back(1);
+  // Not copied (a recording is large): the bytes must outlive the statement.
+  Params& Binary(const std::string& v) { return Add(v, 1); }
+
+ private:
+  Params& Add(const std::string& v, int format) {
+    values.push_back(v.data());
+    lengths.push_back(static_cast<int>(v.size()));
+    formats.push_back(format);
     return *this;
   }
 };
 
 PGresult* Run(PGconn* conn, const std::string& sql, const Params& p, int resultFormat = 0) {
-  std::vector<const char*> values;
-  std::vector<int> lengths;
-  for (const std::string& v : p.values) {
-    values.push_back(v.data());
-    lengths.push_back(static_cast<int>(v.size()));
-  }
-  return PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), lengths.data(),
-                      p.formats.data(), resultFormat);
+  return PQexecParams(conn, sql.c_str(), static_cast<int>(p.values.size()), nullptr, p.values.data(),
+                      p.lengths.data(), p.formats.data(), resultFormat);
 }
 
 PGconn* Connect(const std::string& url, std::string& error) {
@@ -139,13 +155,21 @@ class PostgresStore final : public Store {
                    p));
     if (ins.Status() != PGRES_TUPLES_OK) return c.Fail(ins, error);
     const bool added = ins.Rows() == 1;
-    Result read(added ? Run(c.conn, std::string("SELECT ") + kEntryColumns + " FROM entries AS e WHERE id = $1",
-                            Params().Text(ins.Text(0, 0)))
-                      : Run(c.conn, std::string("SELECT ") + kEntryColumns + " FROM entries AS e WHERE digest = $1",
-                            Params().Text(sub.digest)));
+    Result read(added ? Run(c.conn, kById, Params().Text(ins.Text(0, 0)))
+                      : Run(c.conn, kByDigest, Params().Text(sub.digest)));
     if (read.Status() != PGRES_TUPLES_OK || read.Rows() != 1) return c.Fail(read, error);
     entry = ReadEntry(read, 0);
     return added ? StoreStatus::Ok : StoreStatus::Duplicate;
+  }
+
+  StoreStatus Find(const std::string& digest, std::int64_t& id, std::string& error) override {
+    Borrowed c(*this, error);
+    if (!c.conn) return StoreStatus::Unavailable;
+    Result res(Run(c.conn, "SELECT id FROM entries WHERE digest = $1", Params().Text(digest)));
+    if (res.Status() != PGRES_TUPLES_OK) return c.Fail(res, error);
+    if (res.Rows() == 0) return StoreStatus::NotFound;
+    id = res.Int(0, 0);
+    return StoreStatus::Ok;
   }
 
   StoreStatus Board(const std::string& speed, std::int64_t pace, std::int64_t limit, std::int64_t offset,
@@ -174,8 +198,7 @@ class PostgresStore final : public Store {
   StoreStatus Get(std::int64_t id, Entry& entry, std::string& error) override {
     Borrowed c(*this, error);
     if (!c.conn) return StoreStatus::Unavailable;
-    Result res(Run(c.conn, std::string("SELECT ") + kEntryColumns + " FROM entries AS e WHERE id = $1",
-                   Params().Int(id)));
+    Result res(Run(c.conn, kById, Params().Int(id)));
     if (res.Status() != PGRES_TUPLES_OK) return c.Fail(res, error);
     if (res.Rows() == 0) return StoreStatus::NotFound;
     entry = ReadEntry(res, 0);

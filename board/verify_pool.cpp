@@ -17,10 +17,10 @@ VerifyPool::~VerifyPool() {
   for (std::thread& t : workers_) t.join();
 }
 
-std::optional<std::future<replay::Verdict>> VerifyPool::Submit(std::string recording) {
+std::optional<std::future<replay::Verdict>> VerifyPool::Submit(std::string_view recording) {
   std::lock_guard lock(mutex_);
   if (stopping_ || jobs_.size() >= queueLength_) return std::nullopt;
-  jobs_.push_back(Job{std::move(recording), {}});
+  jobs_.push_back(Job{recording, {}});
   std::future<replay::Verdict> verdict = jobs_.back().verdict.get_future();
   ready_.notify_one();
   return verdict;

@@ -3,12 +3,14 @@
 // of bounded length: when the queue is full a submission is turned away at
 // once (the server answers 503) rather than waiting without end or growing
 // the memory. The workers share one set of assets, loaded without pixels.
+// A recording is not copied: its bytes must stay until its verdict is had.
 
 #include <condition_variable>
 #include <deque>
 #include <future>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -24,11 +26,11 @@ class VerifyPool {
   VerifyPool& operator=(const VerifyPool&) = delete;
 
   // The verdict to come, or nothing when the queue is full.
-  std::optional<std::future<replay::Verdict>> Submit(std::string recording);
+  std::optional<std::future<replay::Verdict>> Submit(std::string_view recording);
 
  private:
   struct Job {
-    std::string recording;
+    std::string_view recording;
     std::promise<replay::Verdict> verdict;
   };
   void Work();

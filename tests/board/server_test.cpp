@@ -488,10 +488,21 @@ TEST_F(BoardTest, SubmitSaysWhatBecameOfTheRecordingInItsStatus) {
   }
 }
 
-// Killed in the middle of a load of submissions: every entry that got its
-// 201 is there after a restart, with its recording whole, and the board
-// lists nothing else but whole entries.
-TEST_F(BoardTest, KilledMidLoadKeepsEveryEntryItAcknowledged) {
+// Killed in the middle of a load of submissions, on each database: every
+// entry that got its 201 is there after a restart, with its recording
+// whole, and the board lists nothing else but whole entries. The clients
+// send at once, so SQLite's adds share transactions: none may be answered
+// before its group has committed.
+class KilledMidLoadTest : public BoardTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(KilledMidLoadTest, KeepsEveryEntryItAcknowledged) {
+  std::unique_ptr<testing::PostgresServer> postgres;
+  if (GetParam() == "postgres") {
+    postgres = std::make_unique<testing::PostgresServer>();
+    ASSERT_TRUE(postgres->Started()) << postgres->Error();
+    db_ = postgres->NewDatabase();
+    ASSERT_FALSE(db_.empty()) << postgres->Error();
+  }
   std::vector<std::string> recordings;
   for (int seed = 0; seed < 60; ++seed) recordings.push_back(SeededRecording(seed));
   Start({"--submit-rate", "0"});
@@ -531,7 +542,11 @@ TEST_F(BoardTest, KilledMidLoadKeepsEveryEntryItAcknowledged) {
       EXPECT_NE(std::find(recordings.begin(), recordings.end(), r->body), recordings.end()) << e.dump();
     }
   }
+  board_.reset();  // before its database goes
 }
+
+std::string DatabaseName(const ::testing::TestParamInfo<std::string>& db) { return db.param; }
+INSTANTIATE_TEST_SUITE_P(Databases, KilledMidLoadTest, ::testing::Values("sqlite", "postgres"), DatabaseName);
 
 // Two serving processes on one PostgreSQL: the same recording sent to both
 // at once is taken once, and both show the same board.

@@ -111,6 +111,11 @@ TEST_P(StoreTest, RefusesASecondCopyOfARecordingAndNamesTheFirst) {
   std::string error;
   EXPECT_EQ(store_->Add(again, e, error), StoreStatus::Duplicate);
   EXPECT_EQ(e.id, first.id);
+  // The look before verifying finds it too, and nothing for a new digest.
+  std::int64_t found = 0;
+  EXPECT_EQ(store_->Find("same", found, error), StoreStatus::Ok) << error;
+  EXPECT_EQ(found, first.id);
+  EXPECT_EQ(store_->Find("other", found, error), StoreStatus::NotFound) << error;
   EXPECT_EQ(Board("normal").total, 1);
   EXPECT_EQ(Board("expert").total, 0);
 }

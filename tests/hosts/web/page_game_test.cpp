@@ -256,8 +256,8 @@ TEST_F(PageRig, MTurnsThePagesSoundOffAndOn) {
 
 TEST_F(PageRig, APadHoldsArrowsApartFromTheKeyboard) {
   GamepadMapper pad;
-  page_.PadKeys(0, pad.Button(PadButton::kBack, true));
-  page_.PadKeys(0, pad.Button(PadButton::kBack, false));
+  page_.PadKeys(0, pad.Button(PadButton::kBack, true, PadBindings()));
+  page_.PadKeys(0, pad.Button(PadButton::kBack, false, PadBindings()));
   EXPECT_EQ(page_.session().State().Game.Credits, 1);
   page_.KeyDown(VK_UP);
   page_.PadKeys(0, pad.Axis(PadAxis::kLeftY, -32768));

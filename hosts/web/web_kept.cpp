@@ -46,6 +46,7 @@ KeptAtStart PageKeeping::Load(std::int32_t builtIn) {
   gulpo_page_kept_push(kHiScoreName);
   saved_ = kept.settings;
   keys_ = kept.settings.keys;
+  pad_ = kept.settings.pad;
   offered_ = kept.hiScore;
   return kept;
 }
@@ -60,6 +61,7 @@ Settings PageKeeping::Current(const Cabinet& game, bool muted) const {
   s.speed = game.Game.Speed;
   s.mute = muted;
   s.keys = keys_;
+  s.pad = pad_;
   return s;
 }
 

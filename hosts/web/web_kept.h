@@ -47,9 +47,10 @@ class PageKeeping {
   // store (at most once a second while the page is open).
   void Keep(const Session& session, bool muted, std::int64_t nowMs, bool ending);
 
-  // The player's keys, as the store held them; the page's keys panel
-  // changes them in place and Keep stores them.
+  // The player's keys and pad buttons, as the store held them; the page's
+  // keys panel changes them in place and Keep stores them.
   KeyBindings& bindings() { return keys_; }
+  PadBindings& padBindings() { return pad_; }
 
  private:
   Settings Current(const Cabinet& game, bool muted) const;
@@ -58,6 +59,7 @@ class PageKeeping {
   SettingsFile settingsFile_;
   Settings saved_;
   KeyBindings keys_;
+  PadBindings pad_;
   std::optional<SettingsKeeper> keeper_;
   std::int32_t offered_ = 0;  // the highest score handed to the store so far
 };

@@ -93,9 +93,9 @@ class VirtualPad : public ::testing::Test {
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
     desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
     desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.nbuttons = static_cast<Uint16>(Buttons());
     desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-    desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+    desc.button_mask = (1u << Buttons()) - 1;
     desc.name = "Gulpo test pad";
     device_ = SDL_JoystickAttachVirtualEx(&desc);
     ASSERT_GE(device_, 0) << SDL_GetError();
@@ -110,6 +110,9 @@ class VirtualPad : public ::testing::Test {
     pads_.reset();
     SDL_Quit();
   }
+
+  // How many of SDL's buttons the pad has, in SDL's order.
+  virtual int Buttons() const { return SDL_CONTROLLER_BUTTON_MAX; }
 
   // Lets SDL read the pad and hands its events on, as the game loop does.
   void Pump() {
@@ -257,6 +260,21 @@ TEST_F(VirtualPad, AHeldButtonBoundElsewhereLetsGo) {
   ASSERT_EQ(buttons_.Bind(Action::kMoveUp, PadButton::kY).refusal, Bindings::Refusal::kNone);
   SetButton(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
   EXPECT_FALSE(latch_.Down(VK_UP));
+}
+
+// A pad with a stick and no buttons at all: opened, steering, and its
+// buttons on the keys screen as they were.
+class ButtonlessPad : public VirtualPad {
+  int Buttons() const override { return 0; }
+};
+
+TEST_F(ButtonlessPad, SteersWithItsStick) {
+  EXPECT_EQ(pads_->Count(), 1u);
+  SetAxis(SDL_CONTROLLER_AXIS_LEFTY, 30000);
+  EXPECT_TRUE(latch_.Down(VK_DOWN));
+  SetAxis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+  EXPECT_FALSE(latch_.Down(VK_DOWN));
+  EXPECT_TRUE(buttons_.IsDefault());
 }
 
 TEST_F(VirtualPad, PlaysAGameFromCoinToSteering) {

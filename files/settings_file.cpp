@@ -90,16 +90,16 @@ bool HasPrefix(std::string_view key, std::string_view prefix) { return key.subst
 
 // The kind of binding a key of the file sets, if it is one: a pad's button
 // (bind.pad.ACTION) or a key (bind.ACTION).
-const BindingKind* BindingOf(std::string_view key, const Settings& s) {
-  if (HasPrefix(key, s.pad.Kind().prefix)) return &s.pad.Kind();
-  if (HasPrefix(key, s.keys.Kind().prefix)) return &s.keys.Kind();
+const BindingKind* BindingOf(std::string_view key) {
+  if (HasPrefix(key, PadButtonKind().prefix)) return &PadButtonKind();
+  if (HasPrefix(key, KeyKind().prefix)) return &KeyKind();
   return nullptr;
 }
 
 // A binding of an action the game knows is the game's own line; one of an
 // action it does not know is the player's (a newer version's, say).
 bool OwnKey(std::string_view key) {
-  if (const BindingKind* kind = BindingOf(key, Settings{})) return ActionNamed(key.substr(kind->prefix.size())).has_value();
+  if (const BindingKind* kind = BindingOf(key)) return ActionNamed(key.substr(kind->prefix.size())).has_value();
   return std::find(kOwnKeys.begin(), kOwnKeys.end(), key) != kOwnKeys.end();
 }
 
@@ -240,8 +240,8 @@ Settings ParseSettings(std::string_view text, const Settings& base, std::vector<
       const std::string_view value = Trim(line.substr(eq + 1));
       // Bindings are weighed together once all are read: a clash is only
       // known then.
-      if (const BindingKind* kind = BindingOf(key, s)) {
-        (kind == &s.pad.Kind() ? padBinds : binds)
+      if (const BindingKind* kind = BindingOf(key)) {
+        (kind == &PadButtonKind() ? padBinds : binds)
             .push_back({key.substr(kind->prefix.size()), std::string(value), lineNumber});
       } else {
         problem = Apply(key, value, s);
@@ -261,11 +261,11 @@ Settings ParseSettings(std::string_view text, const Settings& base, std::vector<
   // its action keeps its own key or button.
   bool refused = false;
   if (!binds.empty()) {
-    refused |= ResolveLines(binds, s.keys.Kind().prefix, warnings,
+    refused |= ResolveLines(binds, KeyKind().prefix, warnings,
                             [&](const std::vector<BindLine>& known) { s.keys = ResolveBindings(known, warnings); });
   }
   if (!padBinds.empty()) {
-    refused |= ResolveLines(padBinds, s.pad.Kind().prefix, warnings,
+    refused |= ResolveLines(padBinds, PadButtonKind().prefix, warnings,
                             [&](const std::vector<BindLine>& known) { s.pad = ResolvePadBindings(known, warnings); });
   }
   if (mend != nullptr && refused) *mend = true;

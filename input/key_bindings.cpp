@@ -152,6 +152,8 @@ const BindingKind kKeys{"key", "bind.", KeyName, KeyFromName, KeyCaption, OwnKey
 
 }  // namespace
 
+const BindingKind& KeyKind() { return kKeys; }
+
 KeyBindings::KeyBindings() : Bindings(kKeys) {}
 
 int KeyBindings::Translate(int vk) const {

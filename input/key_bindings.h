@@ -118,6 +118,9 @@ class KeyBindings : public Bindings {
   friend KeyBindings ResolveBindings(const std::vector<BindLine>& lines, std::vector<std::string>& warnings);
 };
 
+// What KeyBindings binds: the keyboard's keys, in `bind.ACTION` lines.
+const BindingKind& KeyKind();
+
 // The sentence for a refusal: "K OPENS THE KEYS SCREEN", "F IS ALREADY THE
 // KEY FOR SPEED".
 std::string RefusalText(const BindingKind& kind, int code, const Bindings::Outcome& o);

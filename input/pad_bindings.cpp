@@ -59,6 +59,8 @@ std::string_view PadButtonName(PadButton b) { return NameOf(static_cast<int>(b))
 
 PadButton PadButtonNamed(std::string_view name) { return static_cast<PadButton>(CodeOfName(name)); }
 
+const BindingKind& PadButtonKind() { return kPadButtons; }
+
 PadBindings::PadBindings() : Bindings(kPadButtons) {}
 
 int PadBindings::Translate(PadButton b) const {

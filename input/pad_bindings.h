@@ -34,6 +34,9 @@ inline constexpr int kPadButtonCount = 21;
 std::string_view PadButtonName(PadButton b);
 PadButton PadButtonNamed(std::string_view name);
 
+// What PadBindings binds: a pad's buttons, in `bind.pad.ACTION` lines.
+const BindingKind& PadButtonKind();
+
 class PadBindings : public Bindings {
  public:
   PadBindings();  // every action on its own button, if it has one

@@ -80,7 +80,7 @@ const BindCase kCases[] = {
      kFileOnly, Via::kPad},
 };
 
-const BindingKind& KindOf(Via via) { return via == Via::kPad ? PadBindings().Kind() : KeyBindings().Kind(); }
+const BindingKind& KindOf(Via via) { return via == Via::kPad ? PadButtonKind() : KeyKind(); }
 
 KeyBindings Expected(const Pairs& moved) {
   KeyBindings keys;

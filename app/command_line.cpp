@@ -206,7 +206,7 @@ Keys:
   F11, Alt+Enter       fullscreen and back
   Esc                  quit
 A game controller plays too: d-pad or stick to steer, Back a coin, Start is 1
-between games and pauses during one, a shoulder button is 2.
+between games and pauses during one, a shoulder button is 2 (K sets them too).
 
 Files:
   $XDG_DATA_HOME/gulpo/hiscore         the hi score (~/.local/share/gulpo/)

@@ -86,15 +86,46 @@ std::string Apply(std::string_view key, std::string_view value, Settings& s) {
 constexpr std::array<std::string_view, 9> kOwnKeys = {"graphics", "speed",   "scale", "fullscreen", "mute",
                                                       "volume",   "scaling", "calm",  "pace"};
 
-constexpr std::string_view kBindPrefix = "bind.";
+bool HasPrefix(std::string_view key, std::string_view prefix) { return key.substr(0, prefix.size()) == prefix; }
 
-bool IsBindKey(std::string_view key) { return key.substr(0, kBindPrefix.size()) == kBindPrefix; }
+// The kind of binding a key of the file sets, if it is one: a pad's button
+// (bind.pad.ACTION) or a key (bind.ACTION).
+const BindingKind* BindingOf(std::string_view key) {
+  if (HasPrefix(key, PadButtonKind().prefix)) return &PadButtonKind();
+  if (HasPrefix(key, KeyKind().prefix)) return &KeyKind();
+  return nullptr;
+}
 
 // A binding of an action the game knows is the game's own line; one of an
 // action it does not know is the player's (a newer version's, say).
 bool OwnKey(std::string_view key) {
-  if (IsBindKey(key)) return ActionNamed(key.substr(kBindPrefix.size())).has_value();
+  if (const BindingKind* kind = BindingOf(key)) return ActionNamed(key.substr(kind->prefix.size())).has_value();
   return std::find(kOwnKeys.begin(), kOwnKeys.end(), key) != kOwnKeys.end();
+}
+
+// Weighs a file's bindings of one kind together (a clash is only known
+// once all are read): an unknown action is an unknown setting, the rest as
+// `resolve` finds them. Whether any was refused.
+template <typename Resolve>
+bool ResolveLines(const std::vector<BindLine>& lines, std::string_view prefix, std::vector<std::string>& warnings,
+                  Resolve resolve) {
+  std::vector<BindLine> known;
+  for (const BindLine& b : lines) {
+    if (ActionNamed(b.action)) known.push_back(b);
+    else warnings.push_back("line " + std::to_string(b.line) + ": unknown setting " + Shown(std::string(prefix) + b.action));
+  }
+  const std::size_t before = warnings.size();
+  resolve(known);
+  return warnings.size() > before;
+}
+
+// The lines of the bindings moved from their own: an action on its own
+// key or button needs none.
+void FormatBindings(const Bindings& b, std::string& out) {
+  for (const ActionInfo& a : Actions()) {
+    if (b.CodeOf(a.action) == b.Kind().defaultOf(a.action)) continue;
+    out += std::string(b.Kind().prefix) + std::string(a.word) + " = " + std::string(b.Kind().nameOf(b.CodeOf(a.action))) + "\n";
+  }
 }
 
 bool LooksLikeText(std::string_view text) {
@@ -190,7 +221,7 @@ Settings ParseSettings(std::string_view text, const Settings& base, std::vector<
                        bool* mend) {
   Settings s = base;
   std::vector<std::string> seen;  // the game's keys met so far
-  std::vector<BindLine> binds;
+  std::vector<BindLine> binds, padBinds;
   int lineNumber = 0;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -209,8 +240,9 @@ Settings ParseSettings(std::string_view text, const Settings& base, std::vector<
       const std::string_view value = Trim(line.substr(eq + 1));
       // Bindings are weighed together once all are read: a clash is only
       // known then.
-      if (IsBindKey(key)) {
-        binds.push_back({key.substr(kBindPrefix.size()), std::string(value), lineNumber});
+      if (const BindingKind* kind = BindingOf(key)) {
+        (kind == &PadButtonKind() ? padBinds : binds)
+            .push_back({key.substr(kind->prefix.size()), std::string(value), lineNumber});
       } else {
         problem = Apply(key, value, s);
       }
@@ -225,18 +257,18 @@ Settings ParseSettings(std::string_view text, const Settings& base, std::vector<
     }
     if (!problem.empty()) warnings.push_back("line " + std::to_string(lineNumber) + ": " + problem);
   }
+  // Any binding refused: its line goes when the file is written back, and
+  // its action keeps its own key or button.
+  bool refused = false;
   if (!binds.empty()) {
-    // Any binding refused: its line goes when the file is written back, and
-    // its action keeps its own key.
-    std::vector<BindLine> known;
-    for (const BindLine& b : binds) {
-      if (ActionNamed(b.action)) known.push_back(b);
-      else warnings.push_back("line " + std::to_string(b.line) + ": unknown setting " + Shown("bind." + b.action));
-    }
-    const std::size_t own = warnings.size();
-    s.keys = ResolveBindings(known, warnings);
-    if (mend != nullptr && warnings.size() > own) *mend = true;
+    refused |= ResolveLines(binds, KeyKind().prefix, warnings,
+                            [&](const std::vector<BindLine>& known) { s.keys = ResolveBindings(known, warnings); });
   }
+  if (!padBinds.empty()) {
+    refused |= ResolveLines(padBinds, PadButtonKind().prefix, warnings,
+                            [&](const std::vector<BindLine>& known) { s.pad = ResolvePadBindings(known, warnings); });
+  }
+  if (mend != nullptr && refused) *mend = true;
   return s;
 }
 
@@ -256,7 +288,9 @@ std::string FormatSettings(const Settings& s) {
       "#   pace       = 100 | 90 | 80 | 70 | 60 | 50, percent of the real pace (left out: 100)\n"
       "#   bind.ACTION = KEY, a key of your own for one of left, up, right, down, coin,\n"
       "#     one, two, pause, sound, quieter, louder, graphics, speed, quit, jump, again\n"
-      "#     (KEY as SDL names it: A, Left, Keypad 4, Space...); K in the game sets them too\n";
+      "#     (KEY as SDL names it: A, Left, Keypad 4, Space...); K in the game sets them too\n"
+      "#   bind.pad.ACTION = BUTTON, a game controller's button of your own for one of them\n"
+      "#     (BUTTON as SDL names it: a, b, x, y, back, start, leftshoulder, dpup...)\n";
   out += "graphics = ";
   out += s.enhanced ? "enhanced" : "original";
   out += "\nspeed = ";
@@ -273,11 +307,8 @@ std::string FormatSettings(const Settings& s) {
   // Left out at their defaults, as most players never change them.
   if (s.calm) out += "calm = yes\n";
   if (s.pace != Settings{}.pace) out += "pace = " + std::to_string(s.pace) + "\n";
-  // Only the keys the player moved: an action on its own key needs no line.
-  for (const ActionInfo& a : Actions()) {
-    if (s.keys.KeyOf(a.action) == a.gameKey) continue;
-    out += std::string(kBindPrefix) + std::string(a.word) + " = " + std::string(KeyName(s.keys.KeyOf(a.action))) + "\n";
-  }
+  FormatBindings(s.keys, out);
+  FormatBindings(s.pad, out);
   return out;
 }
 
@@ -407,6 +438,7 @@ Settings SettingsKeeper::Wanted(const Settings& now) {
   follow(touched_.calm, now.calm != atStart_.calm, want.calm, now.calm);
   follow(touched_.pace, now.pace != atStart_.pace, want.pace, now.pace);
   follow(touched_.keys, now.keys != atStart_.keys, want.keys, now.keys);
+  follow(touched_.pad, now.pad != atStart_.pad, want.pad, now.pad);
   return want;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The remembered settings: graphics set, speed, window scale, fullscreen,
 // mute, how fullscreen scales, the calm picture, the pace and the player's
-// own keys (`bind.ACTION = KEY` lines, see input/key_bindings.h), in
+// own keys and pad buttons (`bind.ACTION = KEY` and `bind.pad.ACTION =
+// BUTTON` lines, see input/key_bindings.h and input/pad_bindings.h), in
 // $XDG_CONFIG_HOME/gulpo/settings.ini as
 // plain `key = value` lines under a comment header. Unknown keys and bad
 // values are skipped with one warning each. Unknown keys and the player's
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "input/key_bindings.h"
+#include "input/pad_bindings.h"
 
 namespace gulpo {
 
@@ -48,6 +50,7 @@ struct Settings {
   // of kPaces); the game's ticks are the same at every pace.
   int pace = 100;
   KeyBindings keys;
+  PadBindings pad;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -138,7 +141,7 @@ class SettingsKeeper {
  private:
   struct Touched {
     bool enhanced = false, speed = false, scale = false, fullscreen = false, mute = false, scaling = false,
-         volume = false, calm = false, pace = false, keys = false;
+         volume = false, calm = false, pace = false, keys = false, pad = false;
   };
   Settings saved_;
   Settings atStart_;

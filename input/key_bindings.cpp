@@ -95,25 +95,66 @@ std::string_view KeyName(int vk) {
   return {};
 }
 
-int KeyFromName(std::string_view name) {
+int CodeNamed(std::string_view (*nameOf)(int code), int last, std::string_view name) {
   const std::string n = Lower(name);
   if (n.empty()) return 0;
-  for (int vk = 1; vk < 256; ++vk) {
-    const std::string_view known = KeyName(vk);
-    if (!known.empty() && Lower(known) == n) return vk;
+  for (int code = 1; code <= last; ++code) {
+    const std::string_view known = nameOf(code);
+    if (!known.empty() && Lower(known) == n) return code;
   }
   return 0;
 }
 
-KeyBindings::KeyBindings() {
-  for (const ActionInfo& info : kActions) keys_[static_cast<std::size_t>(info.action)] = info.gameKey;
+int KeyFromName(std::string_view name) { return CodeNamed(KeyName, 255, name); }
+
+Bindings::Bindings(const BindingKind& kind) : kind_(&kind) { Reset(); }
+
+void Bindings::Reset() {
+  for (const ActionInfo& info : kActions) codes_[static_cast<std::size_t>(info.action)] = kind_->defaultOf(info.action);
 }
 
-std::optional<Action> KeyBindings::ActionOn(int vk) const {
-  const auto at = std::find(keys_.begin(), keys_.end(), vk);
-  if (vk == 0 || at == keys_.end()) return std::nullopt;
-  return static_cast<Action>(at - keys_.begin());
+std::optional<Action> Bindings::ActionOn(int code) const {
+  const auto at = std::find(codes_.begin(), codes_.end(), code);
+  if (code == 0 || at == codes_.end()) return std::nullopt;
+  return static_cast<Action>(at - codes_.begin());
 }
+
+Bindings::Outcome Bindings::Bind(Action a, int code) {
+  if (code == 0 || kind_->nameOf(code).empty()) return {Refusal::kNoKey, std::nullopt};
+  if (code == kind_->reserved) return {Refusal::kReserved, std::nullopt};
+  const auto holder = ActionOn(code);
+  if (holder && *holder != a) return {Refusal::kInUse, holder};
+  codes_[static_cast<std::size_t>(a)] = code;
+  return {};
+}
+
+bool Bindings::IsDefault() const {
+  for (const ActionInfo& info : kActions) {
+    if (CodeOf(info.action) != kind_->defaultOf(info.action)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+int OwnKey(Action a) { return InfoOf(a).gameKey; }
+std::string KeyCaption(int vk) { return Upper(KeyName(vk)); }
+
+const BindingKind kKeys{"key", "bind.", KeyName, KeyFromName, KeyCaption, OwnKey, kKeysScreenKey};
+
+}  // namespace
+
+const BindingKind& KeyKind() { return kKeys; }
+
+KeyBindings::KeyBindings() : Bindings(kKeys) {}
 
 int KeyBindings::Translate(int vk) const {
   if (const auto a = ActionOn(vk)) return InfoOf(*a).gameKey;
@@ -123,62 +164,56 @@ int KeyBindings::Translate(int vk) const {
   return vk;
 }
 
-KeyBindings::Outcome KeyBindings::Bind(Action a, int vk) {
-  if (KeyName(vk).empty()) return {Refusal::kNoKey, std::nullopt};
-  if (vk == kKeysScreenKey) return {Refusal::kReserved, std::nullopt};
-  const auto holder = ActionOn(vk);
-  if (holder && *holder != a) return {Refusal::kInUse, holder};
-  keys_[static_cast<std::size_t>(a)] = vk;
-  return {};
-}
-
-bool KeyBindings::IsDefault() const { return *this == KeyBindings(); }
-
-std::string RefusalText(int vk, const KeyBindings::Outcome& o) {
-  std::string name(KeyName(vk));
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+std::string RefusalText(const BindingKind& kind, int code, const Bindings::Outcome& o) {
+  const std::string name = kind.captionOf(code);
+  const std::string thing = Upper(kind.thing);
   switch (o.refusal) {
-    case KeyBindings::Refusal::kNone: return {};
-    case KeyBindings::Refusal::kNoKey: return "THAT KEY CANNOT BE USED";
-    case KeyBindings::Refusal::kReserved: return name + " OPENS THE KEYS SCREEN";
-    case KeyBindings::Refusal::kInUse: break;
+    case Bindings::Refusal::kNone: return {};
+    case Bindings::Refusal::kNoKey: return "THAT " + thing + " CANNOT BE USED";
+    case Bindings::Refusal::kReserved: return name + " OPENS THE KEYS SCREEN";
+    case Bindings::Refusal::kInUse: break;
   }
-  return name + " IS ALREADY THE KEY FOR " + std::string(InfoOf(*o.holder).caption);
+  return name + " IS ALREADY THE " + thing + " FOR " + std::string(InfoOf(*o.holder).caption);
 }
 
 namespace {
 
 struct Wanted {
   Action action;
-  int vk;
+  int code;
   const BindLine* line;
 };
 
-std::string Where(const BindLine& l) {
-  return (l.line > 0 ? "line " + std::to_string(l.line) + ": " : std::string()) + "bind." + l.action;
+std::string Where(const BindingKind& kind, const BindLine& l) {
+  return (l.line > 0 ? "line " + std::to_string(l.line) + ": " : std::string()) + std::string(kind.prefix) + l.action;
 }
 
-// The wishes whose action and key exist; the last of one action's wins, as
+// What an action whose wish is refused is left with.
+std::string Kept(const BindingKind& kind, Action a) {
+  const int own = kind.defaultOf(a);
+  return own != 0 ? std::string(kind.nameOf(own)) + " kept" : "none kept";
+}
+
+// The wishes whose action and code exist; the last of one action's wins, as
 // with every other setting.
-std::vector<Wanted> UsableWishes(const std::vector<BindLine>& lines, std::vector<std::string>& warnings) {
+std::vector<Wanted> UsableWishes(const BindingKind& kind, const std::vector<BindLine>& lines,
+                                 std::vector<std::string>& warnings) {
   std::vector<Wanted> wishes;
   for (const BindLine& l : lines) {
     const auto action = ActionNamed(l.action);
-    const int vk = KeyFromName(l.key);
+    const int code = kind.codeNamed(l.key);
     if (!action) {
-      warnings.push_back(Where(l) + ": no such action (the actions are left, up, right, down, coin, one, two, "
-                                    "pause, sound, quieter, louder, graphics, speed, quit, jump, again)");
-    } else if (vk == 0) {
-      warnings.push_back(Where(l) + ": no key is named \"" + l.key + "\"; " +
-                         std::string(KeyName(InfoOf(*action).gameKey)) + " kept");
-    } else if (vk == kKeysScreenKey) {
-      warnings.push_back(Where(l) + ": K opens the keys screen; " + std::string(KeyName(InfoOf(*action).gameKey)) +
-                         " kept");
+      warnings.push_back(Where(kind, l) + ": no such action (the actions are left, up, right, down, coin, one, two, "
+                                          "pause, sound, quieter, louder, graphics, speed, quit, jump, again)");
+    } else if (code == 0) {
+      warnings.push_back(Where(kind, l) + ": no " + std::string(kind.thing) + " is named \"" + l.key + "\"; " +
+                         Kept(kind, *action));
+    } else if (code == kind.reserved) {
+      warnings.push_back(Where(kind, l) + ": " + std::string(kind.nameOf(code)) + " opens the keys screen; " +
+                         Kept(kind, *action));
     } else {
       std::erase_if(wishes, [&](const Wanted& w) { return w.action == *action; });
-      wishes.push_back({*action, vk, &l});
+      wishes.push_back({*action, code, &l});
     }
   }
   return wishes;
@@ -186,34 +221,39 @@ std::vector<Wanted> UsableWishes(const std::vector<BindLine>& lines, std::vector
 
 }  // namespace
 
-KeyBindings ResolveBindings(const std::vector<BindLine>& lines, std::vector<std::string>& warnings) {
-  std::vector<Wanted> wishes = UsableWishes(lines, warnings);
-  const auto keysOf = [&wishes] {
-    std::array<int, kActionCount> keys{};
-    for (const ActionInfo& info : Actions()) keys[static_cast<std::size_t>(info.action)] = info.gameKey;
-    for (const Wanted& w : wishes) keys[static_cast<std::size_t>(w.action)] = w.vk;
-    return keys;
+void Bindings::Resolve(const std::vector<BindLine>& lines, std::vector<std::string>& warnings) {
+  const BindingKind& kind = *kind_;
+  std::vector<Wanted> wishes = UsableWishes(kind, lines, warnings);
+  const auto codesOf = [&wishes, &kind] {
+    std::array<int, kActionCount> codes{};
+    for (const ActionInfo& info : Actions()) codes[static_cast<std::size_t>(info.action)] = kind.defaultOf(info.action);
+    for (const Wanted& w : wishes) codes[static_cast<std::size_t>(w.action)] = w.code;
+    return codes;
   };
-  // Two actions on one key: the later wish gives way, and its action keeps
-  // its own key, which may make one more give way; go round until every key
-  // has one action. Applied all at once, a swap of two keys is no clash.
+  // Two actions on one code: the later wish gives way, and its action keeps
+  // its own, which may make one more give way; go round until every code
+  // has one action. Applied all at once, a swap of two codes is no clash.
   for (bool refused = true; refused;) {
     refused = false;
-    const auto keys = keysOf();
+    const auto codes = codesOf();
     for (auto w = wishes.rbegin(); w != wishes.rend() && !refused; ++w) {
       for (const ActionInfo& other : Actions()) {
-        if (other.action == w->action || keys[static_cast<std::size_t>(other.action)] != w->vk) continue;
-        warnings.push_back(Where(*w->line) + ": " + std::string(KeyName(w->vk)) + " is the key for " +
-                           std::string(other.word) + "; " + std::string(KeyName(InfoOf(w->action).gameKey)) +
-                           " kept");
+        if (other.action == w->action || codes[static_cast<std::size_t>(other.action)] != w->code) continue;
+        warnings.push_back(Where(kind, *w->line) + ": " + std::string(kind.nameOf(w->code)) + " is the " +
+                           std::string(kind.thing) + " for " + std::string(other.word) + "; " +
+                           Kept(kind, w->action));
         wishes.erase(std::next(w).base());
         refused = true;
         break;
       }
     }
   }
+  codes_ = codesOf();
+}
+
+KeyBindings ResolveBindings(const std::vector<BindLine>& lines, std::vector<std::string>& warnings) {
   KeyBindings out;
-  out.keys_ = keysOf();
+  out.Resolve(lines, warnings);
   return out;
 }
 

@@ -8,7 +8,8 @@
 //
 // Keys are virtual-key codes as the hosts read them (hosts/sdl/sdl_keys.h,
 // hosts/web/web_keys.h), named in files as the desktop toolkit names them
-// ("A", "Left", "Keypad 4", "Escape").
+// ("A", "Left", "Keypad 4", "Escape"). A pad's buttons are bound by the same
+// rules (Bindings, below; input/pad_bindings.h).
 
 #include <array>
 #include <cstddef>
@@ -42,48 +43,87 @@ std::optional<Action> ActionNamed(std::string_view word);  // letter case ignore
 std::string_view KeyName(int vk);
 int KeyFromName(std::string_view name);
 
+// The code from 1 to `last` that `nameOf` names `name`, letter case
+// ignored; 0 for none.
+int CodeNamed(std::string_view (*nameOf)(int code), int last, std::string_view name);
+
 // K opens the keys screen: it is never an action's key.
 inline constexpr int kKeysScreenKey = 'K';
 
-// One `bind.ACTION = KEY` line of a settings file (see ResolveBindings).
+// One `bind.ACTION = KEY` (or `bind.pad.ACTION = BUTTON`) line of a
+// settings file (see ResolveBindings).
 struct BindLine {
   std::string action;
   std::string key;
   int line = 0;  // for the warning; 0: none
 };
 
-class KeyBindings {
+// What the actions are bound to: the keyboard's keys or a pad's buttons,
+// each known by a code (never 0) and a name.
+struct BindingKind {
+  std::string_view thing;                   // "key", "button": in messages
+  std::string_view prefix;                  // of its lines in a file: "bind."
+  std::string_view (*nameOf)(int code);     // "" for no such code
+  int (*codeNamed)(std::string_view name);  // 0 for none; letter case ignored
+  std::string (*captionOf)(int code);       // as the game's captions show it
+  int (*defaultOf)(Action a);               // 0: the action has none
+  int reserved;                             // no action's, ever (K); 0: none
+};
+
+// Each action's code, one at most; no code is two actions'. The actions
+// start on their own codes; an action that had one always keeps one, as a
+// binding only ever moves it.
+class Bindings {
  public:
-  KeyBindings();  // every action on its own key
-
-  int KeyOf(Action a) const { return keys_[static_cast<std::size_t>(a)]; }
-  // The action on `vk`, if any.
-  std::optional<Action> ActionOn(int vk) const;
-  // The game's key for the physical key `vk`: its action's own key; 0 for a
-  // key that is some action's own but now belongs to none (its action moved);
-  // any other key as it is.
-  int Translate(int vk) const;
-
-  // Why a key cannot be bound.
+  // Why a code cannot be bound.
   enum class Refusal { kNone, kNoKey, kInUse, kReserved };
   struct Outcome {
     Refusal refusal = Refusal::kNone;
     std::optional<Action> holder;  // kInUse: the action that has it
   };
-  // Puts `a` on `vk`, or says why not and changes nothing.
-  Outcome Bind(Action a, int vk);
-  void Reset() { *this = KeyBindings(); }
+
+  int CodeOf(Action a) const { return codes_[static_cast<std::size_t>(a)]; }
+  // The action on `code`, if any.
+  std::optional<Action> ActionOn(int code) const;
+  // Puts `a` on `code`, or says why not and changes nothing.
+  Outcome Bind(Action a, int code);
+  void Reset();
   bool IsDefault() const;
+  const BindingKind& Kind() const { return *kind_; }
+
+  friend bool operator==(const Bindings&, const Bindings&) = default;
+
+ protected:
+  explicit Bindings(const BindingKind& kind);
+  // Bindings as a settings file lists them (see ResolveBindings).
+  void Resolve(const std::vector<BindLine>& lines, std::vector<std::string>& warnings);
+
+ private:
+  const BindingKind* kind_;
+  std::array<int, kActionCount> codes_{};
+};
+
+// The keyboard's keys.
+class KeyBindings : public Bindings {
+ public:
+  KeyBindings();  // every action on its own key
+
+  int KeyOf(Action a) const { return CodeOf(a); }
+  // The game's key for the physical key `vk`: its action's own key; 0 for a
+  // key that is some action's own but now belongs to none (its action moved);
+  // any other key as it is.
+  int Translate(int vk) const;
 
   friend bool operator==(const KeyBindings&, const KeyBindings&) = default;
   friend KeyBindings ResolveBindings(const std::vector<BindLine>& lines, std::vector<std::string>& warnings);
-
- private:
-  std::array<int, kActionCount> keys_{};
 };
 
-// The sentence for a refusal: "K OPENS THE KEYS SCREEN", "F IS SPEED'S KEY".
-std::string RefusalText(int vk, const KeyBindings::Outcome& o);
+// What KeyBindings binds: the keyboard's keys, in `bind.ACTION` lines.
+const BindingKind& KeyKind();
+
+// The sentence for a refusal: "K OPENS THE KEYS SCREEN", "F IS ALREADY THE
+// KEY FOR SPEED".
+std::string RefusalText(const BindingKind& kind, int code, const Bindings::Outcome& o);
 
 // Bindings as a settings file lists them (action word, key name), in the
 // file's order, applied over the defaults. Each pair that cannot be used

@@ -7,28 +7,6 @@ namespace {
 
 std::size_t ArrowIndex(int vk) { return static_cast<std::size_t>(vk - VK_LEFT); }
 
-int DpadArrow(PadButton button) {
-  switch (button) {
-    case PadButton::kDpadLeft: return VK_LEFT;
-    case PadButton::kDpadUp: return VK_UP;
-    case PadButton::kDpadRight: return VK_RIGHT;
-    case PadButton::kDpadDown: return VK_DOWN;
-    default: return 0;
-  }
-}
-
-// The cabinet's buttons: the coin slot and the two start buttons (Start
-// pauses during a game).
-int CabinetKey(PadButton button) {
-  switch (button) {
-    case PadButton::kBack: return kKeyI;
-    case PadButton::kStart: return kPadStart;
-    case PadButton::kLeftShoulder:
-    case PadButton::kRightShoulder: return kKey2;
-    default: return 0;
-  }
-}
-
 }  // namespace
 
 int StickDirection(int previous, int value) {
@@ -39,14 +17,19 @@ int StickDirection(int previous, int value) {
   return 0;
 }
 
-std::vector<PadKey> GamepadMapper::Button(PadButton button, bool down) {
-  if (const int arrow = DpadArrow(button)) {
-    const Arrows before = Held();
-    dpad_[ArrowIndex(arrow)] = down;
-    return ChangesFrom(before);
+std::vector<PadKey> GamepadMapper::Button(PadButton button, bool down, const PadBindings& bindings) {
+  if (button <= PadButton::kNone || static_cast<int>(button) > kPadButtonCount) return {};
+  const Arrows before = Held();
+  down_[static_cast<std::size_t>(button) - 1] = down;
+  byButtons_ = {};
+  for (int b = 1; b <= kPadButtonCount; ++b) {
+    const int vk = down_[static_cast<std::size_t>(b) - 1] ? bindings.Translate(static_cast<PadButton>(b)) : 0;
+    if (IsArrowKey(vk)) byButtons_[ArrowIndex(vk)] = true;
   }
-  if (const int key = CabinetKey(button)) return {{key, down}};
-  return {};
+  std::vector<PadKey> keys = ChangesFrom(before);
+  const int key = bindings.Translate(button);
+  if (key != 0 && !IsArrowKey(key)) keys.push_back({key, down});
+  return keys;
 }
 
 std::vector<PadKey> GamepadMapper::Axis(PadAxis axis, int value) {
@@ -59,13 +42,14 @@ std::vector<PadKey> GamepadMapper::Axis(PadAxis axis, int value) {
 
 std::vector<PadKey> GamepadMapper::ReleaseAll() {
   const Arrows before = Held();
-  dpad_ = {};
+  down_ = {};
+  byButtons_ = {};
   stickX_ = stickY_ = 0;
   return ChangesFrom(before);
 }
 
 GamepadMapper::Arrows GamepadMapper::Held() const {
-  Arrows held = dpad_;
+  Arrows held = byButtons_;
   if (stickX_ < 0) held[ArrowIndex(VK_LEFT)] = true;
   if (stickX_ > 0) held[ArrowIndex(VK_RIGHT)] = true;
   if (stickY_ < 0) held[ArrowIndex(VK_UP)] = true;  // the y axis points down
@@ -82,7 +66,8 @@ std::vector<PadKey> GamepadMapper::ChangesFrom(const Arrows& before) const {
   return keys;
 }
 
-std::vector<PadKey> PolledPad::Poll(const PadReading& now, bool focused) {
+std::vector<PadKey> PolledPad::Poll(const PadReading& now, bool focused, const PadBindings& bindings,
+                                    const TakeFn& take) {
   std::vector<PadKey> keys;
   const auto add = [&keys](const std::vector<PadKey>& more) { keys.insert(keys.end(), more.begin(), more.end()); };
   if (!now.connected) {
@@ -93,8 +78,10 @@ std::vector<PadKey> PolledPad::Poll(const PadReading& now, bool focused) {
   for (std::size_t i = 0; i < now.buttons.size(); ++i) {
     const bool down = now.buttons[i];
     if (down == was_.buttons[i] || (down && !focused)) continue;
-    add(mapper_.Button(static_cast<PadButton>(i + 1), down));
     was_.buttons[i] = down;
+    const auto button = static_cast<PadButton>(i + 1);
+    if (down && take && take(button)) continue;
+    add(mapper_.Button(button, down, bindings));
   }
   // A stick leaning further is a press; coming back, a release.
   const auto lean = [&](PadAxis axis, int& old, int value) {

@@ -1,10 +1,11 @@
 #pragma once
 // Game controllers as the cabinet's keys, whatever reads the pad (SDL on the
-// desktop, the browser's Gamepad API on the page): the d-pad and the left
-// stick are the arrow keys, Back inserts a coin, Start is the 1 key between
-// games and pauses during one, and either shoulder button is the 2 key. Who
-// holds each arrow is kept apart, so the keyboard and any number of pads
-// steer together.
+// desktop, the browser's Gamepad API on the page): each button as the
+// player's pad bindings say (input/pad_bindings.h: as they come, the d-pad
+// is the arrow keys, Back inserts a coin, Start is the 1 key between games
+// and pauses during one, either shoulder button is the 2 key), and the left
+// stick always the arrow keys. Who holds each arrow is kept apart, so the
+// keyboard and any number of pads steer together.
 
 #include <array>
 #include <functional>
@@ -12,12 +13,11 @@
 #include <vector>
 
 #include "host/host.h"
+#include "input/pad_bindings.h"
 
 namespace gulpo {
 
-// The buttons and axes the game reads, by their place on a standard pad.
-enum class PadButton { kOther, kDpadLeft, kDpadUp, kDpadRight, kDpadDown, kBack, kStart,
-                       kLeftShoulder, kRightShoulder };
+// The axes the game reads, by their place on a standard pad.
 enum class PadAxis { kOther, kLeftX, kLeftY };  // -32768 left/up to 32767 right/down
 
 // A key the pad presses or lets go of, as a virtual-key code.
@@ -28,8 +28,10 @@ struct PadKey {
 };
 
 // One pad's buttons and stick as key presses and releases. The pad holds an
-// arrow while its d-pad or its stick points that way; the key goes up only
-// when neither does.
+// arrow while a button on that direction is down or its stick points that
+// way; the key goes up only when none does. Each button is read through
+// the bindings of the moment: one bound elsewhere while held lets its old
+// arrow go at the pad's next button.
 class GamepadMapper {
  public:
   // The stick must lean this far (of 32767) to press an arrow, and come back
@@ -38,7 +40,7 @@ class GamepadMapper {
   static constexpr int kPressAt = 16000;
   static constexpr int kReleaseBelow = 12000;
 
-  std::vector<PadKey> Button(PadButton button, bool down);
+  std::vector<PadKey> Button(PadButton button, bool down, const PadBindings& bindings);
   std::vector<PadKey> Axis(PadAxis axis, int value);
   // The pad went away: every arrow it held goes up.
   std::vector<PadKey> ReleaseAll();
@@ -48,7 +50,8 @@ class GamepadMapper {
   Arrows Held() const;
   std::vector<PadKey> ChangesFrom(const Arrows& before) const;
 
-  Arrows dpad_{};
+  std::array<bool, kPadButtonCount> down_{};  // by PadButton, kA first
+  Arrows byButtons_{};  // the arrows the buttons down held at the last button
   int stickX_ = 0;  // -1 left, 0 centred, +1 right
   int stickY_ = 0;  // -1 up, 0 centred, +1 down
 };
@@ -59,10 +62,9 @@ int StickDirection(int previous, int value);
 
 // A pad read whole at every frame, as the browser's Gamepad API gives it.
 struct PadReading {
-  static constexpr int kButtons = 8;  // kDpadLeft .. kRightShoulder
   bool connected = false;
-  std::array<bool, kButtons> buttons{};  // by PadButton, kDpadLeft first
-  int x = 0, y = 0;                      // the left stick, -32767 to 32767
+  std::array<bool, kPadButtonCount> buttons{};  // by PadButton, kA first
+  int x = 0, y = 0;                             // the left stick, -32767 to 32767
   bool& Button(PadButton b) { return buttons[static_cast<std::size_t>(b) - 1]; }
 };
 
@@ -70,10 +72,14 @@ struct PadReading {
 // presses and releases since the last one. A pad that goes away lets go of
 // what it held. While the player is elsewhere (`focused` false) the pad
 // presses nothing but lets go as the player does, as a desktop window
-// hears a pad.
+// hears a pad. A button pressed is offered to `take` first (a keys panel
+// asking for a button), when given: a button it takes is nothing to the
+// game.
 class PolledPad {
  public:
-  std::vector<PadKey> Poll(const PadReading& now, bool focused);
+  using TakeFn = std::function<bool(PadButton)>;
+  std::vector<PadKey> Poll(const PadReading& now, bool focused, const PadBindings& bindings,
+                           const TakeFn& take = nullptr);
 
  private:
   PadReading was_;

@@ -41,15 +41,19 @@
 namespace gulpo {
 
 // The catch's sound holds the whole game, but never the player's wish to
-// quit: Esc, the window's close or a signal lets go of it at once. A replay
-// at N times the pace waits 1/N of the sound, which plays on.
+// quit: quit's key, the window's close or a signal lets go of it at once. A
+// replay at N times the pace waits 1/N of the sound, which plays on.
 std::int64_t SdlSpeaker::Play(Sound sound, SoundWait wait) {
   const std::string_view name = FileOf(sound).file;
   const int pace = session_ != nullptr ? session_->HoldPace() : 1;
   const std::int64_t longest = pace > 0 ? audio_->DurationMs(name) / pace : 0;
   const Uint64 start = SDL_GetTicks64();
+  const KeyBindings ownKeys;
+  const PadBindings ownButtons;
+  const KeyBindings& keys = keys_ != nullptr ? *keys_ : ownKeys;
+  const PadBindings& pad = pad_ != nullptr ? *pad_ : ownButtons;
   const auto stopWaiting = [&] {
-    return QuitPending() || (pace != 1 && static_cast<std::int64_t>(SDL_GetTicks64() - start) >= longest);
+    return QuitPending(keys, pad) || (pace != 1 && static_cast<std::int64_t>(SDL_GetTicks64() - start) >= longest);
   };
   return audio_->Play(name, wait, stopWaiting);
 }
@@ -58,13 +62,20 @@ bool SdlSpeaker::Muted() const { return audio_->Muted(); }
 int SdlSpeaker::Volume() const { return audio_->Volume(); }
 void SdlSpeaker::SetVolume(int percent) { audio_->SetVolume(percent); }
 
-bool QuitPending() {
+bool QuitPending(const KeyBindings& keys, const PadBindings& pad) {
   SDL_PumpEvents();
   if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
-  SDL_Event keys[32];
-  const int n = SDL_PeepEvents(keys, 32, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+  constexpr int kLooked = 32;
+  SDL_Event events[kLooked];
+  int n = SDL_PeepEvents(events, kLooked, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
   for (int i = 0; i < n; ++i) {
-    if (keys[i].key.keysym.sym == SDLK_ESCAPE) return true;
+    const SDL_Keysym& key = events[i].key.keysym;
+    if (keys.Translate(VirtualKeyFor(key.sym, key.scancode, key.mod)) == VK_ESCAPE) return true;
+  }
+  n = SDL_PeepEvents(events, kLooked, SDL_PEEKEVENT, SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONDOWN);
+  for (int i = 0; i < n; ++i) {
+    const auto button = static_cast<SDL_GameControllerButton>(events[i].cbutton.button);
+    if (pad.Translate(PadButtonFor(button)) == VK_ESCAPE) return true;
   }
   return false;
 }
@@ -175,7 +186,7 @@ struct Keeping {
 };
 
 Settings CurrentSettings(const Session& session, const SdlClock& clock, const Screen& screen,
-                         const SdlSpeaker& speaker, const KeyBindings& keys) {
+                         const SdlSpeaker& speaker, const KeyBindings& keys, const PadBindings& pad) {
   const Cabinet& game = session.State();
   Settings s;
   s.calm = session.Calm();
@@ -188,6 +199,7 @@ Settings CurrentSettings(const Session& session, const SdlClock& clock, const Sc
   s.volume = speaker.Volume();
   s.scaling = screen.FullscreenScaling();
   s.keys = keys;
+  s.pad = pad;
   return s;
 }
 
@@ -266,6 +278,7 @@ struct Loop {
   Gamepads& pads;
   WindowFiles* files;  // null: the run keeps no files (a replay)
   KeyBindings& keys;
+  PadBindings& pad;
   TextRenderer& text;
   RunMemory* memory;
   std::unique_ptr<KeysScreen> keysScreen;  // open while the player sets their keys
@@ -279,7 +292,7 @@ struct Loop {
   bool fameClosed = false;  // the game's picture must be shown whole again
 
   Session& session() { return run.session; }
-  Settings Current() { return CurrentSettings(session(), clock, screen, speaker, keys); }
+  Settings Current() { return CurrentSettings(session(), clock, screen, speaker, keys, pad); }
 
   // Until the game ends or the renderer is lost.
   void Run() {
@@ -357,10 +370,7 @@ struct Loop {
         present = true;
         break;
       default:
-        pads.Handle(ev, holds, [this](int vk) {
-          if (fame) FameKey(vk);  // Start watches the chosen game, as Enter does
-          else if (pilot.PlayerPlays()) session().Key(vk);
-        });
+        pads.Handle(ev, pad, holds, [this](int vk) { PadKeyDown(vk); }, [this](PadButton b) { return KeysScreenButton(b); });
         break;
     }
   }
@@ -378,9 +388,7 @@ struct Loop {
     // The player's keys become the game's here, before anything of the
     // game hears them: a recording holds the game's own keys.
     const int vk = keys.Translate(action.vk);
-    if (vk == 0) return;
-    if (ChangeVolume(vk)) return;  // the window's, as the size keys: no game key
-    if (!repeat && BetweenGamesKey(vk)) return;
+    if (vk == 0 || WindowsKey(vk, repeat)) return;
     if (!pilot.PlayerPlays()) {
       WatcherKey(vk, repeat);
     } else if (IsArrowKey(vk)) {
@@ -388,6 +396,19 @@ struct Loop {
     } else {
       session().Key(vk);  // repeats too: holding I keeps adding credits
     }
+  }
+
+  // A pad's key-down, already the game's own key (its arrows are held).
+  void PadKeyDown(int vk) {
+    if (fame) FameKey(vk);  // Start watches the chosen game, as Enter does
+    else if (WindowsKey(vk, /*repeat=*/false)) return;
+    else if (!pilot.PlayerPlays()) WatcherKey(vk, /*repeat=*/false);
+    else session().Key(vk);
+  }
+
+  // The keys the window itself answers, from the keyboard or a pad.
+  bool WindowsKey(int vk, bool repeat) {
+    return ChangeVolume(vk) || (!repeat && BetweenGamesKey(vk));  // no game keys, as the size keys
   }
 
   void WindowEvent(const SDL_WindowEvent& window) {
@@ -415,18 +436,30 @@ struct Loop {
   bool KeysScreenKey(int vk, bool repeat) {
     if (keysScreen) {
       if (!repeat) keysScreen->Key(vk);
-      if (keysScreen->Closed()) {
-        keysScreen.reset();
-        screen.Upload(session().Picture(), Rect{0, 0, Frame::width, Frame::height});
-      }
-      present = true;
+      KeysScreenChanged();
       return true;
     }
     if (vk != kKeysScreenKey || repeat || !pilot.PlayerPlays() || session().State().Game.Playing) return false;
     // The arrows held now would stay held unseen.
     holds.ReleaseHolder(ArrowHolds::kKeyboard);
-    keysScreen = std::make_unique<KeysScreen>(keys, text);
+    keysScreen = std::make_unique<KeysScreen>(keys, pad, text);
     return true;
+  }
+
+  // While the keys screen is open a pad's buttons are its own.
+  bool KeysScreenButton(PadButton b) {
+    if (!keysScreen) return false;
+    keysScreen->Button(b);
+    KeysScreenChanged();
+    return true;
+  }
+
+  void KeysScreenChanged() {
+    if (keysScreen->Closed()) {
+      keysScreen.reset();
+      screen.Upload(session().Picture(), Rect{0, 0, Frame::width, Frame::height});
+    }
+    present = true;
   }
 
   // 9 and 0 turn the sound down and up in tenths, a caption saying how loud.
@@ -610,7 +643,9 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
   // The player's keys; a replay reads the recording's own keys, and its
   // watcher's keys are the player's too.
   KeyBindings keys = keep.start.keys;
-  Settings atStart = CurrentSettings(session, clock, screen, speaker, keys);
+  PadBindings pad = keep.start.pad;
+  speaker.QuitBy(keys, pad);
+  Settings atStart = CurrentSettings(session, clock, screen, speaker, keys, pad);
   atStart.fullscreen = keep.start.fullscreen;
   atStart.pace = keep.start.pace;  // set as the clock starts
   std::optional<WindowFiles> files;
@@ -619,7 +654,7 @@ int RunWindow(const std::string& folder, const Assets& assets, Keeping& keep, co
   ArrowHolds holds(pilot.PlayerPlays() ? session.Arrows() : noArrows);
   Gamepads pads;
   Loop loop{run,  pilot, clock, speaker, audio, screen, session.Picture(), holds, pads, files ? &*files : nullptr,
-            keys, text,  memory};
+            keys, pad, text, memory};
   loop.Refresh();
   screen.Show(keep.start.fullscreen, session.Picture());
   loop.present = false;

@@ -29,10 +29,15 @@ class SdlSpeaker final : public Speaker {
   void SetVolume(int percent);
   // A replay's pace shortens the waits for a sound (Session::PaceHolds).
   void PaceHoldsBy(const Session& session) { session_ = &session; }
+  // The player's keys and buttons, whose quit lets go of a waiting sound;
+  // without them, the default ones.
+  void QuitBy(const KeyBindings& keys, const PadBindings& pad) { keys_ = &keys, pad_ = &pad; }
 
  private:
   SdlAudio* audio_;
   const Session* session_ = nullptr;
+  const KeyBindings* keys_ = nullptr;
+  const PadBindings* pad_ = nullptr;
 };
 
 // The clock the window drives its session by: microseconds since Start (0
@@ -64,10 +69,10 @@ class SdlClock {
   std::int64_t paceFromReal_ = 0;  // ... and MonotonicUs then
 };
 
-// Whether the player asked to quit (Esc, the window's close, SIGINT or
-// SIGTERM) since the events were last handled. The events stay queued for
-// the loop to handle.
-bool QuitPending();
+// Whether the player asked to quit (quit's key or button as `keys` and
+// `pad` have them, the window's close, SIGINT or SIGTERM) since the events
+// were last handled. The events stay queued for the loop to handle.
+bool QuitPending(const KeyBindings& keys, const PadBindings& pad);
 
 // Runs the game, moved on by `pilot`, until it ends, with the saved
 // settings under what the command line asked for. Returns the process's

@@ -6,17 +6,11 @@
 namespace gulpo {
 
 PadButton PadButtonFor(SDL_GameControllerButton button) {
-  switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::kDpadLeft;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::kDpadUp;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::kDpadRight;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::kDpadDown;
-    case SDL_CONTROLLER_BUTTON_BACK: return PadButton::kBack;
-    case SDL_CONTROLLER_BUTTON_START: return PadButton::kStart;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::kLeftShoulder;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::kRightShoulder;
-    default: return PadButton::kOther;
-  }
+  static_assert(SDL_CONTROLLER_BUTTON_MAX == kPadButtonCount && SDL_CONTROLLER_BUTTON_A == 0 &&
+                    SDL_CONTROLLER_BUTTON_TOUCHPAD + 1 == static_cast<int>(PadButton::kTouchpad),
+                "the game's buttons are SDL's, in its order");
+  if (button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX) return PadButton::kNone;
+  return static_cast<PadButton>(button + 1);
 }
 
 PadAxis PadAxisFor(SDL_GameControllerAxis axis) {
@@ -34,7 +28,8 @@ Gamepads::~Gamepads() = default;
 // default of SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS). So a pad, unlike the
 // keyboard, needs no letting go when the window loses focus: its holds end
 // when the player lets go, and it cannot steer a game the player left.
-bool Gamepads::Handle(const SDL_Event& ev, ArrowHolds& holds, const KeyDownFn& keyDown) {
+bool Gamepads::Handle(const SDL_Event& ev, const PadBindings& bindings, ArrowHolds& holds, const KeyDownFn& keyDown,
+                      const TakeFn& take) {
   switch (ev.type) {
     case SDL_CONTROLLERDEVICEADDED:
       Open(ev.cdevice.which);  // a device index here
@@ -46,9 +41,10 @@ bool Gamepads::Handle(const SDL_Event& ev, ArrowHolds& holds, const KeyDownFn& k
     case SDL_CONTROLLERBUTTONUP: {
       const auto it = pads_.find(ev.cbutton.which);
       if (it != pads_.end()) {
-        const auto button = static_cast<SDL_GameControllerButton>(ev.cbutton.button);
+        const PadButton button = PadButtonFor(static_cast<SDL_GameControllerButton>(ev.cbutton.button));
         const bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
-        ApplyPadKeys(it->first, it->second.mapper.Button(PadButtonFor(button), down), holds, keyDown);
+        if (down && take && take(button)) return true;
+        ApplyPadKeys(it->first, it->second.mapper.Button(button, down, bindings), holds, keyDown);
       }
       return true;
     }

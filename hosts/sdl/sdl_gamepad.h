@@ -1,6 +1,8 @@
 #pragma once
 // Game controllers through SDL: its buttons and axes as pad_keys.h's, and
 // the pads opened and closed as they come and go while the game runs.
+// SDL's buttons are the player's bindings' (input/pad_bindings.h) in the
+// same order and by the same names.
 
 #include <SDL_events.h>
 #include <SDL_gamecontroller.h>
@@ -14,7 +16,7 @@
 
 namespace gulpo {
 
-// SDL's names for the buttons and axes the game uses.
+// SDL's buttons and axes as the game knows them.
 PadButton PadButtonFor(SDL_GameControllerButton button);
 PadAxis PadAxisFor(SDL_GameControllerAxis axis);
 
@@ -23,14 +25,19 @@ PadAxis PadAxisFor(SDL_GameControllerAxis axis);
 class Gamepads {
  public:
   using KeyDownFn = std::function<void(int vk)>;
+  // Offered each button pressed first (the keys screen asking for one):
+  // true takes it, and the game hears nothing of it.
+  using TakeFn = std::function<bool(PadButton)>;
 
   Gamepads() = default;
   Gamepads(const Gamepads&) = delete;
   Gamepads& operator=(const Gamepads&) = delete;
   ~Gamepads();
 
-  // Handles a game-controller event; returns false for any other event.
-  bool Handle(const SDL_Event& ev, ArrowHolds& holds, const KeyDownFn& keyDown);
+  // Handles a game-controller event through `bindings`; returns false for
+  // any other event.
+  bool Handle(const SDL_Event& ev, const PadBindings& bindings, ArrowHolds& holds, const KeyDownFn& keyDown,
+              const TakeFn& take = nullptr);
   std::size_t Count() const { return pads_.size(); }
 
  private:

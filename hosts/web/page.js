@@ -538,17 +538,18 @@ Module.gulpoPage = (function () {
 
   // ---- the player's own keys ---------------------------------------------
 
-  // The panel lists every action and its key as the program holds them
-  // (settings.ini's bind lines, in localStorage); a tap on a key asks the
-  // program to take the next key pressed for that action, which it refuses,
-  // saying why, when another action has it.
+  // The panel lists every action with its key and its pad button as the
+  // program holds them (settings.ini's bind lines, in localStorage); a tap
+  // on a key asks the program to take the next key or pad button pressed
+  // for that action, which it refuses, saying why, when another action has
+  // it.
   function keysState() { return JSON.parse(UTF8ToString(Module._gulpo_web_keys(page.program))); }
 
   function showKeys() {
     if (page.program === 0 || $('keys-panel').hidden) return;
     const state = keysState();
     const list = $('keys-list');
-    if (list.children.length !== state.actions.length * 2) {
+    if (list.children.length !== state.actions.length * 3) {
       list.textContent = '';
       state.actions.forEach((action, index) => {
         const name = document.createElement('dt');
@@ -563,7 +564,10 @@ Module.gulpoPage = (function () {
           showKeys();
         });
         cell.appendChild(button);
-        list.append(name, cell);
+        const pad = document.createElement('dd');
+        pad.className = 'pad-button';
+        pad.dataset.action = action.word;
+        list.append(name, cell, pad);
       });
     }
     for (const action of state.actions) {
@@ -571,10 +575,15 @@ Module.gulpoPage = (function () {
       const asked = state.asking === action.word;
       button.textContent = asked ? 'Press a key' : action.key;
       button.setAttribute('aria-pressed', asked ? 'true' : 'false');
+      const pad = list.querySelector(`dd.pad-button[data-action="${action.word}"]`);
+      pad.textContent = action.button !== '' ? action.button.toLowerCase() : '-';
+      pad.title = action.button !== '' ? `Pad button for ${action.caption.toLowerCase()}` : 'No pad button';
     }
     $('keys-caption').textContent = state.caption !== '' ? state.caption
-      : state.asking !== '' ? 'Press the key you want, or Esc to keep it' : '';
+      : state.asking !== '' ? 'Press the key or pad button you want, or Esc to keep it' : '';
   }
+  // A pad's button answered the panel's question.
+  page.keysChanged = function () { setTimeout(showKeys, 0); };
 
   function toggleKeysPanel() {
     const panel = $('keys-panel');

@@ -49,6 +49,7 @@ KeptAtStart PageKeeping::Load(std::int32_t builtIn) {
   gulpo_page_kept_push(kHiScoreName);
   saved_ = kept.settings;
   keys_ = kept.settings.keys;
+  pad_ = kept.settings.pad;
   offered_ = kept.hiScore;
   return kept;
 }
@@ -64,6 +65,7 @@ Settings PageKeeping::Current(const PageGame& game) const {
   s.calm = game.session().Calm();
   s.pace = game.Pace();
   s.keys = keys_;
+  s.pad = pad_;
   return s;
 }
 

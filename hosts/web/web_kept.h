@@ -49,9 +49,10 @@ class PageKeeping {
   // store (at most once a second while the page is open).
   void Keep(const PageGame& game, std::int64_t nowMs, bool ending);
 
-  // The player's keys, as the store held them; the page's keys panel
-  // changes them in place and Keep stores them.
+  // The player's keys and pad buttons, as the store held them; the page's
+  // keys panel changes them in place and Keep stores them.
   KeyBindings& bindings() { return keys_; }
+  PadBindings& padBindings() { return pad_; }
 
  private:
   Settings Current(const PageGame& game) const;
@@ -60,6 +61,7 @@ class PageKeeping {
   SettingsFile settingsFile_;
   Settings saved_;
   KeyBindings keys_;
+  PadBindings pad_;
   std::optional<SettingsKeeper> keeper_;
   std::int32_t offered_ = 0;  // the highest score handed to the store so far
 };

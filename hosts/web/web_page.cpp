@@ -44,6 +44,7 @@ int gulpo_page_typing();
 void gulpo_page_sample_pads();
 void gulpo_page_watch_kept(const char* name);
 int gulpo_page_read_pad(int index, int* buttons, int buttonRoom, double* axes, int axisRoom);
+void gulpo_page_keys_changed();
 }
 
 namespace gulpo {
@@ -62,12 +63,14 @@ class WebSpeaker final : public PageSpeaker {
   void SetMuted(bool muted) override { gulpo_page_mute(muted ? 1 : 0); }
 };
 
-// The buttons the game reads, by their index in the Gamepad API's
-// standard layout.
-constexpr std::array<std::pair<int, PadButton>, PadReading::kButtons> kStandardButtons{{
-    {14, PadButton::kDpadLeft}, {12, PadButton::kDpadUp}, {15, PadButton::kDpadRight},
-    {13, PadButton::kDpadDown}, {8, PadButton::kBack}, {9, PadButton::kStart},
-    {4, PadButton::kLeftShoulder}, {5, PadButton::kRightShoulder}}};
+// The Gamepad API's standard layout, by index, as SDL's buttons; its
+// triggers (6 and 7) are axes to SDL, and no button to the game.
+constexpr std::array<PadButton, 17> kStandardButtons{
+    PadButton::kA,         PadButton::kB,          PadButton::kX,      PadButton::kY,
+    PadButton::kLeftShoulder, PadButton::kRightShoulder, PadButton::kNone, PadButton::kNone,
+    PadButton::kBack,      PadButton::kStart,      PadButton::kLeftStick, PadButton::kRightStick,
+    PadButton::kDpadUp,    PadButton::kDpadDown,   PadButton::kDpadLeft, PadButton::kDpadRight,
+    PadButton::kGuide};
 // The standard layout's buttons and the left stick's two axes: all the game
 // reads of a pad, and all the page writes (page.js's readPad).
 constexpr int kStandardButtonCount = 17;
@@ -88,7 +91,9 @@ PadReading ReadPad(int index) {
   PadReading r;
   if (gulpo_page_read_pad(index, pressed.data(), kStandardButtonCount, axes.data(), kStickAxes) == 0) return r;
   r.connected = true;
-  for (const auto& [place, button] : kStandardButtons) r.Button(button) = pressed[static_cast<std::size_t>(place)] != 0;
+  for (std::size_t place = 0; place < kStandardButtons.size(); ++place) {
+    if (kStandardButtons[place] != PadButton::kNone) r.Button(kStandardButtons[place]) = pressed[place] != 0;
+  }
   r.x = StickValue(axes[0]);
   r.y = StickValue(axes[1]);
   return r;
@@ -136,10 +141,26 @@ struct WebProgram {
   Frame fameFrame;
 };
 
+// The keys panel asks for a key or a pad's button: it is the asked action's
+// unless another action has it.
+void Bind(WebProgram& p, Bindings& b, int code) {
+  const Bindings::Outcome outcome = b.Bind(*p.binding, code);
+  p.bindCaption = RefusalText(b.Kind(), code, outcome);
+  if (outcome.refusal == Bindings::Refusal::kNone) p.binding.reset();
+}
+
 void PollPads(WebProgram& p) {
   gulpo_page_sample_pads();
+  // While the panel asks, a button pressed is its answer.
+  const auto take = [&p](PadButton b) {
+    if (!p.binding) return false;
+    Bind(p, p.kept.padBindings(), static_cast<int>(b));
+    gulpo_page_keys_changed();
+    return true;
+  };
   for (int i = 0; i < static_cast<int>(p.pads.size()); ++i) {
-    const std::vector<PadKey> keys = p.pads[static_cast<std::size_t>(i)].Poll(ReadPad(i), p.focused);
+    const std::vector<PadKey> keys =
+        p.pads[static_cast<std::size_t>(i)].Poll(ReadPad(i), p.focused, p.kept.padBindings(), take);
     if (!keys.empty()) p.game.PadKeys(i, keys);
   }
 }
@@ -188,17 +209,14 @@ DomKey ToDomKey(const EmscriptenKeyboardEvent& e) {
 
 // Returning true keeps the browser from acting on the key too (arrows would
 // scroll the page).
-// The keys panel waits for a key: it is the asked action's unless another
-// action has it; Esc leaves the action as it was.
+// The keys panel waits for a key; Esc leaves the action as it was.
 EM_BOOL BindKey(WebProgram& p, int vk, bool escape) {
   if (escape) {
     p.binding.reset();
     p.bindCaption.clear();
     return EM_TRUE;
   }
-  const KeyBindings::Outcome outcome = p.kept.bindings().Bind(*p.binding, vk);
-  p.bindCaption = RefusalText(vk, outcome);
-  if (outcome.refusal == KeyBindings::Refusal::kNone) p.binding.reset();
+  Bind(p, p.kept.bindings(), vk);
   return EM_TRUE;
 }
 
@@ -508,8 +526,9 @@ EMSCRIPTEN_KEEPALIVE double gulpo_web_game_ticks(WebProgram* p) {
   return static_cast<double>(p->game.GameTicks());
 }
 
-// The keys panel: every action with its key's name, the action waiting
-// for its key ("" for none) and what the panel says, as JSON.
+// The keys panel: every action with its key's name and its pad button's
+// caption ("" for none), the action waiting for its key or button ("" for
+// none) and what the panel says, as JSON.
 EMSCRIPTEN_KEEPALIVE const char* gulpo_web_keys(WebProgram* p) {
   p->keysJson = "{\"asking\":\"" + std::string(p->binding ? gulpo::InfoOf(*p->binding).word : "") +
                 "\",\"caption\":\"" + p->bindCaption + "\",\"actions\":[";
@@ -517,8 +536,10 @@ EMSCRIPTEN_KEEPALIVE const char* gulpo_web_keys(WebProgram* p) {
   for (const gulpo::ActionInfo& a : gulpo::Actions()) {
     std::string key(gulpo::KeyName(p->kept.bindings().KeyOf(a.action)));
     if (key == "\\" || key == "\"") key = "\\" + key;
+    const gulpo::PadBindings& pad = p->kept.padBindings();
     p->keysJson += std::string(separator) + "{\"word\":\"" + std::string(a.word) + "\",\"caption\":\"" +
-                   std::string(a.caption) + "\",\"key\":\"" + key + "\"}";
+                   std::string(a.caption) + "\",\"key\":\"" + key + "\",\"button\":\"" +
+                   pad.Kind().captionOf(pad.CodeOf(a.action)) + "\"}";
     separator = ",";
   }
   p->keysJson += "]}";
@@ -533,9 +554,10 @@ EMSCRIPTEN_KEEPALIVE void gulpo_web_keys_ask(WebProgram* p, int index) {
   else p->binding = gulpo::Actions()[static_cast<std::size_t>(index)].action;
 }
 
-// Every key back as it came.
+// Every key and button back as it came.
 EMSCRIPTEN_KEEPALIVE void gulpo_web_keys_reset(WebProgram* p) {
   p->kept.bindings().Reset();
+  p->kept.padBindings().Reset();
   p->binding.reset();
   p->bindCaption.clear();
 }

@@ -6,18 +6,12 @@
 #include <vector>
 
 #include "game/form.h"
+#include "tests/support/no_text.h"
 
 namespace gulpo {
 namespace {
 
-// No labels drawn: these tests look at the surfaces only.
-class NoText final : public TextRenderer {
- public:
-  const TextImage& Render(const std::string&, float) override { return none_; }
-
- private:
-  TextImage none_;
-};
+using testing::NoText;  // text is not what these tests look at
 
 // The play field reaches 7 rows into the status bar (down to row 526); the
 // maze's bottom wall lies there, so the play field lies on top.

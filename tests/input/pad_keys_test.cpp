@@ -16,6 +16,7 @@ namespace gulpo {
 namespace {
 
 using Keys = std::vector<PadKey>;
+const PadBindings kOwnButtons;
 
 struct StickCase {
   int previous, value;
@@ -64,15 +65,15 @@ TEST(GamepadMapper, StickAxesAreTheArrowsUpIsNegative) {
 
 TEST(GamepadMapper, DpadAndStickOfOnePadHoldAnArrowTogether) {
   GamepadMapper pad;
-  EXPECT_EQ(pad.Button(PadButton::kDpadRight, true), (Keys{{VK_RIGHT, true}}));
+  EXPECT_EQ(pad.Button(PadButton::kDpadRight, true, kOwnButtons), (Keys{{VK_RIGHT, true}}));
   EXPECT_EQ(pad.Axis(PadAxis::kLeftX, 30000), Keys{});
-  EXPECT_EQ(pad.Button(PadButton::kDpadRight, false), Keys{}) << "the stick still holds it";
+  EXPECT_EQ(pad.Button(PadButton::kDpadRight, false, kOwnButtons), Keys{}) << "the stick still holds it";
   EXPECT_EQ(pad.Axis(PadAxis::kLeftX, 0), (Keys{{VK_RIGHT, false}}));
 }
 
 TEST(GamepadMapper, UnpluggingReleasesWhatThePadHeld) {
   GamepadMapper pad;
-  pad.Button(PadButton::kDpadUp, true);
+  pad.Button(PadButton::kDpadUp, true, kOwnButtons);
   pad.Axis(PadAxis::kLeftX, -30000);
   EXPECT_EQ(pad.ReleaseAll(), (Keys{{VK_LEFT, false}, {VK_UP, false}}));
   EXPECT_EQ(pad.ReleaseAll(), Keys{});
@@ -113,7 +114,7 @@ const PollCase kPollCases[] = {
       {Reading({}, -14000), true, {}},
       {Reading({}, -2000), true, {{VK_LEFT, false}}}}},
     {"unplugged while holding",
-     {{Reading({PadButton::kDpadDown, PadButton::kStart}, 30000), true, {{VK_DOWN, true}, {kPadStart, true}, {VK_RIGHT, true}}},
+     {{Reading({PadButton::kDpadDown, PadButton::kStart}, 30000), true, {{kPadStart, true}, {VK_DOWN, true}, {VK_RIGHT, true}}},
       {kGone, true, {{VK_RIGHT, false}, {VK_DOWN, false}}},
       {kGone, true, {}},
       {Reading({PadButton::kDpadDown}), true, {{VK_DOWN, true}}}}},
@@ -131,7 +132,7 @@ TEST(PolledPad, ReadingsBecomeTheChangesSinceTheLastOne) {
     int n = 0;
     for (const PollStep& step : c.steps) {
       ++n;
-      EXPECT_EQ(pad.Poll(step.reading, step.focused), step.keys) << c.what << ", step " << n;
+      EXPECT_EQ(pad.Poll(step.reading, step.focused, kOwnButtons), step.keys) << c.what << ", step " << n;
     }
   }
 }

@@ -658,6 +658,57 @@ try {
     await keyed.close();
   });
 
+  await check('the keys panel takes a game controller\'s button, refusing one in use; the button steers and is kept', async () => {
+    const url = `${server.url}index.html?test`;
+    const padded = await freshPage(url);
+    await padded.evaluate(`(() => {
+      const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+      window.testPad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+                         axes: [0, 0, 0, 0], buttons };
+      navigator.getGamepads = () => [window.testPad, null, null, null];
+      window.setPad = (button, pressed) => { buttons[button].pressed = pressed; buttons[button].value = pressed ? 1 : 0; };
+      return true;
+    })()`);
+    const buttonOf = async (word) => (await padded.evaluate('gulpoTest.keys()')).actions.find((a) => a.word === word).button;
+    const tap = async (button) => {
+      await padded.evaluate(`setPad(${button}, true)`);
+      await frames(padded, 2);
+      await padded.evaluate(`setPad(${button}, false)`);
+      await frames(padded, 2);
+    };
+    await padded.evaluate(`document.getElementById('keys').click()`);
+    await padded.waitFor(`!document.getElementById('keys-panel').hidden`, 'the panel to open');
+    assert.equal(await buttonOf('left'), 'D-PAD LEFT');
+    await padded.evaluate(`document.querySelector('#keys-list button[data-action="left"]').click()`);
+    await padded.waitFor(`gulpoTest.keys().asking === 'left'`, 'the panel to ask for left');
+    await tap(8);  // Back: coin's
+    await padded.waitFor(`/BACK IS ALREADY THE BUTTON FOR INSERT COIN/.test(document.getElementById('keys-caption').textContent)`,
+                         'the refusal to show');
+    assert.equal((await state(padded)).credits, 0, 'the button for the panel went to the game');
+    await tap(0);  // A
+    await padded.waitFor(`gulpoTest.keys().asking === ''`, 'A to be taken');
+    assert.equal(await buttonOf('left'), 'PAD A');
+    await padded.waitFor(`/^bind\.pad\.left = a$/m.test(localStorage.getItem('gulpo/settings.ini') || '')`,
+                         'the button to be kept');
+
+    await tap(8);
+    await tap(9);  // Start: one player
+    await padded.waitFor('gulpoTest.gameTicks() > 10', 'the game tick');
+    await padded.evaluate('setPad(14, true)');  // the d-pad's left, no action's now
+    await frames(padded, 5);
+    assert.deepEqual((await state(padded)).arrows, [], 'the d-pad\'s left still holds left');
+    await padded.evaluate('setPad(14, false)');
+    await padded.evaluate('setPad(0, true)');
+    await padded.waitFor(`gulpoTest.state().arrows.join() === '37'`, 'A to hold left');
+    await padded.evaluate('setPad(0, false)');
+    await padded.waitFor(`gulpoTest.state().arrows.length === 0`, 'A to let go of left');
+    assert.match(await padded.evaluate('gulpoTest.recording()'), /^press LEFT$/m);
+    await padded.evaluate(`document.getElementById('keys-reset').click()`);
+    assert.equal(await buttonOf('left'), 'D-PAD LEFT', 'the buttons did not come back as they came');
+    assert.deepEqual(padded.errors, []);
+    await padded.close();
+  });
+
   await check('on a phone the pad goes to the right and stays there, and the keys panel opens by touch', async () => {
     const url = `${server.url}index.html?test`;
     const portrait = { width: 390, height: 844, deviceScaleFactor: 2, mobile: true,

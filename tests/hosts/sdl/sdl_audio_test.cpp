@@ -248,33 +248,53 @@ class Env {
   bool had_ = false;
 };
 
-// While the catch's sound holds the game, Esc, the window's close and the
-// signals that end the game are seen, and stay queued for the loop.
+// While the catch's sound holds the game, quit's key or button as the
+// player bound it, the window's close and the signals that end the game are
+// seen, and stay queued for the loop.
 TEST(SdlApp, AQuitIsSeenWhileTheGameStandsStill) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
-  const auto keyDown = [](SDL_Keycode sym) {
+  const auto keyDown = [](SDL_Keycode sym, SDL_Scancode scan = SDL_SCANCODE_UNKNOWN) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = sym;
+    e.key.keysym.scancode = scan;
+    return e;
+  };
+  const auto buttonDown = [](SDL_GameControllerButton button) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERBUTTONDOWN;
+    e.cbutton.button = static_cast<Uint8>(button);
     return e;
   };
   SDL_Event quit{};
   quit.type = SDL_QUIT;
+  const KeyBindings ownKeys;
+  KeyBindings quitOnQ;
+  ASSERT_EQ(quitOnQ.Bind(Action::kQuit, 'Q').refusal, Bindings::Refusal::kNone);
+  const PadBindings ownButtons;
+  PadBindings quitOnGuide;
+  ASSERT_EQ(quitOnGuide.Bind(Action::kQuit, PadButton::kGuide).refusal, Bindings::Refusal::kNone);
   struct Case {
     const char* what;
     std::vector<SDL_Event> queued;
+    const KeyBindings& keys;
+    const PadBindings& pad;
     bool quits;
   } cases[] = {
-      {"nothing", {}, false},
-      {"an arrow key", {keyDown(SDLK_LEFT)}, false},
-      {"Esc after another key", {keyDown(SDLK_i), keyDown(SDLK_ESCAPE)}, true},
-      {"the window closed, or SIGTERM", {quit}, true},
+      {"nothing", {}, ownKeys, ownButtons, false},
+      {"an arrow key", {keyDown(SDLK_LEFT)}, ownKeys, ownButtons, false},
+      {"Esc after another key", {keyDown(SDLK_i), keyDown(SDLK_ESCAPE)}, ownKeys, ownButtons, true},
+      {"the window closed, or SIGTERM", {quit}, ownKeys, ownButtons, true},
+      {"Esc once quit is on Q", {keyDown(SDLK_ESCAPE)}, quitOnQ, ownButtons, false},
+      {"Q once quit is on it", {keyDown(SDLK_q, SDL_SCANCODE_Q)}, quitOnQ, ownButtons, true},
+      {"a pad's button of no quit", {buttonDown(SDL_CONTROLLER_BUTTON_GUIDE)}, ownKeys, ownButtons, false},
+      {"the pad's button quit is on", {buttonDown(SDL_CONTROLLER_BUTTON_GUIDE)}, ownKeys, quitOnGuide, true},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     for (SDL_Event& e : c.queued) ASSERT_EQ(SDL_PushEvent(&e), 1);
-    EXPECT_EQ(QuitPending(), c.quits);
+    EXPECT_EQ(QuitPending(c.keys, c.pad), c.quits);
     EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT),
               static_cast<int>(c.queued.size()))
         << "the events are left for the loop";

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "frontend/attract.h"
+#include "frontend/keys_screen.h"
 #include "game/cabinet.h"
 #include "host/host.h"
 #include "hosts/sdl/sdl_gamepad.h"
 #include "tests/support/fixture.h"
+#include "tests/support/no_text.h"
 
 namespace gulpo {
 namespace {
@@ -50,9 +52,22 @@ TEST(GamepadMapper, ButtonsPressAndReleaseTheCabinetsKeys) {
     GamepadMapper pad;
     const Keys pressed = c.vk != 0 ? Keys{{c.vk, true}} : Keys{};
     const Keys released = c.vk != 0 ? Keys{{c.vk, false}} : Keys{};
-    EXPECT_EQ(pad.Button(PadButtonFor(c.button), true), pressed) << c.what << " down";
-    EXPECT_EQ(pad.Button(PadButtonFor(c.button), false), released) << c.what << " up";
+    EXPECT_EQ(pad.Button(PadButtonFor(c.button), true, PadBindings()), pressed) << c.what << " down";
+    EXPECT_EQ(pad.Button(PadButtonFor(c.button), false, PadBindings()), released) << c.what << " up";
   }
+}
+
+// The names a settings file gives the buttons are SDL's, button by button.
+TEST(GamepadMapper, EveryButtonNameOfTheBindingsIsSdlsForThatButton) {
+  for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
+    const auto button = static_cast<SDL_GameControllerButton>(b);
+    const char* sdlName = SDL_GameControllerGetStringForButton(button);
+    ASSERT_NE(sdlName, nullptr) << b;
+    EXPECT_EQ(PadButtonName(PadButtonFor(button)), sdlName);
+    EXPECT_EQ(PadButtonNamed(sdlName), PadButtonFor(button)) << sdlName;
+  }
+  EXPECT_EQ(PadButtonFor(SDL_CONTROLLER_BUTTON_INVALID), PadButton::kNone);
+  EXPECT_EQ(PadButtonFor(SDL_CONTROLLER_BUTTON_MAX), PadButton::kNone);
 }
 
 TEST(GamepadMapper, OnlyTheLeftStickSteers) {
@@ -77,9 +92,9 @@ class VirtualPad : public ::testing::Test {
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
     desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
     desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.nbuttons = static_cast<Uint16>(Buttons());
     desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-    desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+    desc.button_mask = (1u << Buttons()) - 1;
     desc.name = "Gulpo test pad";
     device_ = SDL_JoystickAttachVirtualEx(&desc);
     ASSERT_GE(device_, 0) << SDL_GetError();
@@ -95,15 +110,25 @@ class VirtualPad : public ::testing::Test {
     SDL_Quit();
   }
 
+  // How many of SDL's buttons the pad has, in SDL's order.
+  virtual int Buttons() const { return SDL_CONTROLLER_BUTTON_MAX; }
+
   // Lets SDL read the pad and hands its events on, as the game loop does.
   void Pump() {
     SDL_PumpEvents();
     SDL_Event ev;
     while (SDL_PollEvent(&ev) != 0) {
-      pads_->Handle(ev, *holds_, [this](int vk) {
-        keyDowns_.push_back(vk);
-        if (game_ != nullptr) game_->session().Key(vk);
-      });
+      pads_->Handle(
+          ev, buttons_, *holds_,
+          [this](int vk) {
+            keyDowns_.push_back(vk);
+            if (game_ != nullptr) game_->session().Key(vk);
+          },
+          [this](PadButton b) {
+            if (screen_ == nullptr) return false;
+            screen_->Button(b);
+            return true;
+          });
     }
   }
 
@@ -138,6 +163,9 @@ class VirtualPad : public ::testing::Test {
   std::unique_ptr<Gamepads> pads_ = std::make_unique<Gamepads>();
   std::vector<int> keyDowns_;
   HeadlessProgram* game_ = nullptr;
+  KeyBindings keys_;
+  PadBindings buttons_;
+  KeysScreen* screen_ = nullptr;  // open: the pad's presses are its own
 };
 
 TEST_F(VirtualPad, PluggedInPadIsOpened) { EXPECT_EQ(pads_->Count(), 1u); }
@@ -190,9 +218,62 @@ TEST_F(VirtualPad, ARemovalWithoutReleasesStillLetsGo) {
   SDL_Event removed{};
   removed.type = SDL_CONTROLLERDEVICEREMOVED;
   removed.cdevice.which = SDL_JoystickInstanceID(joystick_);
-  EXPECT_TRUE(pads_->Handle(removed, *holds_, [](int) {}));
+  EXPECT_TRUE(pads_->Handle(removed, buttons_, *holds_, [](int) {}));
   EXPECT_EQ(pads_->Count(), 0u);
   EXPECT_FALSE(latch_.Down(VK_LEFT));
+}
+
+// The keys screen open: the pad's buttons are the screen's, a clash is
+// refused and the button taken then steers in the d-pad's place.
+TEST_F(VirtualPad, AButtonChosenOnTheKeysScreenSteers) {
+  testing::NoText text;
+  KeysScreen screen(keys_, buttons_, text);
+  screen_ = &screen;
+  SetButton(SDL_CONTROLLER_BUTTON_BACK, true);
+  SetButton(SDL_CONTROLLER_BUTTON_BACK, false);
+  EXPECT_EQ(screen.Caption(), "BACK IS ALREADY THE BUTTON FOR INSERT COIN");
+  SetButton(SDL_CONTROLLER_BUTTON_X, true);
+  SetButton(SDL_CONTROLLER_BUTTON_X, false);
+  EXPECT_EQ(screen.Asking(), Action::kMoveUp);
+  while (screen.Asking()) screen.Key(VK_ESCAPE);
+  screen.Key(13);
+  ASSERT_TRUE(screen.Closed());
+  screen_ = nullptr;
+  EXPECT_TRUE(keyDowns_.empty()) << "the game heard a button the screen took";
+
+  SetButton(SDL_CONTROLLER_BUTTON_X, true);
+  EXPECT_TRUE(latch_.Down(VK_LEFT));
+  SetButton(SDL_CONTROLLER_BUTTON_X, false);
+  EXPECT_FALSE(latch_.Down(VK_LEFT));
+  SetButton(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+  EXPECT_FALSE(latch_.Down(VK_LEFT)) << "the d-pad's left is no action's now";
+  SetAxis(SDL_CONTROLLER_AXIS_LEFTX, -30000);
+  EXPECT_TRUE(latch_.Down(VK_LEFT)) << "the stick steers whatever the buttons do";
+  EXPECT_EQ(keyDowns_, (std::vector<int>{VK_LEFT, VK_LEFT}));
+}
+
+// A button bound elsewhere while it is held lets go of its old arrow.
+TEST_F(VirtualPad, AHeldButtonBoundElsewhereLetsGo) {
+  SetButton(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+  ASSERT_TRUE(latch_.Down(VK_UP));
+  ASSERT_EQ(buttons_.Bind(Action::kMoveUp, PadButton::kY).refusal, Bindings::Refusal::kNone);
+  SetButton(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+  EXPECT_FALSE(latch_.Down(VK_UP));
+}
+
+// A pad with a stick and no buttons at all: opened, steering, and its
+// buttons on the keys screen as they were.
+class ButtonlessPad : public VirtualPad {
+  int Buttons() const override { return 0; }
+};
+
+TEST_F(ButtonlessPad, SteersWithItsStick) {
+  EXPECT_EQ(pads_->Count(), 1u);
+  SetAxis(SDL_CONTROLLER_AXIS_LEFTY, 30000);
+  EXPECT_TRUE(latch_.Down(VK_DOWN));
+  SetAxis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+  EXPECT_FALSE(latch_.Down(VK_DOWN));
+  EXPECT_TRUE(buttons_.IsDefault());
 }
 
 TEST_F(VirtualPad, PlaysAGameFromCoinToSteering) {

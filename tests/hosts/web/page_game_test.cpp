@@ -10,6 +10,7 @@
 #include "hosts/web/page_game.h"
 #include "hosts/web/web_keys.h"
 #include "tests/support/fixture.h"
+#include "tests/support/no_text.h"
 
 namespace gulpo {
 namespace {
@@ -127,14 +128,7 @@ class Speaker final : public PageSpeaker {
   bool muted = false;
 };
 
-// Text is not what these tests look at.
-class NoText final : public TextRenderer {
- public:
-  const TextImage& Render(const std::string&, float) override { return empty_; }
-
- private:
-  TextImage empty_;
-};
+using testing::NoText;  // text is not what these tests look at
 
 constexpr std::int64_t kKilledMs = 1500;
 
@@ -267,8 +261,8 @@ TEST_F(PageRig, MTurnsThePagesSoundOffAndOn) {
 
 TEST_F(PageRig, APadHoldsArrowsApartFromTheKeyboard) {
   GamepadMapper pad;
-  page_.PadKeys(0, pad.Button(PadButton::kBack, true));
-  page_.PadKeys(0, pad.Button(PadButton::kBack, false));
+  page_.PadKeys(0, pad.Button(PadButton::kBack, true, PadBindings()));
+  page_.PadKeys(0, pad.Button(PadButton::kBack, false, PadBindings()));
   EXPECT_EQ(page_.session().State().Game.Credits, 1);
   page_.KeyDown(VK_UP);
   page_.PadKeys(0, pad.Axis(PadAxis::kLeftY, -32768));

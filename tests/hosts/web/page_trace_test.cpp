@@ -18,6 +18,7 @@
 #include "replay/verify.h"
 #include "tests/support/fixture.h"
 #include "tests/support/sim_trace.h"
+#include "tests/support/no_text.h"
 
 namespace gulpo {
 namespace {
@@ -28,13 +29,7 @@ class Silent final : public PageSpeaker {
   void SetMuted(bool) override {}
 };
 
-class NoText final : public TextRenderer {
- public:
-  const TextImage& Render(const std::string&, float) override { return empty_; }
-
- private:
-  TextImage empty_;
-};
+using testing::NoText;  // text is not what these tests look at
 
 std::string Simulate(const std::string& script, const Assets& assets) { return testing::SimTrace(script, assets); }
 

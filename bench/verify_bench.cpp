@@ -3,7 +3,7 @@
 // against its checks) beside the same session replayed by the rules alone
 // (no trace, no digest, nothing watching). Both report game ticks a second;
 // the goal is 10 M a second for the verifier, an hour (360,000 ticks of
-// play) in under 40 ms. The old text format is shown too, for scale.
+// play) in under 40 ms. The older formats are shown too, for scale.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -38,9 +38,10 @@ const Assets& TheAssets() {
 }
 
 const std::string& Recording(int format) {
-  static const std::string kFormats[2] = {
-      replay::StampScript(replay::ParseScript(HourScript()).steps, TheAssets(), {"1.0.0", "", "", "now"}, 1),
-      replay::StampScript(replay::ParseScript(HourScript()).steps, TheAssets(), {"1.0.0", "", "", "now"}, 2)};
+  const auto stamped = [](int f) {
+    return replay::StampScript(replay::ParseScript(HourScript()).steps, TheAssets(), {"1.0.0", "", "", "now"}, f);
+  };
+  static const std::string kFormats[3] = {stamped(1), stamped(2), stamped(3)};
   return kFormats[format - 1];
 }
 
@@ -66,6 +67,7 @@ void VerifyHour(benchmark::State& state, int format) {
 
 void BM_VerifyHour(benchmark::State& state) { VerifyHour(state, replay::kRecordingFormat); }
 void BM_VerifyHourFormat1(benchmark::State& state) { VerifyHour(state, 1); }
+void BM_VerifyHourFormat2(benchmark::State& state) { VerifyHour(state, 2); }
 
 // Counts the game ticks and nothing else.
 class TickCount final : public DriverObserver {
@@ -107,6 +109,7 @@ void BM_ReplayHourRulesAlone(benchmark::State& state) {
 BENCHMARK(BM_VerifyHour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplayHourRulesAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VerifyHourFormat1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VerifyHourFormat2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace gulpo::bench

@@ -13,7 +13,10 @@
 // Format 1 digests the text of each line (FNV-1a 64 over its bytes); format
 // 2, what the window writes now, digests the same lines' facts in binary
 // (trace_digest.h), begins its digest with the header's claims, and names
-// the rules the session was played under. A verifier reads both.
+// the rules the session was played under; format 3, what the window writes
+// now, digests most tick lines from a glance at a few facts (TickGlance)
+// and the whole line only every so often, so a replay departs at the
+// edited line or a few ticks after it. A verifier reads all three.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,7 +28,7 @@
 
 namespace gulpo::replay {
 
-inline constexpr int kRecordingFormat = 2;
+inline constexpr int kRecordingFormat = 3;
 // The rules a session is played under. It changes when, and only when, some
 // trace of some script would change (a rule, a timer, a line's facts): a
 // recording made under other rules cannot replay here and is refused by
@@ -105,6 +108,7 @@ class TraceStamp final : public TraceTap {
   void OnEvent(const TraceEvent& event) override;
   bool WantsText() const override { return format_ == 1; }
   bool WantsEvents() const override { return format_ >= 2; }
+  bool Glances() const override { return format_ >= 3; }
   // Ends the last group, however short: the trace is whole.
   void Close();
   // The checks completed since the last call, as comment lines.

@@ -1,12 +1,13 @@
 #include "replay/trace_digest.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 
 namespace gulpo::replay {
 namespace {
 
-enum Kind : std::uint64_t { kTick = 1, kReady, kKey, kPause, kState };
+enum Kind : std::uint64_t { kTick = 1, kReady, kKey, kPause, kState, kGlance };
 
 std::uint64_t Rotl(std::uint64_t v, int r) { return (v << r) | (v >> (64 - r)); }
 
@@ -151,6 +152,19 @@ std::uint64_t TickDigest(const Cabinet& g, std::int64_t t, const SoundIds& snd) 
   return h;
 }
 
+std::uint64_t TickGlance(const Cabinet& g, std::int64_t t) {
+  const PlayerInfo& p = g.Player;
+  std::uint64_t w[8];
+  w[0] = static_cast<std::uint64_t>(t);
+  w[1] = Pack(p.X, p.Y, p.Score, p.Score >> 16);
+  w[2] = Pack(p.PillsLeft, p.Lives, p.Dir, g.Game.CurPlayer);
+  // A ghost's first four facts are its modes and position: one word each.
+  static_assert(offsetof(GhostInfo, Y) == 3 * sizeof(Integer), "modes, then position");
+  for (std::size_t i = 0; i < 4; ++i) std::memcpy(&w[3 + i], &g.Ghosts[i + 1], sizeof(std::uint64_t));
+  w[7] = Pack(g.Ghosts[1].Scared, g.Ghosts[2].Scared, g.Ghosts[3].Scared, g.Ghosts[4].Scared);
+  return HashBlock(kGlance, w);
+}
+
 std::uint64_t ReadyDigest(const Cabinet& g, std::int64_t t, const SoundIds& snd) {
   LineHash h(kReady);
   h.AddWide(t);
@@ -213,6 +227,11 @@ std::uint64_t StateDigest(const Cabinet& g, std::int64_t t) {
     }
   }
   return h.Value();
+}
+
+std::uint64_t StateLineDigest(const Cabinet& g, std::int64_t t, bool glances) {
+  const std::uint64_t state = StateDigest(g, t);
+  return glances ? FoldDigest(state, TickDigest(g, t, {})) : state;
 }
 
 }  // namespace gulpo::replay

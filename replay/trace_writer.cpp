@@ -13,6 +13,7 @@ void TraceWriter::Tap(TraceTap* tap) {
   tap_ = tap;
   textOn_ = out_ != nullptr || (tap != nullptr && tap->WantsText());
   eventsOn_ = tap != nullptr && tap->WantsEvents();
+  glances_ = eventsOn_ && tap->Glances();
 }
 
 void TraceWriter::OnSound(std::int64_t /*t*/, Sound sound) {
@@ -23,7 +24,10 @@ void TraceWriter::OnSound(std::int64_t /*t*/, Sound sound) {
 void TraceWriter::OnTick(TimerId id, std::int64_t due) {
   if (id == TimerId::tmrKeyBoard) {
     if (textOn_) AppendTickLine(text_, *game_, due, sounds_);
-    if (eventsOn_) tap_->OnEvent({TickDigest(*game_, due, soundIds_), due, true});
+    if (eventsOn_) {
+      const bool whole = !glances_ || !soundIds_.empty() || gameTicks_ % kWholeTickEvery == 0;
+      tap_->OnEvent({whole ? TickDigest(*game_, due, soundIds_) : TickGlance(*game_, due), due, true});
+    }
     ++gameTicks_;
   } else if (id == TimerId::tmrReady) {
     if (textOn_) AppendReadyLine(text_, *game_, due, sounds_);
@@ -48,7 +52,7 @@ void TraceWriter::OnPause(std::int64_t t, bool paused) {
 
 void TraceWriter::State(std::int64_t t) {
   if (textOn_) AppendStateLine(text_, *game_, t);
-  if (eventsOn_) tap_->OnEvent({StateDigest(*game_, t), t, false});
+  if (eventsOn_) tap_->OnEvent({StateLineDigest(*game_, t, glances_), t, false});
   Emit();
   // A state line closes a run or marks a dump: what came before is whole.
   Flush();

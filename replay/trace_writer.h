@@ -37,6 +37,9 @@ class TraceTap {
   virtual void OnEvent(const TraceEvent& /*event*/) {}
   virtual bool WantsText() const { return true; }
   virtual bool WantsEvents() const { return false; }
+  // Format 3's digests: most ticks only glanced at (TickGlance), and each
+  // state line's digest holding the whole tick line's too.
+  virtual bool Glances() const { return false; }
 };
 
 class TraceWriter final : public DriverObserver {
@@ -79,6 +82,7 @@ class TraceWriter final : public DriverObserver {
   std::int64_t gameTicks_ = 0;
   bool textOn_ = true;     // some line is written or read as text
   bool eventsOn_ = false;  // the tap wants the lines' digests
+  bool glances_ = false;   // ... in format 3's way
   int error_ = 0;
 };
 

@@ -131,6 +131,7 @@ class Checker final : public TraceTap {
 
   bool WantsText() const override { return stamp_->format == 1; }
   bool WantsEvents() const override { return stamp_->format >= 2; }
+  bool Glances() const override { return stamp_->format >= 3; }
   void OnLine(std::string_view line) override {
     if (stopped()) return;
     whole_.Add(line);
@@ -379,7 +380,7 @@ std::optional<Verdict> Prepare(std::string_view recording, const VerifyLimits& l
   if (!ReadStamp(recording, stamp, error)) return Refused("has a bad stamp at " + error, "stamp");
   if (stamp.format == 0) return Refused("carries no stamp: it is not a stamped recording", "stamp");
   if (stamp.Rules() != kRulesVersion) {
-    if (stamp.rules == 0) return Refused("names no rules: a format 2 recording names them", "rules");
+    if (stamp.rules == 0) return Refused("names no rules: a recording of format 2 or later names them", "rules");
     return Refused("was played under rules " + std::to_string(stamp.rules) + " (" + LineNo(stamp.rulesLine) +
                        "); this program plays rules " + std::to_string(kRulesVersion) + " and cannot replay it",
                    "rules", stamp.rulesLine);
@@ -554,10 +555,9 @@ std::string StampScript(const std::vector<Step>& steps, const Assets& assets, Re
   StampResult result = stamp.Result();
   result.players = PlayersOf(session.State());
   std::string text = HeaderText(header);
-  if (format == 1) {
-    text.replace(text.find("recording: ") + 11, 1, "1");
-    text.erase(text.find("# rules: "));
-  }
+  // An older format, as its own program wrote it (format 1 named no rules).
+  text.replace(text.find("recording: ") + 11, 1, std::to_string(format));
+  if (format == 1) text.erase(text.find("# rules: "));
   return text + recorder.Take() + stamp.TakeCheckLines() + ResultLine(result);
 }
 

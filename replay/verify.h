@@ -8,8 +8,9 @@
 // Its work is bounded by what the stamp claims: the claims are read and
 // capped before anything runs (no stamp, no result, other rules, checks that
 // do not add up, more game time than the limit: refused, nothing replayed),
-// and the replay stops as soon as it passes them. A format 2 recording is
-// checked on the lines' binary digests, without formatting a line of text.
+// and the replay stops as soon as it passes them. A recording of format 2
+// or 3 is checked on the lines' binary digests, without formatting a line
+// of text (format 3's most ticks from a glance at a few facts).
 //
 // Also here: reading a recording file (regular files only, never blocking),
 // and stamping a script's session as the window would have kept it.

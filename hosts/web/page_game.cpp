@@ -272,7 +272,9 @@ std::string PageGame::Recording() {
       replay::AppendStateLine(line, session_.State(), now);
       ended.OnLine(line.View());
     }
-    if (ended.WantsEvents()) ended.OnEvent({replay::StateDigest(session_.State(), now), now, false});
+    if (ended.WantsEvents()) {
+      ended.OnEvent({replay::StateLineDigest(session_.State(), now, ended.Glances()), now, false});
+    }
   }
   ended.Close();
   replay::RecordingHeader header = kept_->header;

@@ -225,7 +225,7 @@ TEST_F(BoardTest, AHoldingRecordingIsRankedKeptByteForByteAndTakenOnce) {
     std::string from, to;
   };
   const Edit edits[] = {{"wait 5300", "wait 5290"}, {"score 520", "score 5200"}, {"# rules: 1", "# rules: 9"},
-                        {"# gulpo-recording: 2", "# just a script"}};
+                        {"# gulpo-recording:", "# just a script:"}};
   for (const Edit& e : edits) {
     std::string edited = recording;
     const std::size_t at = edited.find(e.from);

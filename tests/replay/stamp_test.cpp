@@ -224,7 +224,7 @@ TEST(StampReader, NamesTheLineOfABadStamp) {
       {"# gulpo-recording: 1\n# result: ticks 5, lines 6\n", "line 2: bad result line"},
       {"# gulpo-recording: 1\n# result: ticks 5, lines 6, digest 0123456789abcdef, player 2 score 1 level 1\n",
        "line 2: bad result line"},
-      {"# gulpo-recording: 9\n", "line 1: recording format 9 is newer than this program's (2)"},
+      {"# gulpo-recording: 9\n", "line 1: recording format 9 is newer than this program's (3)"},
       {"# gulpo-recording: 2\n# pace: 75\n", "line 2: bad pace line"},
       {"# gulpo-recording: 2\n# pace: 70\n# pace: 70\n", "line 3: a second pace line"},
   };

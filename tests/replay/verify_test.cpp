@@ -46,7 +46,7 @@ std::string ReplaceLine(std::string text, const std::string& start, const std::s
 }
 
 TEST_F(Verifier, ListsEveryGameOfTheSessionAndWhetherItEnded) {
-  for (const int format : {1, kRecordingFormat}) {
+  for (const int format : {1, 2, kRecordingFormat}) {
     const Verdict v = Verify(Stamped(kThreeGames, format), assets);
     ASSERT_TRUE(v.Holds()) << "format " << format << ": " << v.message;
     ASSERT_EQ(v.games.size(), 3u) << "format " << format;
@@ -264,12 +264,14 @@ TEST_F(Verifier, EveryEditOfTheInputsDepartsAtItsLineOrLater) {
   std::mt19937 dice(2026);
   for (int i = 0; i < 100; ++i) {
     const bool bot = i % 2 == 0;
-    const std::string recording = Stamped(PlayScript(dice, bot));
+    // Mostly the current format, whose ticks are glanced at, and some of the last.
+    const int format = i % 4 == 3 ? 2 : kRecordingFormat;
+    const std::string recording = Stamped(PlayScript(dice, bot), format);
     const Verdict untouched = Verify(recording, assets);
-    ASSERT_TRUE(untouched.Holds()) << "recording " << i << ": " << untouched.message;
+    ASSERT_TRUE(untouched.Holds()) << "recording " << i << ", format " << format << ": " << untouched.message;
     const auto [edited, line] = EditOnce(recording, dice);
     const Verdict v = Verify(edited, assets);
-    EXPECT_EQ(v.kind, Verdict::Kind::Departs) << "recording " << i << ", line " << line << ": " << v.message;
+    EXPECT_EQ(v.kind, Verdict::Kind::Departs) << "recording " << i << ", format " << format << ", line " << line << ": " << v.message;
     EXPECT_GE(v.line, line) << "recording " << i << ": " << v.message;
   }
 }

@@ -119,8 +119,8 @@ session() {
   grep -Eq '^player 1 scored [0-9,]+ at level [0-9]+ in [0-9,]+ ticks$' "$work/verdict" ||
     fail "the verdict is not one line of what it holds: $(cat "$work/verdict")"
   echo "ok: the last game is kept and holds: $(head -n 1 "$work/verdict")"
-  # The --record file holds too (format 2, under these rules), and lists its game.
-  head -n 1 "$rec" | grep -q '^# gulpo-recording: 2$' || fail "the recording is not in the current format"
+  # The --record file holds too (the current format, under these rules), and lists its game.
+  head -n 1 "$rec" | grep -q '^# gulpo-recording: 3$' || fail "the recording is not in the current format"
   grep -q '^# rules: [0-9]*$' "$rec" || fail "the recording names no rules"
   "$sim" --verify "$rec" >"$work/verdict.rec" 2>"$work/verdict.err" || fail "the recording does not hold: $(cat "$work/verdict.err")"
   grep -Eq '^game 1: player 1 scored [0-9,]+ at level [0-9]+, turbo speed, original graphics, ticks 0 to [0-9,]+, (game over|cut off)$' \

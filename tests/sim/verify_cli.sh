@@ -2,8 +2,8 @@
 # gulpo-sim --verify and --stamp as commands: what a recording holds, the
 # claims it is held to, and what is refused at once, before anything runs
 # (a case per way a person has tried to get a false or endless verdict).
-#   verify_cli.sh GULPO_SIM WORK_FOLDER FORMAT1_RECORDING FORMAT2_RECORDING
-sim=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") work=$2 format1=$3 format2=$4
+#   verify_cli.sh GULPO_SIM WORK_FOLDER FORMAT1_RECORDING FORMAT2_RECORDING FORMAT3_RECORDING
+sim=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") work=$2 format1=$3 format2=$4 format3=$5
 . "$(dirname "$0")/../lib.sh"
 rm -rf "$work" && mkdir -p "$work" || exit 1
 failures=0
@@ -37,10 +37,13 @@ run over_script 2 "$sim" --stamp "$work/three.script" "$work/three.script"
 cmp -s "$work/three.script" <(printf 'key I\nkey 1\nwait 90000\nkey I\nkey 1\nwait 90000\nkey I\nkey 1\nwait 20000\n') ||
   flunk "over_script: the script was written over"
 run format1 0 "$sim" --verify "$format1"
-# Kept by an earlier build: its digests (pills, a power pill, a catch, a
+# Kept by earlier builds: their digests (pills, a power pill, a catch, a
 # pause) are the ones every later build must still compute.
-run format2 0 "$sim" --verify "$format2"
-says format2 '^player 1 scored 100 at level 1 in 990 ticks$' out
+for format in 2 3; do
+  eval "kept=\$format$format"
+  run "format$format" 0 "$sim" --verify "$kept"
+  says "format$format" '^player 1 scored 100 at level 1 in 990 ticks$' out
+done
 
 # The header is a claim: the speed, the graphics, the version.
 sed 's/^# speed: normal$/# speed: expert/' "$work/rec.script" >"$work/speed.script"

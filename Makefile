@@ -63,6 +63,8 @@ WEB_PORT   ?= 8000
 # Debian's Emscripten runs its JavaScript optimiser on Debian's node-acorn.
 EMSDK_ENV  := NODE_PATH=/usr/share/nodejs
 
+# The page is built for size: its whole download must stay under 1 MB, and
+# a game tick costs far too little for -O3's speed to show in a browser.
 # (It builds its glyph tool in $(BUILD), configured as it is.) One line
 # says what is going on; the chatter goes to $(WASM_BUILD)/build.log, whose
 # end is shown only when something fails.
@@ -72,7 +74,7 @@ web: deps
 	@mkdir -p $(WASM_BUILD)
 	@{ { test -f $(BUILD)/CMakeCache.txt || $(call configure,OFF); } && \
 	  cmake --build $(BUILD) -j $(JOBS) --target gulpo-glyphs && \
-	  $(EMSDK_ENV) emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  $(EMSDK_ENV) emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF \
 	    -DGULPO_WEB_OUT=$(abspath $(WEB_OUT)) -DGULPO_GLYPHS_TOOL=$(abspath $(BUILD))/bin/gulpo-glyphs && \
 	  $(EMSDK_ENV) cmake --build $(WASM_BUILD) -j $(JOBS) --target gulpo-page; } >$(WASM_BUILD)/build.log 2>&1 || \
 	{ tail -n 40 $(WASM_BUILD)/build.log; echo "make: the page's build failed; all of it is in $(WASM_BUILD)/build.log" >&2; exit 1; }

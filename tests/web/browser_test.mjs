@@ -86,6 +86,16 @@ async function startBoard(program, web) {
 }
 
 // A 24-bit BMP as gulpo-sim's shot writes it, as 0xRRGGBB per pixel.
+// Fails unless the page's trace is gulpo-sim's, naming the first line where
+// they part; the page's trace is kept as `keptAs` in the output folder.
+function assertSameTrace(page, simulated, keptAs) {
+  if (page === simulated) return;
+  writeFileSync(join(opt.out, keptAs), page);
+  const a = page.split('\n'), b = simulated.split('\n');
+  const line = a.findIndex((l, i) => l !== b[i]);
+  assert.fail(`the traces part at line ${line + 1}:\n  page:      ${a[line]?.slice(0, 300)}\n  gulpo-sim: ${b[line]?.slice(0, 300)}`);
+}
+
 function readBmp(path) {
   const b = readFileSync(path);
   const width = b.readInt32LE(18), height = b.readInt32LE(22), offset = b.readUInt32LE(10);
@@ -445,12 +455,7 @@ try {
       const script = readFileSync(join(opt.cases, name), 'utf8');
       const expected = execFileSync(opt.sim, [join(opt.cases, name)], { maxBuffer: 1 << 28 }).toString('utf8');
       const trace = await page.evaluate(`gulpoTest.simTrace(${JSON.stringify(script)})`);
-      if (trace !== expected) {
-        writeFileSync(join(opt.out, name.replace('.script', '.web-trace')), trace);
-        const a = expected.split('\n'), b = trace.split('\n');
-        const line = a.findIndex((l, i) => l !== b[i]);
-        assert.fail(`the traces part at line ${line + 1}:\n  gulpo-sim: ${a[line]?.slice(0, 300)}\n  page:      ${b[line]?.slice(0, 300)}`);
-      }
+      assertSameTrace(trace, expected, name.replace('.script', '.web-trace'));
     });
   }
 
@@ -930,12 +935,7 @@ try {
     }
     assert.match(verdict, /player 1 scored [\d,]+ at level 1/);
     const replayed = execFileSync(opt.sim, [join(folder, file)], { maxBuffer: 1 << 28 }).toString('utf8');
-    if (replayed !== trace) {
-      writeFileSync(join(opt.out, 'page.trace'), trace);
-      const a = trace.split('\n'), b = replayed.split('\n');
-      const line = a.findIndex((l, i) => l !== b[i]);
-      assert.fail(`the traces part at line ${line + 1}:\n  page:      ${a[line]?.slice(0, 300)}\n  gulpo-sim: ${b[line]?.slice(0, 300)}`);
-    }
+    assertSameTrace(trace, replayed, 'page.trace');
     assert.deepEqual(rec.errors, []);
     await rec.close();
   });
@@ -997,12 +997,7 @@ try {
     }
     assert.match(verdict, /player 1 scored [\d,]+ at level \d+/);
     const replayed = execFileSync(opt.sim, [file], { maxBuffer: 1 << 28 }).toString('utf8');
-    if (replayed !== watched) {
-      writeFileSync(join(opt.out, 'kept-watched.trace'), watched);
-      const a = watched.split('\n'), b = replayed.split('\n');
-      const line = a.findIndex((l, i) => l !== b[i]);
-      assert.fail(`the traces part at line ${line + 1}:\n  page:      ${a[line]?.slice(0, 300)}\n  gulpo-sim: ${b[line]?.slice(0, 300)}`);
-    }
+    assertSameTrace(watched, replayed, 'kept-watched.trace');
     assert.deepEqual(games.errors, []);
     await games.close();
   });
@@ -1110,12 +1105,7 @@ try {
     writeFileSync(file, recording);
     verify(file);
     const replayed = execFileSync(opt.sim, [file], { maxBuffer: 1 << 28 }).toString('utf8');
-    if (replayed !== trace) {
-      writeFileSync(join(opt.out, 'calm.trace'), trace);
-      const a = trace.split('\n'), b = replayed.split('\n');
-      const line = a.findIndex((l, i) => l !== b[i]);
-      assert.fail(`the traces part at line ${line + 1}:\n  page:      ${a[line]?.slice(0, 300)}\n  gulpo-sim: ${b[line]?.slice(0, 300)}`);
-    }
+    assertSameTrace(trace, replayed, 'calm.trace');
     assert.deepEqual(calm.errors, []);
     await calm.close();
   });

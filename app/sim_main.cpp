@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/picture_memory.h"
 #include "host/printable.h"
 #include "app/sim_run.h"
 #include "game/assets.h"
@@ -253,6 +254,7 @@ int RunScriptFile(const gulpo::SimCommand& command) {
                                  [](const gulpo::replay::Step& s) { return s.command == gulpo::replay::Command::Shot; });
   // A script without a shot never needs a pixel: its pictures are checked
   // as thoroughly, but keep only their sizes.
+  if (shots) gulpo::PreferLargePagesForPictures();
   gulpo::Assets assets;
   std::string error;
   gulpo::FolderPictures pictures(gulpo::ProgramFolder(), shots ? gulpo::Pixels::Kept : gulpo::Pixels::NotKept);

@@ -281,14 +281,14 @@ struct Loop {
   PadBindings& pad;
   TextRenderer& text;
   RunMemory* memory;
-  std::unique_ptr<KeysScreen> keysScreen;  // open while the player sets their keys
+  std::unique_ptr<KeysScreen> keysScreen{};  // open while the player sets their keys
   bool present = false;
   bool failed = false;
   // The hall of fame, while it shows over the attract screen (which runs
   // on beneath it), and its picture.
-  std::unique_ptr<HallOfFameScreen> fame;
-  std::vector<FameLine> fameLines;
-  Frame fameFrame;
+  std::unique_ptr<HallOfFameScreen> fame{};
+  std::vector<FameLine> fameLines{};
+  Frame fameFrame{};
   bool fameClosed = false;  // the game's picture must be shown whole again
 
   Session& session() { return run.session; }

@@ -233,7 +233,9 @@ TEST(PageTrace, ASavedRecordingHoldsWheneverItIsSaved) {
   for (const auto& save : kGames) {
     const replay::Verdict verdict = replay::Verify(save.recording, assets);
     ASSERT_EQ(verdict.games.size(), save.games) << verdict.message;
-    if (save.games > 0) EXPECT_EQ(verdict.games.back().gameOver, save.lastOver) << verdict.message;
+    if (save.games > 0) {
+      EXPECT_EQ(verdict.games.back().gameOver, save.lastOver) << verdict.message;
+    }
   }
 }
 

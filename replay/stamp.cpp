@@ -258,71 +258,94 @@ StampResult TraceStamp::Result() const {
   return r;
 }
 
+namespace {
+
+// One comment line of a recording, split at its colon, by its line number.
+struct StampLine {
+  std::int64_t number = 0;
+  std::string_view comment, key, value;
+  // Named only in a message: a recording holds thousands of check lines.
+  std::string Where() const { return "line " + std::to_string(number) + ": "; }
+};
+
+bool ReadFormatLine(const StampLine& line, Stamp& stamp, std::string& error) {
+  std::int64_t format = 0;
+  if (stamp.format != 0) return error = line.Where() + "a second recording format line", false;
+  if (!ReadNumber(line.value, format) || format < 1) return error = line.Where() + "bad recording format", false;
+  if (format > kRecordingFormat) {
+    return error = line.Where() + "recording format " + std::to_string(format) + " is newer than this program's (" +
+                   std::to_string(kRecordingFormat) + ")",
+           false;
+  }
+  stamp.format = static_cast<int>(format);
+  stamp.formatLine = line.number;
+  return true;
+}
+
+// A line after the format line: a claim, the result or a check.
+bool ReadStampLine(const StampLine& line, Stamp& stamp, std::string& error) {
+  const std::string_view key = line.key, value = line.value;
+  const std::int64_t number = line.number;
+  bool good = true;
+  if (key == "version:") good = ReadClaim(value, number, stamp.version, stamp.versionLine);
+  else if (key == "date:") good = ReadClaim(value, number, stamp.date, stamp.dateLine);
+  else if (key == "graphics:") good = ReadClaim(value, number, stamp.graphics, stamp.graphicsLine);
+  else if (key == "speed:") good = ReadClaim(value, number, stamp.speed, stamp.speedLine);
+  else if (key == "rules:") {
+    std::int64_t rules = 0;
+    if (stamp.rulesLine != 0 || !ReadNumber(value, rules) || rules < 1 || rules > 1000000) {
+      return error = line.Where() + (stamp.rulesLine != 0 ? "a second rules line" : "bad rules line"), false;
+    }
+    stamp.rules = static_cast<int>(rules);
+    stamp.rulesLine = number;
+  } else if (key == "pace:") {
+    const std::optional<int> pace = PaceFromText(value);
+    if (stamp.paceLine != 0 || !pace) {
+      return error = line.Where() + (stamp.paceLine != 0 ? "a second pace line" : "bad pace line"), false;
+    }
+    stamp.pace = *pace;
+    stamp.paceLine = number;
+  } else if (key == "result:") {
+    StampResult result;
+    if (stamp.result) {
+      return error = line.Where() + "a second result line (the first is line " + std::to_string(stamp.resultLine) +
+                     ")",
+             false;
+    }
+    if (!ReadResult(value, result)) return error = line.Where() + "bad result line", false;
+    stamp.result = result;
+    stamp.resultLine = number;
+  } else if (line.comment.substr(0, 6) == "check ") {
+    StampCheck check;
+    check.at = number;
+    if (!ReadCheck(line.comment.substr(6), check)) return error = line.Where() + "bad check line", false;
+    stamp.checks.push_back(std::move(check));
+  }
+  if (!good) return error = line.Where() + "a second " + std::string(key.substr(0, key.size() - 1)) + " line", false;
+  return true;
+}
+
+}  // namespace
+
 bool ReadStamp(std::string_view script, Stamp& stamp, std::string& error) {
   if (script.substr(0, kByteOrderMark.size()) == kByteOrderMark) script.remove_prefix(kByteOrderMark.size());
-  std::int64_t number = 0;
+  StampLine line;
   while (!script.empty()) {
     const std::size_t end = script.find('\n');
-    const std::string_view line = Trim(script.substr(0, end));
+    const std::string_view text = Trim(script.substr(0, end));
     script.remove_prefix(end == std::string_view::npos ? script.size() : end + 1);
-    ++number;
-    if (line.empty() || line[0] != '#') continue;
-    const std::string_view comment = Trim(line.substr(1));
-    const std::size_t colon = comment.find(':');
-    const std::string_view key = comment.substr(0, colon == std::string_view::npos ? 0 : colon + 1);
-    const std::string_view value = colon == std::string_view::npos ? "" : Trim(comment.substr(colon + 1));
-    // Named only in a message: a recording holds thousands of check lines.
-    const auto where = [number] { return "line " + std::to_string(number) + ": "; };
-    if (key == kFormatKey) {
-      std::int64_t format = 0;
-      if (stamp.format != 0) return error = where() + "a second recording format line", false;
-      if (!ReadNumber(value, format) || format < 1) return error = where() + "bad recording format", false;
-      if (format > kRecordingFormat) {
-        return error = where() + "recording format " + std::to_string(format) + " is newer than this program's (" +
-                       std::to_string(kRecordingFormat) + ")",
-               false;
-      }
-      stamp.format = static_cast<int>(format);
-      stamp.formatLine = number;
+    ++line.number;
+    if (text.empty() || text[0] != '#') continue;
+    line.comment = Trim(text.substr(1));
+    const std::size_t colon = line.comment.find(':');
+    line.key = line.comment.substr(0, colon == std::string_view::npos ? 0 : colon + 1);
+    line.value = colon == std::string_view::npos ? "" : Trim(line.comment.substr(colon + 1));
+    if (line.key == kFormatKey) {
+      if (!ReadFormatLine(line, stamp, error)) return false;
       continue;
     }
     // Before the format line these are a script's own comments.
-    if (stamp.format == 0) continue;
-    bool good = true;
-    if (key == "version:") good = ReadClaim(value, number, stamp.version, stamp.versionLine);
-    else if (key == "date:") good = ReadClaim(value, number, stamp.date, stamp.dateLine);
-    else if (key == "graphics:") good = ReadClaim(value, number, stamp.graphics, stamp.graphicsLine);
-    else if (key == "speed:") good = ReadClaim(value, number, stamp.speed, stamp.speedLine);
-    else if (key == "rules:") {
-      std::int64_t rules = 0;
-      if (stamp.rulesLine != 0 || !ReadNumber(value, rules) || rules < 1 || rules > 1000000) {
-        return error = where() + (stamp.rulesLine != 0 ? "a second rules line" : "bad rules line"), false;
-      }
-      stamp.rules = static_cast<int>(rules);
-      stamp.rulesLine = number;
-    } else if (key == "pace:") {
-      const std::optional<int> pace = PaceFromText(value);
-      if (stamp.paceLine != 0 || !pace) {
-        return error = where() + (stamp.paceLine != 0 ? "a second pace line" : "bad pace line"), false;
-      }
-      stamp.pace = *pace;
-      stamp.paceLine = number;
-    } else if (key == "result:") {
-      StampResult result;
-      if (stamp.result) {
-        return error = where() + "a second result line (the first is line " + std::to_string(stamp.resultLine) + ")",
-               false;
-      }
-      if (!ReadResult(value, result)) return error = where() + "bad result line", false;
-      stamp.result = result;
-      stamp.resultLine = number;
-    } else if (comment.substr(0, 6) == "check ") {
-      StampCheck check;
-      check.at = number;
-      if (!ReadCheck(comment.substr(6), check)) return error = where() + "bad check line", false;
-      stamp.checks.push_back(std::move(check));
-    }
-    if (!good) return error = where() + "a second " + std::string(key.substr(0, key.size() - 1)) + " line", false;
+    if (stamp.format != 0 && !ReadStampLine(line, stamp, error)) return false;
   }
   return true;
 }

@@ -90,15 +90,47 @@ int Submit(httplib::Client& client, const std::string& body, double& seconds) {
   return r ? r->status : -1;
 }
 
+// What a load run saw: the answers, the server's memory and CPU.
+struct LoadResult {
+  Tally tens, hours;
+  std::vector<std::pair<long, long>> memory;  // (submissions so far, resident KiB)
+  long every = 1;                             // submissions between memory samples
+  double elapsed = 0, cpu = 0;
+};
+
+void Report(const Options& o, LoadResult& r) {
+  std::printf("submissions: %ld in %.1f s by %d clients: %.0f a second\n", o.submissions, r.elapsed, o.clients,
+              static_cast<double>(o.submissions) / r.elapsed);
+  std::printf("  answers:");
+  for (const auto& [status, n] : r.tens.statuses) std::printf(" %d x%ld", status, n);
+  std::printf("\n  answer time: median %.1f ms, 99th percentile %.1f ms\n", 1000 * Percentile(r.tens.seconds, 0.5),
+              1000 * Percentile(r.tens.seconds, 0.99));
+  if (o.pid) {
+    const double each = r.cpu / static_cast<double>(o.submissions);
+    std::printf("  the server's CPU: %.1f s, %.1f ms a submission: %.0f a second if it had 2 cores to itself\n", r.cpu,
+                1000 * each, 2 / each);
+  }
+  if (!o.hour.empty()) {
+    std::printf("one-hour games under that load: %zu, answer time median %.0f ms, 99th percentile %.0f ms, most %.0f ms\n",
+                r.hours.seconds.size(), 1000 * Percentile(r.hours.seconds, 0.5),
+                1000 * Percentile(r.hours.seconds, 0.99), 1000 * Percentile(r.hours.seconds, 1.0));
+  }
+  if (!r.memory.empty()) {
+    std::sort(r.memory.begin(), r.memory.end());
+    std::printf("server memory (resident KiB) after each %ld submissions:", r.every);
+    for (const auto& [n, kib] : r.memory) std::printf(" %ld", kib);
+    std::printf("\n");
+  }
+}
+
 int Run(const Options& o) {
   const std::string ten = ReadFile(o.recording), hour = o.hour.empty() ? "" : ReadFile(o.hour);
   const std::string run = std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
   std::atomic<long> next{0};
   std::atomic<bool> done{false};
-  Tally tens, hours;
-  std::vector<std::pair<long, long>> memory;
+  LoadResult r;
   std::mutex memoryMutex;
-  const long every = std::max(1L, o.submissions / o.samples);
+  r.every = std::max(1L, o.submissions / o.samples);
   const double cpuBefore = o.pid ? CpuSeconds(o.pid) : 0;
   const auto start = Clock::now();
   std::vector<std::thread> clients;
@@ -110,10 +142,10 @@ int Run(const Options& o) {
         double s = 0;
         const long copy = o.distinct > 0 ? i % o.distinct : i;
         const int status = Submit(client, ten + "# copy " + run + " " + std::to_string(copy) + "\n", s);
-        tens.Add(status, s);
-        if (o.pid && (i + 1) % every == 0) {
+        r.tens.Add(status, s);
+        if (o.pid && (i + 1) % r.every == 0) {
           std::lock_guard lock(memoryMutex);
-          memory.emplace_back(i + 1, ResidentKiB(o.pid));
+          r.memory.emplace_back(i + 1, ResidentKiB(o.pid));
         }
       }
     });
@@ -126,39 +158,17 @@ int Run(const Options& o) {
       for (long i = 0; !done; ++i) {
         double s = 0;
         const int status = Submit(client, hour + "# hour " + run + " " + std::to_string(i) + "\n", s);
-        hours.Add(status, s);
+        r.hours.Add(status, s);
       }
     });
   }
   for (auto& t : clients) t.join();
-  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  const double cpu = o.pid ? CpuSeconds(o.pid) - cpuBefore : 0;
+  r.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  r.cpu = o.pid ? CpuSeconds(o.pid) - cpuBefore : 0;
   done = true;
   if (hourClient.joinable()) hourClient.join();
-
-  std::printf("submissions: %ld in %.1f s by %d clients: %.0f a second\n", o.submissions, elapsed, o.clients,
-              static_cast<double>(o.submissions) / elapsed);
-  std::printf("  answers:");
-  for (const auto& [status, n] : tens.statuses) std::printf(" %d x%ld", status, n);
-  std::printf("\n  answer time: median %.1f ms, 99th percentile %.1f ms\n", 1000 * Percentile(tens.seconds, 0.5),
-              1000 * Percentile(tens.seconds, 0.99));
-  if (o.pid) {
-    const double each = cpu / static_cast<double>(o.submissions);
-    std::printf("  the server's CPU: %.1f s, %.1f ms a submission: %.0f a second if it had 2 cores to itself\n", cpu,
-                1000 * each, 2 / each);
-  }
-  if (!hour.empty()) {
-    std::printf("one-hour games under that load: %zu, answer time median %.0f ms, 99th percentile %.0f ms, most %.0f ms\n",
-                hours.seconds.size(), 1000 * Percentile(hours.seconds, 0.5), 1000 * Percentile(hours.seconds, 0.99),
-                1000 * Percentile(hours.seconds, 1.0));
-  }
-  if (!memory.empty()) {
-    std::sort(memory.begin(), memory.end());
-    std::printf("server memory (resident KiB) after each %ld submissions:", every);
-    for (const auto& [n, kib] : memory) std::printf(" %ld", kib);
-    std::printf("\n");
-  }
-  const long failed = tens.statuses[-1] + tens.statuses[503] + tens.statuses[422];
+  Report(o, r);
+  const long failed = r.tens.statuses[-1] + r.tens.statuses[503] + r.tens.statuses[422];
   return failed == 0 ? 0 : 1;
 }
 

@@ -81,7 +81,16 @@ struct Window {
   // and a verification pays for every call it makes.
   bool KeepsPixels() const { return pctScreen.keepsPixels; }
 
-  Timer& TimerFor(TimerId id);
+  Timer& TimerFor(TimerId id) {  // before every tick: inline
+    switch (id) {
+      case TimerId::tmrReady: return tmrReady;
+      case TimerId::tmrLink: return tmrLink;
+      case TimerId::tmrFlash: return tmrFlash;
+      case TimerId::tmrNotice: return tmrNotice;
+      case TimerId::tmrKeyBoard: break;
+    }
+    return tmrKeyBoard;
+  }
   Surface* Surfaces(int i);  // 0..4 bottom to top, for walking the stack
   static constexpr int kSurfaceCount = 5;
 };

@@ -123,10 +123,6 @@ bool ReadClaim(std::string_view value, std::int64_t number, std::string& claim, 
 
 }  // namespace
 
-std::uint16_t ShortDigest(std::uint64_t v) {
-  return static_cast<std::uint16_t>(v ^ (v >> 16) ^ (v >> 32) ^ (v >> 48));
-}
-
 std::uint64_t TextDigest(std::string_view line) {
   Fnv1a64 h;
   h.Add(line);

@@ -305,23 +305,24 @@ std::optional<Verdict> CheckTheChecks(const Stamp& stamp) {
   std::int64_t before = 0;  // the lines the checks so far cover
   for (std::size_t k = 0; k < stamp.checks.size(); ++k) {
     const StampCheck& c = stamp.checks[k];
-    const std::string where = "has a bad stamp at " + LineNo(c.at) + ": ";
+    // Spelt out only for a bad check: a long recording holds thousands of good ones.
+    const auto where = [&c] { return "has a bad stamp at " + LineNo(c.at) + ": "; };
     const std::int64_t expected = std::min(before + kLinesPerCheck, r.lines);
     if (before >= r.lines) {
-      return Refused(where + "a check past the " + Grouped(r.lines) + " trace lines its result claims (" +
+      return Refused(where() + "a check past the " + Grouped(r.lines) + " trace lines its result claims (" +
                          LineNo(stamp.resultLine) + ")",
                      "check", c.at);
     }
     if (k > 0 && c.lines == before) {
-      return Refused(where + "it repeats the check on " + LineNo(stamp.checks[k - 1].at), "check", c.at);
+      return Refused(where() + "it repeats the check on " + LineNo(stamp.checks[k - 1].at), "check", c.at);
     }
     if (c.lines != expected) {
-      return Refused(where + "it checks trace lines up to " + Grouped(c.lines) + ", where " + Grouped(expected) +
+      return Refused(where() + "it checks trace lines up to " + Grouped(c.lines) + ", where " + Grouped(expected) +
                          " is due" + (c.lines > expected ? ": a check before it is missing" : ""),
                      "check", c.at);
     }
     if (static_cast<std::int64_t>(c.shorts.size()) != expected - before) {
-      return Refused(where + "it holds " + Grouped(static_cast<std::int64_t>(c.shorts.size())) +
+      return Refused(where() + "it holds " + Grouped(static_cast<std::int64_t>(c.shorts.size())) +
                          " lines' digests, not " + Grouped(expected - before),
                      "check", c.at);
     }

@@ -74,9 +74,12 @@ class GameWatch final : public DriverObserver {
     speed_ = SpeedName(game_->Game.Speed);
     graphics_ = GraphicsName(*game_);
   }
+  // After every tick: inline, with the change itself apart.
   void Look() {
-    const bool playing = game_->Game.Playing != 0;
-    if (playing == playing_) return;
+    if ((game_->Game.Playing != 0) != playing_) Changed();
+  }
+  void Changed() {
+    const bool playing = !playing_;
     playing_ = playing;
     if (!playing) return End(true);
     VerifiedGame g;

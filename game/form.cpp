@@ -85,28 +85,6 @@ const std::vector<Rect>& Composer::Update(Window& w, Frame& frame, bool calm) {
 
 bool IsGameTimer(TimerId id) { return id != TimerId::tmrNotice; }
 
-// The scheduler's rule (the first listed of the earliest due), spelt out
-// over the five timers: it runs before every tick. Looked at from the last
-// listed to the first, each taking the place of any due no earlier, the
-// first listed of the earliest is left.
-std::optional<TimerId> NextDue(const Window& w, std::int64_t until, bool gamePaused) {
-  std::optional<TimerId> best;
-  std::int64_t bestDue = until;
-  const auto consider = [&](const Timer& t, TimerId id) {
-    if (t.enabled && t.due <= bestDue) {
-      bestDue = t.due;
-      best = id;
-    }
-  };
-  consider(w.tmrNotice, TimerId::tmrNotice);
-  if (gamePaused) return best;  // only tmrNotice runs on
-  consider(w.tmrKeyBoard, TimerId::tmrKeyBoard);
-  consider(w.tmrFlash, TimerId::tmrFlash);
-  consider(w.tmrLink, TimerId::tmrLink);
-  consider(w.tmrReady, TimerId::tmrReady);
-  return best;
-}
-
 std::optional<std::int64_t> EarliestDue(const Window& w, bool gamePaused) {
   return EarliestDue(Slots(w, gamePaused));
 }

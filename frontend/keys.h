@@ -33,6 +33,11 @@ class KeyLatch final : public ArrowSink {
     k->latched = false;
     return pressed ? static_cast<std::int16_t>(-32767) : 0;
   }
+  // The four arrows queried in the order up, down, left, right: bit 0 to 3.
+  unsigned QueryArrows() {
+    return (Query(VK_UP) != 0 ? 1u : 0u) | (Query(VK_DOWN) != 0 ? 2u : 0u) | (Query(VK_LEFT) != 0 ? 4u : 0u) |
+           (Query(VK_RIGHT) != 0 ? 8u : 0u);
+  }
 
  private:
   struct Key {

@@ -168,7 +168,7 @@ class Session final : private Host {
 
   // What the game asks of its host, answered by the session.
   void PlaySound(Sound sound, SoundWait wait) override;
-  std::int16_t GetAsyncKeyState(int vk) override { return keys_.Query(vk); }
+  unsigned QueryArrows() override { return keys_.QueryArrows(); }
   std::int64_t NowMs() const override { return clock_.NowMs(); }
   void SetMuted(bool muted) override { speaker_->SetMuted(muted); }
 

@@ -32,23 +32,31 @@ void EatGhost(Cabinet& g, GhostInfo& ghost) {
   ghost.Y = static_cast<Integer>(ghost.Y & mask);
 }
 
+// Gulpo against ghost I: a copy for each ghost, its records' places known.
+template <std::size_t I>
+void Meet(Cabinet& g) {
+  PlayerInfo& p = g.Player;
+  GhostInfo& ghost = g.Ghosts[I];
+  if (std::abs(p.X - ghost.X) < 16 && std::abs(p.Y - ghost.Y) < 16) {
+    if (ghost.Scared > 0) {
+      EatGhost(g, ghost);
+    } else if (!ghost.Eaten && !p.Dying) {
+      p.Dying = kTrue;
+      // The whole game stands still while the catch plays.
+      g.host->PlaySound(Sound::Killed, SND_SYNC);
+    }
+  }
+  if (ghost.Eaten) g.Sprites[I].SrcX = kEyesX;
+}
+
 }  // namespace
 
 void CheckCollisions(Cabinet& g) {
   PlayerInfo& p = g.Player;
-  for (std::size_t i = 1; i <= 4; ++i) {
-    GhostInfo& ghost = g.Ghosts[i];
-    if (std::abs(p.X - ghost.X) < 16 && std::abs(p.Y - ghost.Y) < 16) {
-      if (ghost.Scared > 0) {
-        EatGhost(g, ghost);
-      } else if (!ghost.Eaten && !p.Dying) {
-        p.Dying = kTrue;
-        // The whole game stands still while the catch plays.
-        g.host->PlaySound(Sound::Killed, SND_SYNC);
-      }
-    }
-    if (ghost.Eaten) g.Sprites[i].SrcX = kEyesX;
-  }
+  Meet<1>(g);
+  Meet<2>(g);
+  Meet<3>(g);
+  Meet<4>(g);
 
   if (p.FruitShown == kTrue && !p.FruitGone && std::abs(p.X - kFruitX) < 16 && p.Y == kFruitY) {
     p.FruitShown = kFalse;

@@ -42,17 +42,6 @@ Window::Window(Pixels pixels)
   lblNotice.visible = false;
 }
 
-Timer& Window::TimerFor(TimerId id) {
-  switch (id) {
-    case TimerId::tmrReady: return tmrReady;
-    case TimerId::tmrLink: return tmrLink;
-    case TimerId::tmrFlash: return tmrFlash;
-    case TimerId::tmrNotice: return tmrNotice;
-    case TimerId::tmrKeyBoard: break;
-  }
-  return tmrKeyBoard;
-}
-
 Surface* Window::Surfaces(int i) {
   // The play field reaches 7 rows into the status bar; it lies on top there,
   // so that the maze's bottom wall shows whole.
@@ -95,21 +84,6 @@ const std::vector<Rect>& Composer::Update(Window& w, Frame& frame, bool calm) {
 }
 
 bool IsGameTimer(TimerId id) { return id != TimerId::tmrNotice; }
-
-// The scheduler's rule (the first listed of the earliest due), spelt out
-// over the five timers: it runs before every tick.
-std::optional<TimerId> NextDue(const Window& w, std::int64_t until, bool gamePaused) {
-  const Timer* const timers[kTimerCount] = {&w.tmrReady, &w.tmrLink, &w.tmrFlash, &w.tmrKeyBoard, &w.tmrNotice};
-  const std::size_t first = gamePaused ? kTimerCount - 1 : 0;  // only tmrNotice runs on
-  std::size_t best = kTimerCount;
-  for (std::size_t i = first; i < kTimerCount; ++i) {
-    const Timer& t = *timers[i];
-    if (!t.enabled || t.due > until) continue;
-    if (best == kTimerCount || t.due < timers[best]->due) best = i;
-  }
-  if (best == kTimerCount) return std::nullopt;
-  return kOrder[best];
-}
 
 std::optional<std::int64_t> EarliestDue(const Window& w, bool gamePaused) {
   return EarliestDue(Slots(w, gamePaused));

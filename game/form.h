@@ -81,7 +81,16 @@ struct Window {
   // and a verification pays for every call it makes.
   bool KeepsPixels() const { return pctScreen.keepsPixels; }
 
-  Timer& TimerFor(TimerId id);
+  Timer& TimerFor(TimerId id) {  // before every tick: inline
+    switch (id) {
+      case TimerId::tmrReady: return tmrReady;
+      case TimerId::tmrLink: return tmrLink;
+      case TimerId::tmrFlash: return tmrFlash;
+      case TimerId::tmrNotice: return tmrNotice;
+      case TimerId::tmrKeyBoard: break;
+    }
+    return tmrKeyBoard;
+  }
   Surface* Surfaces(int i);  // 0..4 bottom to top, for walking the stack
   static constexpr int kSurfaceCount = 5;
 };
@@ -124,7 +133,27 @@ inline constexpr std::uint32_t kCalmLinkBGR = 0x00FFC060;
 // tmrNotice, never fall due.
 
 // The running timer whose tick falls first at or before `until`, if any.
-std::optional<TimerId> NextDue(const Window& w, std::int64_t until, bool gamePaused);
+// The scheduler's rule (the first listed of the earliest due), spelt out
+// over the five timers, inline: it runs before every tick. Looked at from
+// the last listed to the first, each taking the place of any due no
+// earlier, the first listed of the earliest is left.
+inline std::optional<TimerId> NextDue(const Window& w, std::int64_t until, bool gamePaused) {
+  std::optional<TimerId> best;
+  std::int64_t bestDue = until;
+  const auto consider = [&](const Timer& t, TimerId id) {
+    if (t.enabled && t.due <= bestDue) {
+      bestDue = t.due;
+      best = id;
+    }
+  };
+  consider(w.tmrNotice, TimerId::tmrNotice);
+  if (gamePaused) return best;  // only tmrNotice runs on
+  consider(w.tmrKeyBoard, TimerId::tmrKeyBoard);
+  consider(w.tmrFlash, TimerId::tmrFlash);
+  consider(w.tmrLink, TimerId::tmrLink);
+  consider(w.tmrReady, TimerId::tmrReady);
+  return best;
+}
 
 // The earliest tick of any running timer, if one is running.
 std::optional<std::int64_t> EarliestDue(const Window& w, bool gamePaused);

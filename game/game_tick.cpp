@@ -15,10 +15,22 @@ namespace {
 constexpr Long kFruitPlaceTicks = 4000;
 constexpr Long kFruitRemoveTicks = 5000;
 
+// A time in ticks at speed 1 at the game's speed. The speed is 1, 2 or 4:
+// a division by a constant is a shift, where one by the speed itself would
+// stall every tick.
+Long AtSpeed(Long ticks, Integer speed) {
+  switch (speed) {
+    case 1: return ticks;
+    case 2: return ticks / 2;
+    case 4: return ticks / 4;
+    default: return ticks / speed;
+  }
+}
+
 void RemoveFruitWhenDue(Cabinet& g) {
   PlayerInfo& p = g.Player;
-  if (p.Ticks == kFruitRemoveTicks / g.Game.Speed ||
-      (p.Ticks >= kFruitPlaceTicks / g.Game.Speed && !p.FruitShown && !p.FruitGone)) {
+  if (p.Ticks == AtSpeed(kFruitRemoveTicks, g.Game.Speed) ||
+      (p.Ticks >= AtSpeed(kFruitPlaceTicks, g.Game.Speed) && !p.FruitShown && !p.FruitGone)) {
     RestoreBackground(g, kFruitLeft, kFruitTop, kFruitSlot);
     p.FruitGone = kTrue;
   }
@@ -34,7 +46,7 @@ void PlayOn(Cabinet& g) {
     const int y = g.Sprites[0].OldY + kDirY[dir] * 16 + 8;
     BitBlt(w.pctScreen, x, y, 16, 16, w.pctpicture, x, y, RasterOp::SRCCOPY);
   }
-  if (p.Ticks == kFruitPlaceTicks / g.Game.Speed) {
+  if (p.Ticks == AtSpeed(kFruitPlaceTicks, g.Game.Speed)) {
     const SheetCell fruit = FruitCell(p.Level);
     DrawSprite(g, kFruitLeft, kFruitTop, fruit.x, fruit.y, kFruitSlot);
     p.FruitShown = kTrue;

@@ -8,7 +8,8 @@ namespace {
 
 // Inside the house the ghosts follow position rules and ignore the maze.
 // The rules run one after another; a later one can undo an earlier one.
-void ApplyHouseRules(Cabinet& g, GhostInfo& ghost) {
+// Laid out in each ghost's move (MoveGhost), as Roam is.
+[[gnu::always_inline]] inline void ApplyHouseRules(Cabinet& g, GhostInfo& ghost) {
   if ((ghost.Y == kBobTopY || ghost.Y == kBobBottomY) && ghost.Dir < 2) {
     ghost.Dir = static_cast<Integer>(1 - ghost.Dir);
     ghost.Eaten = kFalse;
@@ -77,7 +78,7 @@ bool ChooseAtJunction(GhostInfo& ghost, const MazeCell& cell, int u, int v) {
 }
 
 // Returns whether the ghost is left undecided (and so does not move).
-bool Roam(Cabinet& g, std::size_t i, GhostInfo& ghost) {
+[[gnu::always_inline]] inline bool Roam(Cabinet& g, std::size_t i, GhostInfo& ghost) {
   if (ghost.X == kDoorX && ghost.Y == kDoorY && ghost.Eaten) {
     // Eyes home at the door: drop into the house at the normal speed.
     ghost.Speed = Round(ghost.Speed / 2.0);
@@ -103,30 +104,39 @@ bool Roam(Cabinet& g, std::size_t i, GhostInfo& ghost) {
   return !ChooseAtJunction(ghost, cell, u, v);
 }
 
+// One ghost's move. The ghost's number is a constant of each copy: the
+// ambush rules and the records' places are then known to the compiler,
+// which lays each copy out for its ghost.
+template <std::size_t I>
+void MoveGhost(Cabinet& g) {
+  GhostInfo& ghost = g.Ghosts[I];
+  SpriteInfo& sprite = g.Sprites[I];
+  sprite.OldX = static_cast<Integer>(ghost.X - 16);
+  sprite.OldY = static_cast<Integer>(ghost.Y - 16);
+
+  if (!ghost.Roaming) ApplyHouseRules(g, ghost);
+  bool undecided = false;
+  if (ghost.Roaming) undecided = Roam(g, I, ghost);
+
+  ghost.MoveToggle = static_cast<Integer>(1 - ghost.MoveToggle);
+  if (!undecided && (ghost.Scared <= 0 || ghost.MoveToggle != 0)) {
+    StepActor(ghost.X, ghost.Y, ghost.Offset, ghost.Dir, ghost.Speed);
+  }
+  if (ghost.Scared > 0) --ghost.Scared;
+
+  sprite.X = static_cast<Integer>(ghost.X - 16);
+  sprite.Y = static_cast<Integer>(ghost.Y - 16);
+  sprite.SrcX = static_cast<Integer>((I - 1) * 32);
+  sprite.SrcY = static_cast<Integer>(ghost.Dir * 32);
+}
+
 }  // namespace
 
 void MoveGhosts(Cabinet& g) {
-  for (std::size_t i = 1; i <= 4; ++i) {
-    GhostInfo& ghost = g.Ghosts[i];
-    SpriteInfo& sprite = g.Sprites[i];
-    sprite.OldX = static_cast<Integer>(ghost.X - 16);
-    sprite.OldY = static_cast<Integer>(ghost.Y - 16);
-
-    if (!ghost.Roaming) ApplyHouseRules(g, ghost);
-    bool undecided = false;
-    if (ghost.Roaming) undecided = Roam(g, i, ghost);
-
-    ghost.MoveToggle = static_cast<Integer>(1 - ghost.MoveToggle);
-    if (!undecided && (ghost.Scared <= 0 || ghost.MoveToggle != 0)) {
-      StepActor(ghost.X, ghost.Y, ghost.Offset, ghost.Dir, ghost.Speed);
-    }
-    if (ghost.Scared > 0) --ghost.Scared;
-
-    sprite.X = static_cast<Integer>(ghost.X - 16);
-    sprite.Y = static_cast<Integer>(ghost.Y - 16);
-    sprite.SrcX = static_cast<Integer>((i - 1) * 32);
-    sprite.SrcY = static_cast<Integer>(ghost.Dir * 32);
-  }
+  MoveGhost<1>(g);
+  MoveGhost<2>(g);
+  MoveGhost<3>(g);
+  MoveGhost<4>(g);
 }
 
 }  // namespace gulpo

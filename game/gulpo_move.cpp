@@ -5,20 +5,21 @@
 namespace gulpo {
 namespace {
 
-// The arrow key of each direction, in the order the keys are queried.
-constexpr int kDirectionKeys[4] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT};
+static_assert(kUp == 0 && kDown == 1 && kLeft == 2 && kRight == 3, "the host gives the arrows in this order");
 
 // Steering only takes effect on a tile centre, but every key is queried on
 // every tick, so a tap made between centres is used up without effect.
 void Steer(Cabinet& g) {
   PlayerInfo& p = g.Player;
+  const unsigned held = g.host->QueryArrows();  // bit d: the arrow of direction d
+  if (p.Offset != 0) return;
   // The tile (X - 8) / 16 rounded, and its neighbour that way: a
   // neighbour's quotient is one tile (16) on, rounded on its own, as a half
   // rounds to even. Looked up only for a key held on a tile centre.
   const int fx = p.X - 8;
   const int fy = p.Y - 8;
   for (Integer d = 0; d < 4; ++d) {
-    if (g.host->GetAsyncKeyState(kDirectionKeys[d]) == 0 || p.Offset != 0) continue;
+    if ((held >> d & 1u) == 0) continue;
     const int col = RoundDiv16(fx + kDirX[static_cast<std::size_t>(d)] * 16);
     const int row = RoundDiv16(fy + kDirY[static_cast<std::size_t>(d)] * 16);
     if (g.Cell(col, row).Content != kWall) p.Dir = d;

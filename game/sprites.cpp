@@ -58,6 +58,10 @@ void LightenSprite(Cabinet& g, int x, int y, int slot) {
 void DrawSprites(Cabinet& g) {
   PlayerInfo& p = g.Player;
   p.FlashCount = static_cast<Integer>((p.FlashCount + 1) % 16);
+  // FlashCount is the game's (a trace shows it); the rest is only drawing,
+  // the sprites' pictures included, which nothing but the drawing reads. A
+  // session that keeps no pixels (a verifier's) runs this millions of times.
+  if (!g.frm.KeepsPixels()) return;
   const int lastTicks = 200 / g.Game.Speed;  // the blinking phase before they recover
   for (std::size_t i = 1; i <= 4; ++i) {
     const GhostInfo& ghost = g.Ghosts[i];
@@ -66,9 +70,6 @@ void DrawSprites(Cabinet& g) {
       g.Sprites[i].SrcX = kBlueGhostX;
     }
   }
-  // The records above are the game's; the rest is only drawing, and a
-  // session that keeps no pixels (a verifier's) runs it millions of times.
-  if (!g.frm.KeepsPixels()) return;
   const SpriteInfo& gulpo = g.Sprites[0];
   DrawSprite(g, gulpo.X, gulpo.Y, gulpo.SrcX, gulpo.SrcY, 0);
   const bool calm = g.host != nullptr && g.host->Calm();

@@ -241,8 +241,10 @@ class Host {
   virtual ~Host() = default;
   // Plays the sound; with SND_SYNC the game's clock reads its end after.
   virtual void PlaySound(Sound sound, SoundWait wait) = 0;
-  // Non-zero when the key is down now or was pressed since the last query.
-  virtual std::int16_t GetAsyncKeyState(int vk) = 0;
+  // The arrow keys, each down now or pressed since the last query, as bits
+  // 0 to 3 in the order up, down, left, right. The game asks for all four
+  // every tick, so they come in one call.
+  virtual unsigned QueryArrows() = 0;
   // Milliseconds on the game's clock, 0 right after the load event.
   virtual std::int64_t NowMs() const = 0;
   // All sound off (sounds playing fall silent) or back on. The game asks

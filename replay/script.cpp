@@ -177,7 +177,10 @@ constexpr Verb kVerbs[] = {{"WAIT", Command::Wait, 1},       {"KEY", Command::Ke
 Problem ReadStep(const Words& w, Step& step) {
   const Verb* verb = nullptr;
   for (const Verb& v : kVerbs) {
-    if (SameName(w[0], v.name)) verb = &v;
+    if (SameName(w[0], v.name)) {
+      verb = &v;
+      break;
+    }
   }
   if (verb == nullptr) {
     return "unknown command " + Quote(w[0]) +

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 
 #include "files/settings_file.h"
 #include "replay/trace_digest.h"
@@ -51,6 +53,31 @@ constexpr std::array<std::int8_t, 256> kHexDigits = [] {
 
 int HexDigit(char c) { return kHexDigits[static_cast<unsigned char>(c)]; }
 
+// Two short digests from the eight digits at `p`, all eight bytes at once
+// (checked as kHexDigits would, and false if any is not a digit): the check
+// lines of an hour's recording hold three quarters of a million digits.
+bool ReadTwoShorts(const char* p, std::uint16_t& first, std::uint16_t& second) {
+  static_assert(std::endian::native == std::endian::little, "the first digit is the lowest byte");
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  std::uint64_t x = 0;
+  std::memcpy(&x, p, sizeof x);
+  // A byte b below 0x80 plus 0x80 - n has its high bit set when b >= n,
+  // and carries into no other byte; a byte from 0x80 up is refused anyway.
+  const auto atLeast = [x](std::uint64_t n) { return x + kOnes * (0x80 - n); };
+  const std::uint64_t digits = atLeast('0') & ~atLeast('9' + 1);
+  const std::uint64_t letters = atLeast('a') & ~atLeast('f' + 1);
+  if (((digits | letters) & ~x & kHigh) != kHigh) return false;
+  // '0' to '9' are 0x30 to 0x39, 'a' to 'f' 0x61 to 0x66: the low four
+  // bits, and 9 more where bit 6 is set.
+  const std::uint64_t nibbles = (x & (kOnes * 0x0f)) + 9 * ((x >> 6) & kOnes);
+  constexpr std::uint64_t kByteLanes = 0x00ff00ff00ff00ffull, kPairLanes = 0x0000ffff0000ffffull;
+  const std::uint64_t pairs = ((nibbles & kByteLanes) << 4) | ((nibbles >> 8) & kByteLanes);
+  const std::uint64_t shorts = ((pairs & kPairLanes) << 8) | ((pairs >> 16) & kPairLanes);
+  first = static_cast<std::uint16_t>(shorts);
+  second = static_cast<std::uint16_t>(shorts >> 32);
+  return true;
+}
+
 bool ReadHex(std::string_view word, std::size_t digits, std::uint64_t& value) {
   if (word.size() != digits) return false;
   value = 0;
@@ -81,14 +108,18 @@ bool ReadCheck(std::string_view rest, StampCheck& check) {
     return false;
   }
   check.shorts.resize(shorts.size() / 4);
-  int bad = 0;  // any digit's -1 sets the sign bit: one test for the whole line
-  for (std::size_t k = 0, at = 0; at < shorts.size(); ++k, at += 4) {
+  std::size_t k = 0;
+  for (; k + 1 < check.shorts.size(); k += 2) {
+    if (!ReadTwoShorts(shorts.data() + 4 * k, check.shorts[k], check.shorts[k + 1])) return false;
+  }
+  if (k < check.shorts.size()) {  // an odd one last
+    const std::size_t at = 4 * k;
     const int a = HexDigit(shorts[at]), b = HexDigit(shorts[at + 1]), c = HexDigit(shorts[at + 2]),
               d = HexDigit(shorts[at + 3]);
-    bad |= a | b | c | d;
+    if ((a | b | c | d) < 0) return false;  // any digit's -1 sets the sign bit
     check.shorts[k] = static_cast<std::uint16_t>((a << 12) | (b << 8) | (c << 4) | d);
   }
-  return bad >= 0;
+  return true;
 }
 
 bool ReadResult(std::string_view rest, StampResult& result) {
@@ -122,10 +153,6 @@ bool ReadClaim(std::string_view value, std::int64_t number, std::string& claim, 
 }
 
 }  // namespace
-
-std::uint16_t ShortDigest(std::uint64_t v) {
-  return static_cast<std::uint16_t>(v ^ (v >> 16) ^ (v >> 32) ^ (v >> 48));
-}
 
 std::uint64_t TextDigest(std::string_view line) {
   Fnv1a64 h;

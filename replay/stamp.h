@@ -51,8 +51,11 @@ class Fnv1a64 {
 
 std::string Hex64(std::uint64_t value);
 
-// A line's 16-bit digest, from its 64-bit one.
-std::uint16_t ShortDigest(std::uint64_t line);
+// A line's 16-bit digest, from its 64-bit one (a verifier takes one for
+// every line it replays: inline).
+inline std::uint16_t ShortDigest(std::uint64_t v) {
+  return static_cast<std::uint16_t>(v ^ (v >> 16) ^ (v >> 32) ^ (v >> 48));
+}
 // The 64-bit digest of a line of text, as format 1 takes it.
 std::uint64_t TextDigest(std::string_view line);
 // The header's claims, as format 2's result digest ends with them. A pace

@@ -64,8 +64,10 @@ TraceWriter::~TraceWriter() { Flush(); }
 // blocks, so a long run streams without a write per line.
 void TraceWriter::Emit() {
   constexpr std::size_t kBlock = 1 << 16;
-  sounds_.clear();
   soundIds_.clear();
+  // Only digests (a verifier's replay): no text was built, nothing to hand on.
+  if (!textOn_) return;
+  sounds_.clear();
   // The attract screen's ticks write no line, and hand on none.
   if (tap_ != nullptr && text_.Size() > lineStart_ && textOn_) tap_->OnLine(text_.View().substr(lineStart_));
   lineStart_ = text_.Size();

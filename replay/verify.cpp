@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -75,9 +74,12 @@ class GameWatch final : public DriverObserver {
     speed_ = SpeedName(game_->Game.Speed);
     graphics_ = GraphicsName(*game_);
   }
+  // After every tick: inline, with the change itself apart.
   void Look() {
-    const bool playing = game_->Game.Playing != 0;
-    if (playing == playing_) return;
+    if ((game_->Game.Playing != 0) != playing_) Changed();
+  }
+  void Changed() {
+    const bool playing = !playing_;
     playing_ = playing;
     if (!playing) return End(true);
     VerifiedGame g;
@@ -123,11 +125,21 @@ std::string LineNo(std::int64_t line) { return "line " + Grouped(line); }
 // Holds the replay's trace to the stamp's checks and result as it is
 // written, line by line, and stops it at the first line that departs or
 // goes past what the result claims. The checks were found to add up before
-// (CheckTheChecks): group k is checks[k].
+// (CheckTheChecks): group k is checks[k]. Each line's short digest is held
+// to its check as it comes; only the first unlike line of a group and the
+// last line are kept, to name them should the group depart.
 class Checker final : public TraceTap {
  public:
   Checker(const Stamp& stamp, const std::vector<Step>& steps, const TraceOutputs& outputs, std::int64_t lastLine)
-      : stamp_(&stamp), claim_(&*stamp.result), steps_(&steps), outputs_(&outputs), lastLine_(lastLine) {}
+      : stamp_(&stamp),
+        claim_(&*stamp.result),
+        steps_(&steps),
+        outputs_(&outputs),
+        lastLine_(lastLine),
+        claimedLines_(stamp.result->lines),
+        claimedTicks_(stamp.result->ticks) {
+    StartGroup();
+  }
 
   bool WantsText() const override { return stamp_->format == 1; }
   bool WantsEvents() const override { return stamp_->format >= 2; }
@@ -150,40 +162,50 @@ class Checker final : public TraceTap {
   std::int64_t ticks() const { return ticks_; }
 
  private:
+  // A line as it was played: what names it should it depart.
   struct Seen {
     std::int64_t t = 0;
-    std::int64_t tick = 0;  // game ticks up to and with it
-    std::int64_t line = 0;  // the recording's line playing
-    std::uint16_t digest = 0;
+    std::int64_t tick = 0;       // game ticks up to and with it
+    std::size_t step = 0;        // the recording's step playing (its line is looked up when named)
+    std::int64_t traceLine = 0;  // its number in the trace, from 1
   };
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
   void Add(std::uint64_t digest, bool tick, std::int64_t t) {
     ++lines_;
     if (tick) ++ticks_;
-    const std::size_t step = outputs_->done();
-    group_[n_++] = {t, ticks_, step < steps_->size() ? (*steps_)[step].line : lastLine_, ShortDigest(digest)};
-    if (lines_ > claim_->lines || ticks_ > claim_->ticks) {
-      // A line of this group may have departed before: name the first.
-      if (const std::size_t at = FirstUnlike(n_ - 1); at < n_ - 1) {
-        return Depart(at, "check", "(its check on " + LineNo(stamp_->checks[static_cast<std::size_t>(groups_)].at) + ")");
-      }
-      const bool byTicks = ticks_ > claim_->ticks;
-      return Depart(n_ - 1, "result",
-                    "goes on past the " + Grouped(byTicks ? claim_->ticks : claim_->lines) +
-                        (byTicks ? " game ticks" : " trace lines") + " its result claims (" +
-                        LineNo(stamp_->resultLine) + ")");
+    last_ = {t, ticks_, outputs_->done(), lines_};
+    if (lines_ > claimedLines_ || ticks_ > claimedTicks_) return PastTheResult();
+    if (unlike_ == kNone && n_ < shortsCount_ && ShortDigest(digest) != shorts_[n_]) {
+      unlike_ = n_;
+      firstUnlike_ = last_;
     }
-    if (n_ == static_cast<std::size_t>(kLinesPerCheck)) Compare(/*whole=*/true);
+    if (++n_ == static_cast<std::size_t>(kLinesPerCheck)) Compare(/*whole=*/true);
   }
 
-  // The first of the group's first `count` lines whose short digest is not
-  // the one its check claims; `count` when all are alike (or no check is left).
-  std::size_t FirstUnlike(std::size_t count) const {
-    if (static_cast<std::size_t>(groups_) >= stamp_->checks.size()) return count;
-    const StampCheck& c = stamp_->checks[static_cast<std::size_t>(groups_)];
-    std::size_t at = 0;
-    while (at < count && at < c.shorts.size() && group_[at].digest == c.shorts[at]) ++at;
-    return at < c.shorts.size() ? at : count;
+  // The next group's check, where one is left.
+  void StartGroup() {
+    n_ = 0;
+    unlike_ = kNone;
+    const bool left = static_cast<std::size_t>(groups_) < stamp_->checks.size();
+    const std::vector<std::uint16_t>* shorts = left ? &stamp_->checks[static_cast<std::size_t>(groups_)].shorts : nullptr;
+    shorts_ = shorts != nullptr ? shorts->data() : nullptr;
+    shortsCount_ = shorts != nullptr ? shorts->size() : 0;
+  }
+
+  std::string CheckOn() const {
+    return "(its check on " + LineNo(stamp_->checks[static_cast<std::size_t>(groups_)].at);
+  }
+
+  // The line just added goes past the result's claim. A line of this group
+  // may have departed before: that one is named.
+  void PastTheResult() {
+    if (unlike_ != kNone) return Depart(firstUnlike_, "check", CheckOn() + ")");
+    const bool byTicks = ticks_ > claimedTicks_;
+    Depart(last_, "result",
+           "goes on past the " + Grouped(byTicks ? claimedTicks_ : claimedLines_) +
+               (byTicks ? " game ticks" : " trace lines") + " its result claims (" + LineNo(stamp_->resultLine) +
+               ")");
   }
 
   std::uint64_t Digest() const { return stamp_->format == 1 ? whole_.Value() : folded_; }
@@ -192,30 +214,26 @@ class Checker final : public TraceTap {
   // replay ended inside.
   void Compare(bool whole) {
     const StampCheck& c = stamp_->checks[static_cast<std::size_t>(groups_)];
-    std::size_t at = 0;
-    while (at < n_ && at < c.shorts.size() && group_[at].digest == c.shorts[at]) ++at;
     if (whole && c.lines == lines_ && c.digest == Digest()) {
       // The group holds; so must every line's short digest it claims, or
       // the check line was edited and the stamp claims what did not happen.
-      if (at < n_) return Depart(at, "check", "(its check on " + LineNo(c.at) + " claims another line here)");
+      if (unlike_ != kNone) return Depart(firstUnlike_, "check", CheckOn() + " claims another line here)");
       ++groups_;
-      n_ = 0;
-      return;
+      return StartGroup();
     }
-    if (at == n_ && !whole) return;  // all alike so far: the replay ended early
+    if (unlike_ == kNone && !whole) return;  // all alike so far: the replay ended early
     // Every short digest alike, yet the group is not: its last line.
-    Depart(std::min(at, n_ - 1), "check", "(its check on " + LineNo(c.at) + ")");
+    Depart(unlike_ != kNone ? firstUnlike_ : last_, "check", CheckOn() + ")");
   }
 
-  void Depart(std::size_t at, std::string claim, const std::string& why) {
-    const Seen& s = group_[at];
+  void Depart(const Seen& s, std::string claim, const std::string& why) {
     Verdict& v = departed_;
     v.kind = Verdict::Kind::Departs;
-    v.line = s.line;
+    v.line = s.step < steps_->size() ? (*steps_)[s.step].line : lastLine_;
     v.tick = s.tick;
-    v.traceLine = lines_ - static_cast<std::int64_t>(n_) + static_cast<std::int64_t>(at) + 1;
+    v.traceLine = s.traceLine;
     v.claim = std::move(claim);
-    v.message = "departs from its stamp at " + LineNo(s.line) + ", t=" + Grouped(s.t) + " ms, game tick " +
+    v.message = "departs from its stamp at " + LineNo(v.line) + ", t=" + Grouped(s.t) + " ms, game tick " +
                 Grouped(s.tick) + " (trace line " + Grouped(v.traceLine) + "): " + why;
   }
 
@@ -224,11 +242,15 @@ class Checker final : public TraceTap {
   const std::vector<Step>* steps_;
   const TraceOutputs* outputs_;
   std::int64_t lastLine_;
+  std::int64_t claimedLines_, claimedTicks_;
   Fnv1a64 whole_;
   std::uint64_t folded_ = 0;
   std::int64_t lines_ = 0, ticks_ = 0, groups_ = 0;
-  std::array<Seen, kLinesPerCheck> group_{};
-  std::size_t n_ = 0;
+  const std::uint16_t* shorts_ = nullptr;  // the group's check's short digests
+  std::size_t shortsCount_ = 0;
+  std::size_t n_ = 0;           // lines of the group so far
+  std::size_t unlike_ = kNone;  // the first of them whose short digest is not the check's
+  Seen firstUnlike_, last_;
   Verdict departed_;
 };
 
@@ -286,23 +308,24 @@ std::optional<Verdict> CheckTheChecks(const Stamp& stamp) {
   std::int64_t before = 0;  // the lines the checks so far cover
   for (std::size_t k = 0; k < stamp.checks.size(); ++k) {
     const StampCheck& c = stamp.checks[k];
-    const std::string where = "has a bad stamp at " + LineNo(c.at) + ": ";
+    // Spelt out only for a bad check: a long recording holds thousands of good ones.
+    const auto where = [&c] { return "has a bad stamp at " + LineNo(c.at) + ": "; };
     const std::int64_t expected = std::min(before + kLinesPerCheck, r.lines);
     if (before >= r.lines) {
-      return Refused(where + "a check past the " + Grouped(r.lines) + " trace lines its result claims (" +
+      return Refused(where() + "a check past the " + Grouped(r.lines) + " trace lines its result claims (" +
                          LineNo(stamp.resultLine) + ")",
                      "check", c.at);
     }
     if (k > 0 && c.lines == before) {
-      return Refused(where + "it repeats the check on " + LineNo(stamp.checks[k - 1].at), "check", c.at);
+      return Refused(where() + "it repeats the check on " + LineNo(stamp.checks[k - 1].at), "check", c.at);
     }
     if (c.lines != expected) {
-      return Refused(where + "it checks trace lines up to " + Grouped(c.lines) + ", where " + Grouped(expected) +
+      return Refused(where() + "it checks trace lines up to " + Grouped(c.lines) + ", where " + Grouped(expected) +
                          " is due" + (c.lines > expected ? ": a check before it is missing" : ""),
                      "check", c.at);
     }
     if (static_cast<std::int64_t>(c.shorts.size()) != expected - before) {
-      return Refused(where + "it holds " + Grouped(static_cast<std::int64_t>(c.shorts.size())) +
+      return Refused(where() + "it holds " + Grouped(static_cast<std::int64_t>(c.shorts.size())) +
                          " lines' digests, not " + Grouped(expected - before),
                      "check", c.at);
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/between_games.h"
@@ -202,6 +203,36 @@ TEST(KeyLatch, PressedWhenDownOrPressedSinceTheLastQuery) {
   EXPECT_EQ(keys.Query(VK_LEFT), 0);
   keys.Press(65);  // not an arrow: ignored
   EXPECT_EQ(keys.Query(65), 0);
+}
+
+// The game asks for the four arrows at once: bit 0 to 3 up, down, left,
+// right, each as Query gives it and with its latch cleared as Query clears it.
+TEST(KeyLatch, QueriesTheFourArrowsAtOnce) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<int, bool>> moves;  // an arrow going down (true) or up
+    unsigned first, second;                   // two queries in a row
+  } cases[] = {
+      {"none", {}, 0u, 0u},
+      {"up held", {{VK_UP, true}}, 1u, 1u},
+      {"down tapped", {{VK_DOWN, true}, {VK_DOWN, false}}, 2u, 0u},
+      {"left held, right tapped", {{VK_LEFT, true}, {VK_RIGHT, true}, {VK_RIGHT, false}}, 12u, 4u},
+      {"all four held", {{VK_UP, true}, {VK_DOWN, true}, {VK_LEFT, true}, {VK_RIGHT, true}}, 15u, 15u},
+  };
+  for (const auto& c : cases) {
+    KeyLatch keys, one;  // `one` asked key by key
+    for (const auto& [vk, down] : c.moves) {
+      for (KeyLatch* k : {&keys, &one}) down ? k->Press(vk) : k->Release(vk);
+    }
+    EXPECT_EQ(keys.QueryArrows(), c.first) << c.what;
+    unsigned byKey = 0, bit = 1;
+    for (const int vk : {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT}) {
+      if (one.Query(vk) != 0) byKey |= bit;
+      bit <<= 1;
+    }
+    EXPECT_EQ(byKey, c.first) << c.what << ": as four queries";
+    EXPECT_EQ(keys.QueryArrows(), c.second) << c.what << ": queried again";
+  }
 }
 
 // C, H and T are the host's between games (the window's and the page's

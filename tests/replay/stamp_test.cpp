@@ -236,6 +236,32 @@ TEST(StampReader, NamesTheLineOfABadStamp) {
   }
 }
 
+// A check's short digests are read eight digits at a time, an odd one last:
+// every byte in every place is taken as the digit it is, or refused.
+TEST(StampReader, ReadsEveryDigitOfACheckAndRefusesAnyOtherByte) {
+  const std::string digits = "0123456789ab";  // three short digests
+  const std::string_view kHex = "0123456789abcdef";
+  for (std::size_t place = 0; place < digits.size(); ++place) {
+    for (int byte = 0; byte < 256; ++byte) {
+      if (byte == '\n') continue;  // another line
+      std::string edited = digits;
+      edited[place] = static_cast<char>(byte);
+      Stamp stamp;
+      std::string error;
+      const bool read = ReadStamp("# gulpo-recording: 3\n# check 3 0123456789abcdef " + edited + "\n", stamp, error);
+      const std::size_t value = kHex.find(static_cast<char>(byte));
+      ASSERT_EQ(read, value != std::string_view::npos) << "byte " << byte << " at " << place << ": " << error;
+      if (!read) continue;
+      ASSERT_EQ(stamp.checks.size(), 1u);
+      std::vector<std::uint16_t> wanted;
+      for (std::size_t at = 0; at < edited.size(); at += 4) {
+        wanted.push_back(static_cast<std::uint16_t>(std::stoul(edited.substr(at, 4), nullptr, 16)));
+      }
+      EXPECT_EQ(stamp.checks[0].shorts, wanted) << "byte " << byte << " at " << place;
+    }
+  }
+}
+
 TEST_F(Stamped, ANewHiScoreKeepsTheGameAmongTheBest) {
   PlayOneGame(4, 10);
   ASSERT_EQ(players.size(), 1u);

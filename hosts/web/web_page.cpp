@@ -116,6 +116,7 @@ struct WebProgram {
   std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(static_cast<std::size_t>(Frame::width) * Frame::height * 4);
   std::array<PolledPad, 4> pads{};  // the Gamepad API's first four
   bool padSeen = false;             // one of them was plugged in at the last look
+  double padsReadAt = -1e9;         // when the pads were last read (emscripten_get_now)
   long wakeTimer = 0;               // the timer set for the next look; 0: an animation frame is asked for
   PageKeeping kept;
   PageGames games;
@@ -200,7 +201,16 @@ void LookAtTheGame(WebProgram& p) {
     ShowFrame(p);
     return;
   }
-  p.padSeen = PollPads(p);
+  // Until a pad shows up the pads are read a few times a second, not at
+  // every frame: reading them costs the browser more than a game tick. A
+  // browser shows a pad only once a button of it went down; from then on
+  // it is read at every look.
+  constexpr double kPadlessReadMs = 100;
+  const double now = emscripten_get_now();
+  if (p.padSeen || now - p.padsReadAt >= kPadlessReadMs) {
+    p.padSeen = PollPads(p);
+    p.padsReadAt = now;
+  }
   // The game's own picture goes on being composed beneath the hall of fame.
   const std::vector<Rect>& played = p.game.AnimationFrame();
   if (p.fame) Present(p, p.fameFrame, p.fame->Compose(p.fameFrame));

@@ -148,7 +148,7 @@ async function measureSize(browsers, url, name, size) {
     console.log(line);
     lines.push(line);
     console.log(`# ${name} ${mode}: the picture ${picture.width.toFixed(1)} x ${picture.height.toFixed(1)} CSS px ` +
-                `at ${picture.ratio}x, ${picture.smooth ? `smoothed from ${picture.steps} steps` : 'whole steps'}` +
+                `at ${picture.ratio}x, ${picture.smooth ? 'smoothed' : 'whole steps'}, canvases shown: ${picture.shown.join(', ')}` +
                 `${picture.drawn ? ` (${picture.drawn})` : ''}`);
   }
   if (game.errors.length > 0) throw new Error(`the page reported: ${game.errors.join('; ')}`);

@@ -52,9 +52,7 @@ Module.gulpoPage = (function () {
   const page = {
     canvas: null,
     context: null,
-    smooth: null,        // the picture in whole steps up, shown smoothed down when whole steps fill badly
-    smoothContext: null,
-    smoothSteps: 0,      // 0: the sharp canvas is shown
+    smoothed: false,     // the picture is scaled by other than whole steps, smoothed
     image: null,         // the frame in the program's memory, as an ImageData over it
     audio: null,         // the AudioContext, once sound is allowed
     output: null,        // every sound goes through it: its gain is 0 while muted
@@ -92,8 +90,10 @@ Module.gulpoPage = (function () {
   // ---- the picture's size ------------------------------------------------
 
   // The largest picture that fits the stage: whole steps of device pixels
-  // where they fill well, otherwise drawn at the next whole step up and
-  // smoothed down by the browser (as the desktop's fullscreen does).
+  // where they fill well, every game pixel a sharp block; otherwise the
+  // game's own canvas scaled to fill by the browser's compositor, smoothed.
+  // The page never copies the picture itself: redrawing a scaled copy every
+  // frame costs the main thread several times what the game's drawing does.
   function fit() {
     const stage = $('stage');
     const ratio = window.devicePixelRatio || 1;
@@ -108,34 +108,13 @@ Module.gulpoPage = (function () {
     const scale = Math.min(stage.clientWidth * ratio / kWidth, stage.clientHeight * ratio / kHeight);
     if (!(scale > 0)) return;
     const steps = Math.floor(scale);
-    let shown;
-    if (steps >= 1 && steps / scale >= kWholeStepFill) {
-      page.smoothSteps = 0;
-      shown = page.canvas;
-      shown.style.width = (kWidth * steps / ratio) + 'px';
-      shown.style.height = (kHeight * steps / ratio) + 'px';
-    } else {
-      const up = Math.max(1, Math.ceil(scale));
-      if (page.smoothSteps !== up) {
-        page.smoothSteps = up;
-        page.smooth.width = kWidth * up;
-        page.smooth.height = kHeight * up;
-        page.smoothContext = page.smooth.getContext('2d', { alpha: false });
-        page.smoothContext.imageSmoothingEnabled = false;
-      }
-      redrawSmooth(0, 0, kWidth, kHeight);
-      shown = page.smooth;
-      shown.style.width = (Math.floor(kWidth * scale) / ratio) + 'px';
-      shown.style.height = (Math.floor(kHeight * scale) / ratio) + 'px';
-    }
-    page.canvas.hidden = shown !== page.canvas;
-    page.smooth.hidden = shown !== page.smooth;
-  }
-
-  function redrawSmooth(x, y, w, h) {
-    if (page.smoothSteps === 0) return;
-    const n = page.smoothSteps;
-    page.smoothContext.drawImage(page.canvas, x, y, w, h, x * n, y * n, w * n, h * n);
+    const whole = steps >= 1 && steps / scale >= kWholeStepFill;
+    const width = whole ? kWidth * steps : Math.floor(kWidth * scale);
+    const height = whole ? kHeight * steps : Math.floor(kHeight * scale);
+    page.smoothed = !whole;
+    page.canvas.classList.toggle('smoothed', !whole);
+    page.canvas.style.width = (width / ratio) + 'px';
+    page.canvas.style.height = (height / ratio) + 'px';
   }
 
   // ---- the game's files --------------------------------------------------
@@ -972,7 +951,6 @@ Module.gulpoPage = (function () {
     page.context = page.canvas.getContext('2d', { alpha: false });
     page.context.fillStyle = '#000';
     page.context.fillRect(0, 0, kWidth, kHeight);
-    page.smooth = $('smooth');
     useTouch(window.matchMedia('(pointer: coarse)').matches);
     $('help').textContent = document.body.classList.contains('touch') ? kHelp.touch : kHelp.keys;
     fit();
@@ -1010,7 +988,6 @@ Module.gulpoPage = (function () {
       page.image.pixels = pixels;
     }
     page.context.putImageData(page.image, 0, 0, x, y, w, h);
-    redrawSmooth(x, y, w, h);
     if (page.firstFrameMs === undefined) page.firstFrameMs = performance.now();
   };
 
@@ -1108,14 +1085,14 @@ Module.gulpoPage = (function () {
       trace: () => (typeof Module._gulpo_web_trace === 'function'
         ? UTF8ToString(Module._gulpo_web_trace(page.program)) : null),
       reachScore: (score) => Module._gulpo_web_test_score(page.program, score),
-      // The picture as shown: which canvas, where, and at how many device
-      // pixels a game pixel.
+      // The picture as shown: which canvas and its own size, where, at how
+      // many device pixels a game pixel, and how the browser scales it.
       picture: () => {
-        const shown = page.smoothSteps === 0 ? page.canvas : page.smooth;
-        const r = shown.getBoundingClientRect();
-        return { smooth: page.smoothSteps !== 0, steps: page.smoothSteps, left: r.left, top: r.top,
-                 width: r.width, height: r.height, ratio: window.devicePixelRatio || 1,
-                 rendering: getComputedStyle(shown).imageRendering };
+        const shown = Array.from(document.querySelectorAll('canvas')).filter((c) => c.offsetParent !== null);
+        const r = page.canvas.getBoundingClientRect();
+        return { smooth: page.smoothed, shown: shown.map((c) => `${c.id} ${c.width} x ${c.height}`),
+                 left: r.left, top: r.top, width: r.width, height: r.height, ratio: window.devicePixelRatio || 1,
+                 rendering: getComputedStyle(page.canvas).imageRendering };
       },
       // Runs a gulpo-sim script on the page's own files; returns its trace,
       // or throws with the simulator's message.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -218,6 +220,47 @@ const std::vector<Rect>& PageGame::AnimationFrame() {
   }
   KeepWithinBounds();
   return session_.Refresh();
+}
+
+namespace {
+
+Rect Around(const Rect& a, const Rect& b) {
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  return {x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
+}
+
+std::int64_t Area(const Rect& r) { return static_cast<std::int64_t>(r.w) * r.h; }
+
+}  // namespace
+
+std::vector<Rect> FewerRegions(const std::vector<Rect>& rects) {
+  std::vector<Rect> out;
+  out.reserve(rects.size());
+  for (const Rect& given : rects) {
+    Rect r = Intersect(given, {0, 0, Frame::width, Frame::height});
+    if (r.Empty()) continue;
+    // A box that grew may now take in one kept before it: look again.
+    for (std::size_t i = 0; i < out.size();) {
+      const Rect both = Around(out[i], r);
+      if (Area(both) <= Area(out[i]) + Area(r)) {
+        r = both;
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(i));
+        i = 0;
+      } else {
+        ++i;
+      }
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+
+double PageGame::RealMsToNextTick() const {
+  if (Holding() || !waiting_.empty()) return 0;
+  const std::optional<std::int64_t> due = session_.NextDue();
+  if (session_.Ended() || !due) return std::numeric_limits<double>::infinity();
+  // The clock gains Pace() ms for each 100 real ones.
+  return static_cast<double>(std::max<std::int64_t>(0, *due - Now())) * 100.0 / Pace();
 }
 
 void PageGame::OnTick(TimerId id, std::int64_t) {

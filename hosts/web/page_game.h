@@ -88,6 +88,13 @@ class PageSounds final : public Speaker {
 // blue and alpha bytes (as a canvas holds them), opaque.
 void CopyToRgba(const Frame& frame, const Rect& r, std::uint8_t* rgba);
 
+// The changed regions of a frame as few regions to send the browser: each
+// drawn within the frame, those that repeat or overlap enough that one box
+// around both costs no more pixels than the two apart joined in it (every
+// call to the canvas costs a fixed price, and a region may come once per
+// layer that changed in it). Together they still cover every pixel given.
+std::vector<Rect> FewerRegions(const std::vector<Rect>& rects);
+
 class PageGame final : private DriverObserver {
  public:
   // Runs the load event. `assets` and `text` must outlive it. `soundMs` gives
@@ -115,6 +122,11 @@ class PageGame final : private DriverObserver {
   // to date. Returns the regions of Picture() that changed.
   const std::vector<Rect>& AnimationFrame();
   const Frame& Picture() const { return session_.Picture(); }
+  // Real milliseconds until the next tick falls due, so the page need not
+  // look before then: 0 while a sound holds the game or input waits for
+  // one to end (look every frame), infinity while no timer runs or the
+  // session has ended.
+  double RealMsToNextTick() const;
 
   // The page's clock: milliseconds since the load, the time hidden left out.
   std::int64_t Now() const { return clock_.At(real_()); }

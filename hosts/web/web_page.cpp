@@ -1,6 +1,7 @@
 #include "hosts/web/web_page.h"
 
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -114,6 +115,9 @@ struct WebProgram {
   PageGame game;
   std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(static_cast<std::size_t>(Frame::width) * Frame::height * 4);
   std::array<PolledPad, 4> pads{};  // the Gamepad API's first four
+  bool padSeen = false;             // one of them was plugged in at the last look
+  double padsReadAt = -1e9;         // when the pads were last read (emscripten_get_now)
+  long wakeTimer = 0;               // the timer set for the next look; 0: an animation frame is asked for
   PageKeeping kept;
   PageGames games;
   ShowMaker replays;
@@ -149,7 +153,8 @@ void Bind(WebProgram& p, Bindings& b, int code) {
   if (outcome.refusal == Bindings::Refusal::kNone) p.binding.reset();
 }
 
-void PollPads(WebProgram& p) {
+// Returns whether any pad is plugged in.
+bool PollPads(WebProgram& p) {
   gulpo_page_sample_pads();
   // While the panel asks, a button pressed is its answer.
   const auto take = [&p](PadButton b) {
@@ -158,15 +163,18 @@ void PollPads(WebProgram& p) {
     gulpo_page_keys_changed();
     return true;
   };
+  bool seen = false;
   for (int i = 0; i < static_cast<int>(p.pads.size()); ++i) {
-    const std::vector<PadKey> keys =
-        p.pads[static_cast<std::size_t>(i)].Poll(ReadPad(i), p.focused, p.kept.padBindings(), take);
+    const PadReading reading = ReadPad(i);
+    seen = seen || reading.connected;
+    const std::vector<PadKey> keys = p.pads[static_cast<std::size_t>(i)].Poll(reading, p.focused, p.kept.padBindings(), take);
     if (!keys.empty()) p.game.PadKeys(i, keys);
   }
+  return seen;
 }
 
 void Present(WebProgram& p, const Frame& picture, const std::vector<Rect>& rects) {
-  for (const Rect& r : rects) {
+  for (const Rect& r : FewerRegions(rects)) {
     CopyToRgba(picture, r, p.rgba.data());
     gulpo_page_present(p.rgba.data(), r.x, r.y, r.w, r.h);
   }
@@ -188,19 +196,82 @@ void ShowFrame(WebProgram& p) {
   PresentWhole(p, p.game.Picture());
 }
 
-void OnAnimationFrame(void* arg) {
-  auto& p = *static_cast<WebProgram*>(arg);
+void LookAtTheGame(WebProgram& p) {
   if (p.show) {
     ShowFrame(p);
     return;
   }
-  PollPads(p);
+  // Until a pad shows up the pads are read a few times a second, not at
+  // every frame: reading them costs the browser more than a game tick. A
+  // browser shows a pad only once a button of it went down; from then on
+  // it is read at every look.
+  constexpr double kPadlessReadMs = 100;
+  const double now = emscripten_get_now();
+  if (p.padSeen || now - p.padsReadAt >= kPadlessReadMs) {
+    p.padSeen = PollPads(p);
+    p.padsReadAt = now;
+  }
   // The game's own picture goes on being composed beneath the hall of fame.
   const std::vector<Rect>& played = p.game.AnimationFrame();
   if (p.fame) Present(p, p.fameFrame, p.fame->Compose(p.fameFrame));
   else Present(p, p.game.Picture(), played);
   p.kept.Keep(p.game, static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/false);
   p.games.Keep(p.game.session().State(), p.game.GameTicks(), [&p] { return p.game.Recording(); }, /*leaving=*/false);
+}
+
+// When the page looks at the game again. While anything may change from
+// one screen refresh to the next (play's ticks every 10 ms, a replay, the
+// hall of fame, a sound holding the game, a pad whose buttons only a look
+// can see), at every animation frame; otherwise a timer wakes it when the
+// next tick falls due, so the attract screen, whose timers tick ten times a
+// second, costs the browser ten looks a second rather than sixty. Keys and
+// the page's controls wake it at once (WakeNow), and it looks at least
+// every kLongestWaitMs, for what it keeps.
+constexpr double kFrameMs = 17;  // about a refresh of a 60 Hz screen
+constexpr double kLongestWaitMs = 250;
+
+double WaitBeforeNextLook(const WebProgram& p) {
+  if (p.show || p.fame || p.padSeen || p.game.Hidden()) return 0;
+  return std::min(p.game.RealMsToNextTick(), kLongestWaitMs);
+}
+
+EM_BOOL OnAnimationFrame(double, void* arg);
+void OnWakeTimer(void* arg);
+
+void ScheduleNextLook(WebProgram& p) {
+  const double wait = WaitBeforeNextLook(p);
+  if (wait < kFrameMs) {
+    p.wakeTimer = 0;
+    emscripten_request_animation_frame(OnAnimationFrame, &p);
+  } else {
+    // A tick due at a whole millisecond of the page's clock: the timer fires
+    // at or after it, never before.
+    p.wakeTimer = emscripten_set_timeout(OnWakeTimer, std::ceil(wait), &p);
+  }
+}
+
+EM_BOOL OnAnimationFrame(double, void* arg) {
+  auto& p = *static_cast<WebProgram*>(arg);
+  LookAtTheGame(p);
+  ScheduleNextLook(p);
+  return EM_FALSE;
+}
+
+void OnWakeTimer(void* arg) {
+  auto& p = *static_cast<WebProgram*>(arg);
+  p.wakeTimer = 0;
+  LookAtTheGame(p);
+  ScheduleNextLook(p);
+}
+
+// Something the player did may have changed the picture, or needs looks at
+// every frame from now on (a replay, the hall of fame): the next animation
+// frame shows it, not the timer.
+void WakeNow(WebProgram& p) {
+  if (p.wakeTimer == 0) return;  // an animation frame is asked for already
+  emscripten_clear_timeout(p.wakeTimer);
+  p.wakeTimer = 0;
+  emscripten_request_animation_frame(OnAnimationFrame, &p);
 }
 
 DomKey ToDomKey(const EmscriptenKeyboardEvent& e) {
@@ -283,6 +354,7 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* arg) {
   gulpo_page_unlock_audio();  // any key is the gesture that allows sound
   int vk = VirtualKeyForDom(ToDomKey(*e));
   auto& p = *static_cast<WebProgram*>(arg);
+  WakeNow(p);
   // A key typed into one of the page's fields (the board's name) is the
   // field's, not the game's.
   if (gulpo_page_typing() != 0) return EM_FALSE;
@@ -301,6 +373,7 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* arg) {
 }
 
 EM_BOOL OnKeyUp(int, const EmscriptenKeyboardEvent* e, void* arg) {
+  WakeNow(*static_cast<WebProgram*>(arg));
   const int vk = static_cast<WebProgram*>(arg)->kept.bindings().Translate(VirtualKeyForDom(ToDomKey(*e)));
   // An arrow let go in a field still goes up: it may have gone down in the game.
   if (vk == 0 || (gulpo_page_typing() != 0 && !IsArrowKey(vk))) return EM_FALSE;
@@ -328,6 +401,7 @@ EM_BOOL OnFocus(int, const EmscriptenFocusEvent*, void* arg) {
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* arg) {
   auto& p = *static_cast<WebProgram*>(arg);
+  WakeNow(p);
   if (e->hidden != 0) {
     p.game.Hide();
     p.game.Blur();  // the keys' releases go elsewhere now
@@ -418,8 +492,8 @@ bool StartWebPage(ShowMaker replays) {
   PutKeptInPlace(*program);
   Listen(*program);
   gulpo_page_ready(program);
-  OnAnimationFrame(program);  // the first picture at once
-  emscripten_set_main_loop_arg(OnAnimationFrame, program, 0, EM_FALSE);
+  LookAtTheGame(*program);  // the first picture at once
+  ScheduleNextLook(*program);
   return true;
 }
 
@@ -432,6 +506,7 @@ extern "C" {
 // The page's own controls (touch buttons, the direction pad, swipes): a
 // key of the game going down or up, as the keyboard's would.
 EMSCRIPTEN_KEEPALIVE void gulpo_web_key(WebProgram* p, int vk, int down) {
+  gulpo::WakeNow(*p);
   gulpo_page_unlock_audio();
   if (p->show) {  // a recording plays: the buttons are its watcher's
     if (down != 0) p->show->Key(vk, /*repeat=*/false);
@@ -464,6 +539,7 @@ EMSCRIPTEN_KEEPALIVE const char* gulpo_web_replay(WebProgram* p, const char* rec
     p->game.Hide();
   }
   p->show = std::move(show);
+  gulpo::WakeNow(*p);
   return "";
 }
 
@@ -471,6 +547,7 @@ EMSCRIPTEN_KEEPALIVE const char* gulpo_web_replay(WebProgram* p, const char* rec
 // its pause caption speak of what the player has.
 EMSCRIPTEN_KEEPALIVE void gulpo_web_touch(WebProgram* p, int touch) {
   p->touch = touch != 0;
+  gulpo::WakeNow(*p);
   p->game.session().ShowHelp(touch != 0 ? gulpo::kTouchKeyHelp : p->keysCaption,
                              touch != 0 ? gulpo::kTouchPaused : p->pausedCaption);
 }
@@ -572,6 +649,7 @@ EMSCRIPTEN_KEEPALIVE const char* gulpo_web_settings(WebProgram* p) {
 
 // The page's calm switch: at any time, as it changes only what is shown.
 EMSCRIPTEN_KEEPALIVE void gulpo_web_set_calm(WebProgram* p, int calm) {
+  gulpo::WakeNow(*p);
   if (p->game.session().Calm() != (calm != 0)) gulpo::ToggleCalm(p->game.session());
 }
 
@@ -579,6 +657,7 @@ EMSCRIPTEN_KEEPALIVE void gulpo_web_set_calm(WebProgram* p, int calm) {
 EMSCRIPTEN_KEEPALIVE void gulpo_web_set_pace(WebProgram* p, int percent) {
   if (p->game.session().State().Game.Playing != 0 || percent == p->game.Pace()) return;
   if (std::find(std::begin(gulpo::kPaces), std::end(gulpo::kPaces), percent) == std::end(gulpo::kPaces)) return;
+  gulpo::WakeNow(*p);
   p->game.SetPace(percent);
   gulpo::ShowPace(p->game.session(), percent);
 }
@@ -623,6 +702,7 @@ EMSCRIPTEN_KEEPALIVE const char* gulpo_web_captions(WebProgram* p) {
 // A score reached, as if the player had played that far (the test of the
 // kept hi score cannot wait for a whole game).
 EMSCRIPTEN_KEEPALIVE void gulpo_web_test_score(WebProgram* p, int score) {
+  gulpo::WakeNow(*p);
   p->game.session().ReachScore(score);
 }
 

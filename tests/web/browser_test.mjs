@@ -277,26 +277,16 @@ try {
                 `${where}: cut off`);
       // Within a pixel's rounding of the frame's proportion.
       assert.ok(Math.abs(p.width - p.height * kWidth / kHeight) <= 1, `${where}: out of proportion`);
+      // Whichever way it is scaled, what shows is the game's own canvas at
+      // the frame's size: no copy of the picture that could lag behind it.
+      assert.deepEqual(p.shown, [`screen ${kWidth} x ${kHeight}`], `${where}: the canvases shown`);
       if (steps > 0) {
         assert.equal(p.smooth, false, `${where}: smoothed`);
         assert.deepEqual([p.width * ratio, p.height * ratio], [kWidth * steps, kHeight * steps], where);
         assert.equal(p.rendering, 'pixelated', where);
       } else {
         assert.equal(p.smooth, true, `${where}: whole steps`);
-        assert.equal(p.steps, Math.max(1, Math.ceil(p.width * ratio / kWidth - 1e-9)), `${where}: not the next step up`);
-        // The smoothed copy is the game's picture, every game pixel a block.
-        const stale = await page.evaluate(`(() => {
-          const n = ${p.steps}, big = document.getElementById('smooth').getContext('2d')
-            .getImageData(0, 0, ${kWidth} * n, ${kHeight} * n).data;
-          const small = document.getElementById('screen').getContext('2d').getImageData(0, 0, ${kWidth}, ${kHeight}).data;
-          let differ = 0;
-          for (let y = 0; y < ${kHeight}; ++y) for (let x = 0; x < ${kWidth}; ++x) {
-            const b = 4 * ((y * n + (n >> 1)) * ${kWidth} * n + x * n + (n >> 1)), s = 4 * (y * ${kWidth} + x);
-            if (big[b] !== small[s] || big[b + 1] !== small[s + 1] || big[b + 2] !== small[s + 2]) ++differ;
-          }
-          return differ;
-        })()`);
-        assert.equal(stale, 0, `${where}: the smoothed picture differs from the game's in ${stale} pixels`);
+        assert.equal(p.rendering, 'auto', `${where}: not smoothed`);
       }
       if (vw === 1920) {
         assert.ok(p.height >= 0.9 * vh, `${where}: less than 90% of the window's height`);

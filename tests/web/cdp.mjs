@@ -224,15 +224,25 @@ export class Page {
     return { x: (q[0] + q[2] + q[4] + q[6]) / 4, y: (q[1] + q[3] + q[5] + q[7]) / 4 };
   }
 
-  async touch(type, x, y) {
-    await this.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y }] });
+  // `at`: when the touch happened, in seconds since the epoch (now if not given).
+  async touch(type, x, y, at = undefined) {
+    await this.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y }],
+                                                  ...(at === undefined ? {} : { timestamp: at }) });
   }
 
-  // A finger drawn from (x, y) by (dx, dy) in a few steps.
+  // A finger drawn from (x, y) by (dx, dy) in a few steps a frame apart,
+  // then held still a moment before it lifts. Lifted while still moving it
+  // would fling, and the browser drops the next tap as the one that stops
+  // the fling. The events carry those moments, just past, so nothing waits.
   async swipe(x, y, dx, dy, steps = 6) {
-    await this.touch('touchStart', x, y);
-    for (let i = 1; i <= steps; ++i) await this.touch('touchMove', x + (dx * i) / steps, y + (dy * i) / steps);
-    await this.touch('touchEnd', x + dx, y + dy);
+    const kFrameS = 0.016, kRestS = 0.2;
+    let at = Date.now() / 1000 - steps * kFrameS - kRestS;
+    await this.touch('touchStart', x, y, at);
+    for (let i = 1; i <= steps; ++i) {
+      at += kFrameS;
+      await this.touch('touchMove', x + (dx * i) / steps, y + (dy * i) / steps, at);
+    }
+    await this.touch('touchEnd', x + dx, y + dy, at + kRestS);
   }
 
   async screenshot() {

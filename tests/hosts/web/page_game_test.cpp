@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,45 @@ TEST(CopyToRgba, CopiesOnlyTheRegionAsOpaqueCanvasBytes) {
   EXPECT_EQ(at(450, 550), (std::vector<int>{0, 0, 0, 0xFF}));
 }
 
+struct RegionsCase {
+  const char* what;
+  std::vector<Rect> given, sent;
+};
+
+const RegionsCase kRegionsCases[] = {
+    {"none", {}, {}},
+    {"one stays as it is", {{4, 248, 441, 29}}, {{4, 248, 441, 29}}},
+    {"the same region twice is sent once", {{4, 248, 441, 29}, {4, 248, 441, 29}}, {{4, 248, 441, 29}}},
+    {"one inside another", {{10, 10, 100, 100}, {20, 20, 8, 8}}, {{10, 10, 100, 100}}},
+    {"a sprite's old and new places, overlapping", {{100, 100, 32, 32}, {102, 100, 32, 32}}, {{100, 100, 34, 32}}},
+    {"side by side, one box", {{0, 0, 10, 10}, {10, 0, 10, 10}}, {{0, 0, 20, 10}}},
+    {"far apart stay apart", {{0, 0, 32, 32}, {400, 500, 32, 32}}, {{0, 0, 32, 32}, {400, 500, 32, 32}}},
+    {"diagonal neighbours: one box would send more than both", {{0, 0, 10, 10}, {10, 10, 10, 10}},
+     {{0, 0, 10, 10}, {10, 10, 10, 10}}},
+    {"a box that grew takes in one kept before it",
+     {{0, 0, 10, 10}, {20, 0, 10, 10}, {5, 0, 20, 10}}, {{0, 0, 30, 10}}},
+    {"cut to the frame, and nothing of what lies outside it",
+     {{450, 550, 100, 100}, {-50, -50, 10, 10}, {0, 0, 0, 5}}, {{450, 550, 5, 3}}},
+};
+
+TEST(FewerRegions, SendsEachChangedPixelInFewRegions) {
+  for (const RegionsCase& c : kRegionsCases) {
+    const std::vector<Rect> sent = FewerRegions(c.given);
+    EXPECT_EQ(sent, c.sent) << c.what;
+    // Whatever the merging, no changed pixel is left out.
+    for (const Rect& g : c.given) {
+      const Rect in = Intersect(g, {0, 0, Frame::width, Frame::height});
+      for (int y = in.y; y < in.y + in.h; ++y) {
+        for (int x = in.x; x < in.x + in.w; ++x) {
+          const bool covered = std::any_of(sent.begin(), sent.end(),
+                                           [&](const Rect& r) { return !Intersect(r, {x, y, 1, 1}).Empty(); });
+          ASSERT_TRUE(covered) << c.what << ": pixel " << x << ", " << y << " not sent";
+        }
+      }
+    }
+  }
+}
+
 // The sounds started, by name, and whether they are muted.
 class Speaker final : public PageSpeaker {
  public:
@@ -167,6 +208,29 @@ TEST_F(PageRig, TicksFallEveryTenMillisecondsOfThePagesClock) {
   EXPECT_NEAR(static_cast<double>(page_.GameTicks() - before), 100, 2);
 }
 
+// The page may sleep until the next tick: woken then, the tick runs and
+// the next is a whole period away; woken a hair before, nothing was due.
+// The attract screen's address changes colour every 100 ms of game time.
+TEST_F(PageRig, TheWaitForTheNextTickIsRealTimeAtThePace) {
+  for (const int pace : {100, 70, 50}) {
+    double real = 5000;
+    PageGame page(assets_, text_, speaker_, [&real] { return real; }, {});
+    page.SetPace(pace);
+    page.AnimationFrame();
+    const double period = 100.0 * 100.0 / pace;
+    const double wait = page.RealMsToNextTick();
+    EXPECT_GT(wait, 0) << "at " << pace << " %";
+    EXPECT_LE(wait, period) << "at " << pace << " %";
+    real += wait - 1;
+    page.AnimationFrame();
+    EXPECT_GT(page.RealMsToNextTick(), 0) << "at " << pace << " %: a tick was due before the wait ended";
+    EXPECT_LE(page.RealMsToNextTick(), 100.0 / pace) << "at " << pace << " %: more than a ms of the game's clock";
+    real += page.RealMsToNextTick();
+    page.AnimationFrame();
+    EXPECT_GT(page.RealMsToNextTick(), period / 2) << "at " << pace << " %: the tick due did not run";
+  }
+}
+
 TEST_F(PageRig, AfterAStallOneTickNeverABurst) {
   StartGame();
   const std::int64_t before = page_.GameTicks();
@@ -199,6 +263,7 @@ TEST_F(PageRig, ASoundTheGameWaitsForHoldsItAndItsKeys) {
   StartGame();
   for (int i = 0; i < 400 && !page_.Holding(); ++i) Frames(16);
   ASSERT_TRUE(page_.Holding()) << "never caught";
+  EXPECT_EQ(page_.RealMsToNextTick(), 0) << "the page would sleep through the hold's end";
   EXPECT_EQ(speaker_.started.back(), "killed");
   const std::int64_t ticks = page_.GameTicks();
   page_.KeyDown(kKeyI);
@@ -243,6 +308,7 @@ TEST_F(PageRig, PStopsTheTicksAndTheGameGoesOnAtItsPaceAfter) {
   page_.KeyDown(kKeyP);
   Frames(3000);
   EXPECT_EQ(page_.GameTicks(), ticks) << "a tick while paused";
+  EXPECT_EQ(page_.RealMsToNextTick(), std::numeric_limits<double>::infinity()) << "a paused game waits for a key";
   page_.KeyDown(kKeyP);
   Frames(100, 10);
   EXPECT_EQ(page_.GameTicks(), ticks + 10) << "the pause was taken for a stall, or its ticks came in a burst";

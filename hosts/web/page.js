@@ -52,6 +52,8 @@ Module.gulpoPage = (function () {
   const page = {
     canvas: null,
     context: null,
+    betweenGames: null,  // the controls shown only between games
+    pauseButton: null,
     smoothed: false,     // the picture is scaled by other than whole steps, smoothed
     image: null,         // the frame in the program's memory, as an ImageData over it
     audio: null,         // the AudioContext, once sound is allowed
@@ -62,6 +64,7 @@ Module.gulpoPage = (function () {
     played: [],          // the latest kPlayedKept sounds started, by name (the test hooks read it)
     playedCount: 0,      // ... and how many were started in all
     pads: [],            // what navigator.getGamepads gave at the program's last poll
+    padSamples: 0,       // how many polls there were (a test waits on the next)
     firstFrameMs: undefined,
     program: 0,          // the program's page object
     heldArrow: 0,        // the arrow the last swipe holds
@@ -458,22 +461,34 @@ Module.gulpoPage = (function () {
     if (page.program === 0) return;
     const playing = Module._gulpo_web_playing(page.program) !== 0;
     let moved = false;  // a control came or went: the picture's room changed
-    for (const button of document.querySelectorAll('[data-between-games]')) {
-      moved = moved || button.hidden !== playing;
+    // Only what changed is written: this runs a few times a second, and a
+    // write of the same value can still cost the browser a style pass.
+    if (!page.betweenGames) page.betweenGames = document.querySelectorAll('[data-between-games]');
+    for (const button of page.betweenGames) {
+      if (button.hidden === playing) continue;
       button.hidden = playing;
+      moved = true;
     }
     const replaying = Module._gulpo_web_replaying(page.program);
     if (document.body.classList.contains('replaying') !== (replaying !== 0)) {
       document.body.classList.toggle('replaying', replaying !== 0);
       moved = true;
     }
-    document.body.classList.toggle('replay-ended', replaying === 2);
-    const pause = document.querySelector('#buttons [data-key="80"]');
+    setClass(document.body, 'replay-ended', replaying === 2);
+    if (!page.pauseButton) page.pauseButton = document.querySelector('#buttons [data-key="80"]');
     const label = Module._gulpo_web_paused(page.program) !== 0 ? 'Resume' : 'Pause';
-    if (pause.textContent !== label) pause.textContent = label;
+    if (page.pauseButton.textContent !== label) page.pauseButton.textContent = label;
     if (page.wasPlaying && !playing) ++page.gamesEnded;
     page.wasPlaying = playing;
     if (followTheSwitches(playing) || showBoardForm(playing) || moved) fit();
+  }
+
+  function setClass(element, name, on) {
+    if (element.classList.contains(name) !== on) element.classList.toggle(name, on);
+  }
+
+  function setAttributeIfNew(element, name, value) {
+    if (element.getAttribute(name) !== value) element.setAttribute(name, value);
   }
 
   // ---- the calm picture, the pace and the hall of fame -------------------
@@ -486,9 +501,9 @@ Module.gulpoPage = (function () {
   // a control came or went.
   function followTheSwitches(playing) {
     const now = switches();
-    $('calm').setAttribute('aria-checked', now.calm ? 'true' : 'false');
+    setAttributeIfNew($('calm'), 'aria-checked', now.calm ? 'true' : 'false');
     if ($('pace').value !== String(now.pace)) $('pace').value = String(now.pace);
-    $('pace').disabled = playing;
+    if ($('pace').disabled !== playing) $('pace').disabled = playing;
     if (document.body.classList.contains('fame') === now.fame) return false;
     document.body.classList.toggle('fame', now.fame);
     return true;
@@ -624,6 +639,7 @@ Module.gulpoPage = (function () {
   // The pads now, sampled once a frame; a pad list that cannot be read is
   // no pads.
   page.samplePads = function () {
+    ++page.padSamples;
     try {
       const pads = navigator.getGamepads ? navigator.getGamepads() : null;
       page.pads = pads !== null && typeof pads === 'object' && Number.isInteger(pads.length) ? pads : [];
@@ -1062,6 +1078,8 @@ Module.gulpoPage = (function () {
                       played: page.played.slice(), playedCount: page.playedCount, muted: page.muted,
                       gain: page.output === null ? null : page.output.gain.value }),
       gameTicks: () => Module._gulpo_web_game_ticks(page.program),
+      // Polls of the pads so far: a change made before a poll is seen by it.
+      padSamples: () => page.padSamples,
       state: () => JSON.parse(UTF8ToString(Module._gulpo_web_state(page.program))),
       board: () => page.board,
       recording: () => recordingText(),

@@ -665,11 +665,15 @@ try {
       return true;
     })()`);
     const buttonOf = async (word) => (await padded.evaluate('gulpoTest.keys()')).actions.find((a) => a.word === word).button;
+    // Held until the page has read the pad, then let go until it has read
+    // it again: until a pad shows up, the page reads pads a few times a
+    // second, not at every frame.
     const tap = async (button) => {
-      await padded.evaluate(`setPad(${button}, true)`);
-      await frames(padded, 2);
-      await padded.evaluate(`setPad(${button}, false)`);
-      await frames(padded, 2);
+      for (const pressed of [true, false]) {
+        await padded.evaluate(`setPad(${button}, ${pressed})`);
+        const polls = await padded.evaluate('gulpoTest.padSamples()');
+        await padded.waitFor(`gulpoTest.padSamples() > ${polls}`, 'the page to read the pad');
+      }
     };
     await padded.evaluate(`document.getElementById('keys').click()`);
     await padded.waitFor(`!document.getElementById('keys-panel').hidden`, 'the panel to open');

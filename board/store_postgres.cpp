@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "board/recording_pack.h"
 #include "board/store.h"
 
 namespace gulpo::board {
@@ -47,12 +48,21 @@ ALTER TABLE entries ADD COLUMN IF NOT EXISTS pace BIGINT NOT NULL DEFAULT 100
   CHECK (pace IN (100, 90, 80, 70, 60, 50));
 DROP INDEX IF EXISTS entries_by_rank;
 CREATE INDEX IF NOT EXISTS entries_by_list ON entries (speed, pace, score DESC, id);
+-- A recording is kept packed (board/recording_pack.h): a third fewer bytes
+-- to write, log and compress. Entries from before keep theirs as they came.
+ALTER TABLE entries ADD COLUMN IF NOT EXISTS packed BYTEA;
+ALTER TABLE entries ALTER COLUMN recording DROP NOT NULL;
+DO $$ BEGIN
+  ALTER TABLE entries ADD CONSTRAINT entries_one_recording CHECK (num_nonnulls(recording, packed) = 1);
+EXCEPTION WHEN duplicate_object THEN NULL;
+END $$;
 -- A recording is text of a few hundred KiB: the default compression of
 -- large values cost the server nearly as much time as verifying costs us;
 -- lz4 takes a fraction of that. A server without lz4 (or older than 14)
 -- keeps its default.
 DO $$ BEGIN
   ALTER TABLE entries ALTER COLUMN recording SET COMPRESSION lz4;
+  ALTER TABLE entries ALTER COLUMN packed SET COMPRESSION lz4;
 EXCEPTION WHEN OTHERS THEN NULL;
 END $$;
 )sql";
@@ -73,7 +83,7 @@ struct Statement {
 constexpr Statement kAdd{
     "add",
     "WITH added AS (INSERT INTO entries (digest, name, speed, score, level, ticks, players, version, rules, "
-    "recording, pace) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) ON CONFLICT (digest) DO NOTHING "
+    "packed, pace) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) ON CONFLICT (digest) DO NOTHING "
     "RETURNING id, name, speed, score, level, ticks, players, version, rules, created, pace) SELECT " GULPO_ENTRY_COLUMNS("added") " FROM added"};
 constexpr Statement kById{"by_id", "SELECT " GULPO_ENTRY_COLUMNS("e") " FROM entries AS e WHERE id = $1"};
 constexpr Statement kByDigest{"by_digest", "SELECT " GULPO_ENTRY_COLUMNS("e") " FROM entries AS e WHERE digest = $1"};
@@ -86,7 +96,7 @@ constexpr Statement kBoard{
     "FROM (SELECT COUNT(*) AS total FROM entries WHERE speed = $1 AND pace = $4) AS t "
     "LEFT JOIN LATERAL (SELECT * FROM entries WHERE speed = $1 AND pace = $4 "
     "ORDER BY score DESC, id ASC LIMIT $2 OFFSET $3) AS e ON true"};
-constexpr Statement kRecording{"recording", "SELECT recording FROM entries WHERE id = $1"};
+constexpr Statement kRecording{"recording", "SELECT recording, packed FROM entries WHERE id = $1"};
 #undef GULPO_ENTRY_COLUMNS
 
 constexpr Statement kStatements[] = {kAdd, kById, kByDigest, kFind, kBoard, kRecording};
@@ -189,9 +199,10 @@ class PostgresStore final : public Store {
   StoreStatus Add(const Submission& sub, Entry& entry, std::string& error) override {
     Borrowed c(*this, error);
     if (!c.conn) return StoreStatus::Unavailable;
+    const std::string packed = PackRecording(sub.recording);
     Params p;
     p.Text(sub.digest).Text(sub.name).Text(sub.speed).Int(sub.score).Int(sub.level).Int(sub.ticks);
-    p.Int(sub.players).Text(sub.version).Text(sub.rules).Binary(sub.recording).Int(sub.pace);
+    p.Int(sub.players).Text(sub.version).Text(sub.rules).Binary(packed).Int(sub.pace);
     Result added(Run(c.conn, kAdd, p));
     if (added.Status() != PGRES_TUPLES_OK) return c.Fail(added, error);
     if (added.Rows() == 1) {
@@ -246,8 +257,13 @@ class PostgresStore final : public Store {
     Result res(Run(c.conn, kRecording, Params().Int(id), 1));
     if (res.Status() != PGRES_TUPLES_OK) return c.Fail(res, error);
     if (res.Rows() == 0) return StoreStatus::NotFound;
-    bytes = res.Text(0, 0);
-    return StoreStatus::Ok;
+    if (PQgetisnull(res.r, 0, 1)) {
+      bytes = res.Text(0, 0);
+      return StoreStatus::Ok;
+    }
+    if (UnpackRecording(res.Text(0, 1), bytes, error)) return StoreStatus::Ok;
+    error = "the database: entry " + std::to_string(id) + "'s recording: " + error;
+    return StoreStatus::Unavailable;
   }
 
  private:

@@ -15,9 +15,11 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "board/recording_pack.h"
@@ -26,7 +28,14 @@
 namespace gulpo::board {
 namespace {
 
-constexpr std::size_t kMaxConnections = 8;
+// Connections open at once: one a processor (at least 2, at most 8). Each
+// is a server process of its own, and adds come from verifying, which runs
+// one a processor; more connections than that only contend for the same
+// cores inside the database server (with 8 rather than 2 on two cores it
+// spent some 40% more CPU an entry, measured) and add nothing an entry needs.
+std::size_t MaxConnections() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8);
+}
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS entries (
@@ -285,7 +294,7 @@ class PostgresStore final : public Store {
 
   PGconn* Take(std::string& error) {
     std::unique_lock lock(mutex_);
-    freed_.wait(lock, [this] { return !idle_.empty() || open_ < kMaxConnections; });
+    freed_.wait(lock, [this] { return !idle_.empty() || open_ < maxOpen_; });
     if (!idle_.empty()) {
       PGconn* c = idle_.back();
       idle_.pop_back();
@@ -323,6 +332,7 @@ class PostgresStore final : public Store {
   std::mutex mutex_;
   std::condition_variable freed_;
   std::vector<PGconn*> idle_;
+  const std::size_t maxOpen_ = MaxConnections();
   std::size_t open_ = 1;
 };
 

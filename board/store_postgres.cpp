@@ -93,7 +93,8 @@ constexpr Statement kAdd{
     "add",
     "WITH added AS (INSERT INTO entries (digest, name, speed, score, level, ticks, players, version, rules, "
     "packed, pace) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) ON CONFLICT (digest) DO NOTHING "
-    "RETURNING id, name, speed, score, level, ticks, players, version, rules, created, pace) SELECT " GULPO_ENTRY_COLUMNS("added") " FROM added"};
+    "RETURNING id, name, speed, score, level, ticks, players, version, rules, created, pace) "
+    "SELECT " GULPO_ENTRY_COLUMNS("added") " FROM added"};
 constexpr Statement kById{"by_id", "SELECT " GULPO_ENTRY_COLUMNS("e") " FROM entries AS e WHERE id = $1"};
 constexpr Statement kByDigest{"by_digest", "SELECT " GULPO_ENTRY_COLUMNS("e") " FROM entries AS e WHERE digest = $1"};
 constexpr Statement kFind{"find", "SELECT id FROM entries WHERE digest = $1"};
@@ -206,9 +207,9 @@ class PostgresStore final : public Store {
   }
 
   StoreStatus Add(const Submission& sub, Entry& entry, std::string& error) override {
+    const std::string packed = PackRecording(sub.recording);  // before a connection is held
     Borrowed c(*this, error);
     if (!c.conn) return StoreStatus::Unavailable;
-    const std::string packed = PackRecording(sub.recording);
     Params p;
     p.Text(sub.digest).Text(sub.name).Text(sub.speed).Int(sub.score).Int(sub.level).Int(sub.ticks);
     p.Int(sub.players).Text(sub.version).Text(sub.rules).Binary(packed).Int(sub.pace);

@@ -83,8 +83,24 @@ runas "$pg_bin/initdb" -D "$work/pg" -A trust -U board >/dev/null
 pg_ctl=$pg_bin/pg_ctl
 runas "$pg_ctl" -D "$work/pg" -l "$work/pg.log" -w -o "-c listen_addresses='' -k $work/pgsock" start >/dev/null
 runas "$pg_bin/createdb" -h "$work/pgsock" -U board board
+# The CPU ticks the cluster has used so far: the postmaster with the
+# children it has reaped (an autovacuum worker that came and went), and
+# those still running (its background workers, the board's connections).
+pg_cpu() {
+  local postmaster pid ticks
+  postmaster=$(head -1 "$work/pg/postmaster.pid")
+  ticks=$(awk '{print $14 + $15 + $16 + $17}' "/proc/$postmaster/stat")
+  for pid in $(pgrep -P "$postmaster"); do
+    ticks=$((ticks + $(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo 0)))
+  done
+  echo "$ticks"
+}
 start_board "postgresql://board@/board?host=$work/pgsock"
+pg_before=$(pg_cpu)
 load "$submissions" --pid "$board_pid" --samples 1
+pg_ticks=$(($(pg_cpu) - pg_before))
+awk -v t="$pg_ticks" -v hz="$(getconf CLK_TCK)" -v n="$submissions" \
+  'BEGIN { printf "  the database server'"'"'s CPU: %.1f s, %.1f ms a submission\n", t / hz, 1000 * t / hz / n }'
 echo "-- and again, with a one-hour game submitted all the while:"
 load "$((submissions / 2))" --hour "$work/hour.rec"
 stop_board

@@ -2,8 +2,12 @@
 // database. Each call borrows a connection from a small pool of this
 // process's own; a connection that broke is dropped and the next call makes
 // a new one, so the store recovers by itself when the server comes back.
-// Every statement is parameterised; each Add is one autocommitted INSERT
-// whose ON CONFLICT on the unique digest settles a race between processes.
+// Every statement is parameterised and prepared once on each connection, so
+// the server plans it once rather than at every call (and does not copy a
+// recording into a plan of its own). Each Add is one autocommitted INSERT
+// whose ON CONFLICT on the unique digest settles a race between processes;
+// the same statement counts the new entry's rank, so an add is one round
+// trip.
 // Adds are not grouped here as they are for SQLite: the server already
 // flushes its log once for all the commits waiting at that moment, and
 // adds on the pool's connections run side by side, where one group on one
@@ -11,17 +15,27 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
+#include "board/recording_pack.h"
 #include "board/store.h"
 
 namespace gulpo::board {
 namespace {
 
-constexpr std::size_t kMaxConnections = 8;
+// Connections open at once: one a processor (at least 2, at most 8). Each
+// is a server process of its own, and adds come from verifying, which runs
+// one a processor; more connections than that only contend for the same
+// cores inside the database server (with 8 rather than 2 on two cores it
+// spent some 40% more CPU an entry, measured) and add nothing an entry needs.
+std::size_t MaxConnections() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8);
+}
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS entries (
@@ -43,24 +57,59 @@ ALTER TABLE entries ADD COLUMN IF NOT EXISTS pace BIGINT NOT NULL DEFAULT 100
   CHECK (pace IN (100, 90, 80, 70, 60, 50));
 DROP INDEX IF EXISTS entries_by_rank;
 CREATE INDEX IF NOT EXISTS entries_by_list ON entries (speed, pace, score DESC, id);
+-- A recording is kept packed (board/recording_pack.h): a third fewer bytes
+-- to write, log and compress. Entries from before keep theirs as they came.
+ALTER TABLE entries ADD COLUMN IF NOT EXISTS packed BYTEA;
+ALTER TABLE entries ALTER COLUMN recording DROP NOT NULL;
+DO $$ BEGIN
+  ALTER TABLE entries ADD CONSTRAINT entries_one_recording CHECK (num_nonnulls(recording, packed) = 1);
+EXCEPTION WHEN duplicate_object THEN NULL;
+END $$;
 -- A recording is text of a few hundred KiB: the default compression of
 -- large values cost the server nearly as much time as verifying costs us;
 -- lz4 takes a fraction of that. A server without lz4 (or older than 14)
 -- keeps its default.
 DO $$ BEGIN
   ALTER TABLE entries ALTER COLUMN recording SET COMPRESSION lz4;
+  ALTER TABLE entries ALTER COLUMN packed SET COMPRESSION lz4;
 EXCEPTION WHEN OTHERS THEN NULL;
 END $$;
 )sql";
 
-constexpr const char* kEntryColumns =
-    "id, name, speed, score, level, ticks, players, version, rules, "
-    "to_char(created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), "
-    "(SELECT COUNT(*) + 1 FROM entries AS o WHERE o.speed = e.speed AND o.pace = e.pace AND "
-    "(o.score > e.score OR (o.score = e.score AND o.id < e.id))), pace";
+// An entry's columns, its rank counted from the rows: `e` is the entry.
+#define GULPO_ENTRY_COLUMNS(e)                                                                           \
+  e ".id, " e ".name, " e ".speed, " e ".score, " e ".level, " e ".ticks, " e ".players, " e ".version, " \
+  e ".rules, to_char(" e ".created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), "             \
+  "(SELECT COUNT(*) + 1 FROM entries AS o WHERE o.speed = " e ".speed AND o.pace = " e ".pace AND "     \
+  "(o.score > " e ".score OR (o.score = " e ".score AND o.id < " e ".id))), " e ".pace"
 
-const std::string kById = std::string("SELECT ") + kEntryColumns + " FROM entries AS e WHERE id = $1";
-const std::string kByDigest = std::string("SELECT ") + kEntryColumns + " FROM entries AS e WHERE digest = $1";
+// Each statement by the name it is prepared under on every connection.
+struct Statement {
+  const char* name;
+  const char* sql;
+};
+
+constexpr Statement kAdd{
+    "add",
+    "WITH added AS (INSERT INTO entries (digest, name, speed, score, level, ticks, players, version, rules, "
+    "packed, pace) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) ON CONFLICT (digest) DO NOTHING "
+    "RETURNING id, name, speed, score, level, ticks, players, version, rules, created, pace) "
+    "SELECT " GULPO_ENTRY_COLUMNS("added") " FROM added"};
+constexpr Statement kById{"by_id", "SELECT " GULPO_ENTRY_COLUMNS("e") " FROM entries AS e WHERE id = $1"};
+constexpr Statement kByDigest{"by_digest", "SELECT " GULPO_ENTRY_COLUMNS("e") " FROM entries AS e WHERE digest = $1"};
+constexpr Statement kFind{"find", "SELECT id FROM entries WHERE digest = $1"};
+// The total rides along with each row, so both come from one snapshot.
+constexpr Statement kBoard{
+    "board",
+    "SELECT id, name, speed, score, level, ticks, players, version, rules, "
+    "to_char(created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), 0, e.pace, t.total "
+    "FROM (SELECT COUNT(*) AS total FROM entries WHERE speed = $1 AND pace = $4) AS t "
+    "LEFT JOIN LATERAL (SELECT * FROM entries WHERE speed = $1 AND pace = $4 "
+    "ORDER BY score DESC, id ASC LIMIT $2 OFFSET $3) AS e ON true"};
+constexpr Statement kRecording{"recording", "SELECT recording, packed FROM entries WHERE id = $1"};
+#undef GULPO_ENTRY_COLUMNS
+
+constexpr Statement kStatements[] = {kAdd, kById, kByDigest, kFind, kBoard, kRecording};
 
 // A result, cleared when it goes.
 struct Result {
@@ -117,9 +166,24 @@ struct Params {
   }
 };
 
-PGresult* Run(PGconn* conn, const std::string& sql, const Params& p, int resultFormat = 0) {
-  return PQexecParams(conn, sql.c_str(), static_cast<int>(p.values.size()), nullptr, p.values.data(),
-                      p.lengths.data(), p.formats.data(), resultFormat);
+PGresult* Run(PGconn* conn, const Statement& statement, const Params& p, int resultFormat = 0) {
+  return PQexecPrepared(conn, statement.name, static_cast<int>(p.values.size()), p.values.data(),
+                        p.lengths.data(), p.formats.data(), resultFormat);
+}
+
+// Prepares every statement on a new connection (the schema is there by then).
+bool Prepare(PGconn* conn, std::string& error) {
+  for (const Statement& s : kStatements) {
+    PGresult* r = PQprepare(conn, s.name, s.sql, 0, nullptr);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    if (!ok) {
+      error = std::string("cannot prepare the board's statements: ") + PQerrorMessage(conn);
+      while (!error.empty() && error.back() == '\n') error.pop_back();
+      return false;
+    }
+  }
+  return true;
 }
 
 PGconn* Connect(const std::string& url, std::string& error) {
@@ -143,29 +207,28 @@ class PostgresStore final : public Store {
   }
 
   StoreStatus Add(const Submission& sub, Entry& entry, std::string& error) override {
+    const std::string packed = PackRecording(sub.recording);  // before a connection is held
     Borrowed c(*this, error);
     if (!c.conn) return StoreStatus::Unavailable;
     Params p;
     p.Text(sub.digest).Text(sub.name).Text(sub.speed).Int(sub.score).Int(sub.level).Int(sub.ticks);
-    p.Int(sub.players).Text(sub.version).Text(sub.rules).Binary(sub.recording).Int(sub.pace);
-    Result ins(Run(c.conn,
-                   "INSERT INTO entries (digest, name, speed, score, level, ticks, players, version, rules, recording, "
-                   "pace) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) ON CONFLICT (digest) DO NOTHING "
-                   "RETURNING id",
-                   p));
-    if (ins.Status() != PGRES_TUPLES_OK) return c.Fail(ins, error);
-    const bool added = ins.Rows() == 1;
-    Result read(added ? Run(c.conn, kById, Params().Text(ins.Text(0, 0)))
-                      : Run(c.conn, kByDigest, Params().Text(sub.digest)));
-    if (read.Status() != PGRES_TUPLES_OK || read.Rows() != 1) return c.Fail(read, error);
-    entry = ReadEntry(read, 0);
-    return added ? StoreStatus::Ok : StoreStatus::Duplicate;
+    p.Int(sub.players).Text(sub.version).Text(sub.rules).Binary(packed).Int(sub.pace);
+    Result added(Run(c.conn, kAdd, p));
+    if (added.Status() != PGRES_TUPLES_OK) return c.Fail(added, error);
+    if (added.Rows() == 1) {
+      entry = ReadEntry(added, 0);
+      return StoreStatus::Ok;
+    }
+    Result there(Run(c.conn, kByDigest, Params().Text(sub.digest)));
+    if (there.Status() != PGRES_TUPLES_OK || there.Rows() != 1) return c.Fail(there, error);
+    entry = ReadEntry(there, 0);
+    return StoreStatus::Duplicate;
   }
 
   StoreStatus Find(const std::string& digest, std::int64_t& id, std::string& error) override {
     Borrowed c(*this, error);
     if (!c.conn) return StoreStatus::Unavailable;
-    Result res(Run(c.conn, "SELECT id FROM entries WHERE digest = $1", Params().Text(digest)));
+    Result res(Run(c.conn, kFind, Params().Text(digest)));
     if (res.Status() != PGRES_TUPLES_OK) return c.Fail(res, error);
     if (res.Rows() == 0) return StoreStatus::NotFound;
     id = res.Int(0, 0);
@@ -176,14 +239,7 @@ class PostgresStore final : public Store {
                     BoardPage& page, std::string& error) override {
     Borrowed c(*this, error);
     if (!c.conn) return StoreStatus::Unavailable;
-    // The total rides along with each row, so both come from one snapshot.
-    Result res(Run(c.conn,
-                   "SELECT id, name, speed, score, level, ticks, players, version, rules, "
-                   "to_char(created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), 0, e.pace, t.total "
-                   "FROM (SELECT COUNT(*) AS total FROM entries WHERE speed = $1 AND pace = $4) AS t "
-                   "LEFT JOIN LATERAL (SELECT * FROM entries WHERE speed = $1 AND pace = $4 "
-                   "ORDER BY score DESC, id ASC LIMIT $2 OFFSET $3) AS e ON true",
-                   Params().Text(speed).Int(limit).Int(offset).Int(pace)));
+    Result res(Run(c.conn, kBoard, Params().Text(speed).Int(limit).Int(offset).Int(pace)));
     if (res.Status() != PGRES_TUPLES_OK || res.Rows() < 1) return c.Fail(res, error);
     page.total = res.Int(0, 12);
     page.entries.clear();
@@ -208,11 +264,16 @@ class PostgresStore final : public Store {
   StoreStatus Recording(std::int64_t id, std::string& bytes, std::string& error) override {
     Borrowed c(*this, error);
     if (!c.conn) return StoreStatus::Unavailable;
-    Result res(Run(c.conn, "SELECT recording FROM entries WHERE id = $1", Params().Int(id), 1));
+    Result res(Run(c.conn, kRecording, Params().Int(id), 1));
     if (res.Status() != PGRES_TUPLES_OK) return c.Fail(res, error);
     if (res.Rows() == 0) return StoreStatus::NotFound;
-    bytes = res.Text(0, 0);
-    return StoreStatus::Ok;
+    if (PQgetisnull(res.r, 0, 1)) {
+      bytes = res.Text(0, 0);
+      return StoreStatus::Ok;
+    }
+    if (UnpackRecording(res.Text(0, 1), bytes, error)) return StoreStatus::Ok;
+    error = "the database: entry " + std::to_string(id) + "'s recording: " + error;
+    return StoreStatus::Unavailable;
   }
 
  private:
@@ -234,7 +295,7 @@ class PostgresStore final : public Store {
 
   PGconn* Take(std::string& error) {
     std::unique_lock lock(mutex_);
-    freed_.wait(lock, [this] { return !idle_.empty() || open_ < kMaxConnections; });
+    freed_.wait(lock, [this] { return !idle_.empty() || open_ < maxOpen_; });
     if (!idle_.empty()) {
       PGconn* c = idle_.back();
       idle_.pop_back();
@@ -243,6 +304,10 @@ class PostgresStore final : public Store {
     ++open_;
     lock.unlock();
     PGconn* c = Connect(url_, error);
+    if (c && !Prepare(c, error)) {
+      PQfinish(c);
+      c = nullptr;
+    }
     if (!c) Release();
     return c;
   }
@@ -268,6 +333,7 @@ class PostgresStore final : public Store {
   std::mutex mutex_;
   std::condition_variable freed_;
   std::vector<PGconn*> idle_;
+  const std::size_t maxOpen_ = MaxConnections();
   std::size_t open_ = 1;
 };
 
@@ -288,7 +354,7 @@ bool MakeSchema(PGconn* conn, std::string& error) {
 std::unique_ptr<Store> OpenPostgresStore(const std::string& url, std::string& error) {
   PGconn* conn = Connect(url, error);
   if (!conn) return nullptr;
-  if (!MakeSchema(conn, error)) {
+  if (!MakeSchema(conn, error) || !Prepare(conn, error)) {
     PQfinish(conn);
     return nullptr;
   }

@@ -2,6 +2,7 @@
 // and a real PostgreSQL server started for this test.
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -85,6 +86,7 @@ TEST_P(StoreTest, KeepsTheEntryAndItsRecordingByteForByte) {
   Submission s = Sub("a1", 4200, "turbo");
   s.name = "Robert'); DROP TABLE entries;--";
   s.recording = std::string("key 1\r\n\0\xff\xfe tail", 16);
+  s.recording += "\n# check 64 c68b1cc292dd2c7d 1cc4819b1cc43850db31b26cebc406d6668351a797e501a56e19025a985a98\n";
   const Entry added = Add(*store_, s);
   Entry got;
   std::string bytes, error;
@@ -309,6 +311,44 @@ TEST(PostgresStoreTest, AServerThatGoesAndComesBack) {
   BoardPage page;
   ASSERT_EQ(store->Board("normal", 100, 10, 0, page, error), StoreStatus::Ok) << error;
   EXPECT_EQ(page.total, 2);
+}
+
+// A board made before recordings were packed keeps its recordings as they
+// came, and packs the new ones beside them.
+TEST(PostgresStoreTest, ABoardFromBeforePackingKeepsItsRecordings) {
+  ASSERT_TRUE(Postgres()->Started()) << Postgres()->Error();
+  const std::string url = Postgres()->NewDatabase();
+  PGconn* db = PQconnectdb(url.c_str());
+  ASSERT_EQ(PQstatus(db), CONNECTION_OK) << PQerrorMessage(db);
+  PGresult* made = PQexec(db, R"sql(
+CREATE TABLE entries (
+  id BIGSERIAL PRIMARY KEY, digest TEXT NOT NULL UNIQUE, name TEXT NOT NULL,
+  speed TEXT NOT NULL CHECK (speed IN ('normal', 'turbo', 'expert')), score BIGINT NOT NULL,
+  level BIGINT NOT NULL, ticks BIGINT NOT NULL, players BIGINT NOT NULL, version TEXT NOT NULL,
+  rules TEXT NOT NULL, created TIMESTAMPTZ NOT NULL DEFAULT now(), recording BYTEA NOT NULL,
+  pace BIGINT NOT NULL DEFAULT 100);
+INSERT INTO entries (digest, name, speed, score, level, ticks, players, version, rules, recording)
+  VALUES ('old', 'Old', 'normal', 700, 2, 100, 1, '1.0.0', '1',
+          convert_to(E'key 1\n# check 64 0123456789abcdef0123456789abcdef\n', 'UTF8'));
+)sql");
+  ASSERT_EQ(PQresultStatus(made), PGRES_COMMAND_OK) << PQerrorMessage(db);
+  PQclear(made);
+  PQfinish(db);
+  const std::string oldRecording = "key 1\n# check 64 0123456789abcdef0123456789abcdef\n";
+  for (int opening = 0; opening < 2; ++opening) {  // the second finds the column there
+    std::string error;
+    auto store = OpenStore(url, error);
+    ASSERT_TRUE(store) << error;
+    std::string bytes;
+    ASSERT_EQ(store->Recording(1, bytes, error), StoreStatus::Ok) << error;
+    EXPECT_EQ(bytes, oldRecording);
+    Submission s = Sub("new" + std::to_string(opening), 900);
+    s.recording = oldRecording + "# " + s.digest + "\n";
+    Entry e;
+    ASSERT_EQ(store->Add(s, e, error), StoreStatus::Ok) << error;
+    ASSERT_EQ(store->Recording(e.id, bytes, error), StoreStatus::Ok) << error;
+    EXPECT_EQ(bytes, s.recording);
+  }
 }
 
 TEST(OpenStoreTest, AnUnknownUrlSaysWhatItTakes) {

@@ -45,8 +45,13 @@ class Session final : public ScriptPlayer::Outputs {
     if (assets_.onDemand && !assets_.onDemand->Error().empty()) {
       why = "cannot load the pictures: " + assets_.onDemand->Error();
     } else {
-      const std::vector<std::uint8_t> bmp = EncodeBmp24(frame.pixels.data(), Frame::width, Frame::height);
-      if (WriteWholeFile(step.path, bmp.data(), bmp.size(), why)) return true;
+      // Encoded as it is written: the file is never held whole.
+      Bmp24Pieces bmp(frame.pixels.data(), Frame::width, Frame::height);
+      const auto next = [&bmp] {
+        const std::span<const std::uint8_t> piece = bmp.Next();
+        return std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size());
+      };
+      if (WriteWholeFileInPieces(step.path, next, why)) return true;
     }
     result_.exitCode = 1;
     result_.error = "line " + std::to_string(step.line) + ": shot " + QuotePath(step.path) + ": " + why;

@@ -41,7 +41,7 @@ class Session final : public ScriptPlayer::Outputs {
     const Frame& frame = program_.Shot();
     std::string why;
     // A picture decoded late that could not be (its file changed since the
-    // start) would leave holes in this shot and every later one.
+    // start) would leave a hole in the shot: the run stops here, saying why.
     if (assets_.onDemand && !assets_.onDemand->Error().empty()) {
       why = "cannot load the pictures: " + assets_.onDemand->Error();
     } else {

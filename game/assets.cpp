@@ -6,7 +6,8 @@ namespace gulpo {
 
 namespace {
 
-// The graphics sets' pictures, in the order they are checked, then the title.
+// The graphics sets' pictures, in the order they are checked (the title
+// comes after them).
 bool LoadSets(PictureLoader& pictures, Assets& loaded, std::string& error) {
   return pictures.LoadPicture(kSheetEnhancedFile, kSheetSize, loaded.sheetEnhanced, error) &&
          pictures.LoadPicture(kSheetOldFile, kSheetSize, loaded.sheetOld, error) &&

@@ -257,10 +257,14 @@ int RunScriptFile(const gulpo::SimCommand& command) {
   if (shots) gulpo::PreferLargePagesForPictures();
   gulpo::Assets assets;
   std::string error;
-  gulpo::FolderPictures pictures(gulpo::ProgramFolder(), shots ? gulpo::Pixels::Kept : gulpo::Pixels::NotKept);
-  if (!gulpo::LoadAssets(pictures, assets, error)) {
-    return Fail(1, "cannot load the pictures: " + error);
-  }
+  // Every picture is checked now; with a shot, a graphics set's pixels are
+  // decoded only when the game first shows that set.
+  gulpo::FolderPictures pictures(gulpo::ProgramFolder(), gulpo::Pixels::NotKept);
+  const bool loaded =
+      shots ? gulpo::LoadAssetsOnDemand(pictures, std::make_unique<gulpo::FolderPictures>(gulpo::ProgramFolder()),
+                                        assets, error)
+            : gulpo::LoadAssets(pictures, assets, error);
+  if (!loaded) return Fail(1, "cannot load the pictures: " + error);
   const char* fontFromEnv = std::getenv("GULPO_FONT");
   const std::string fontFile = command.font.value_or(fontFromEnv != nullptr ? fontFromEnv : "");
   gulpo::replay::RunOptions options;

@@ -24,7 +24,8 @@ void Warn(const std::string& message) {
 class Session final : public ScriptPlayer::Outputs {
  public:
   Session(const Assets& assets, Pixels pixels, std::FILE* out, GlyphsMaker glyphs, const RunOptions& options)
-      : program_(assets, std::move(glyphs), pixels),
+      : assets_(assets),
+        program_(assets, std::move(glyphs), pixels),
         trace_(program_.session().State(), out),
         hiscore_(options.dataDir, Warn) {
     program_.session().SetHiScore(hiscore_.Load(program_.session().State().Game.HiScore));
@@ -37,9 +38,21 @@ class Session final : public ScriptPlayer::Outputs {
   }
 
   bool Shot(const Step& step) override {
-    const std::vector<std::uint8_t> bmp = EncodeBmp24(program_.Shot().pixels.data(), Frame::width, Frame::height);
+    const Frame& frame = program_.Shot();
     std::string why;
-    if (WriteWholeFile(step.path, bmp.data(), bmp.size(), why)) return true;
+    // A picture decoded late that could not be (its file changed since the
+    // start) would leave a hole in the shot: the run stops here, saying why.
+    if (assets_.onDemand && !assets_.onDemand->Error().empty()) {
+      why = "cannot load the pictures: " + assets_.onDemand->Error();
+    } else {
+      // Encoded as it is written: the file is never held whole.
+      Bmp24Pieces bmp(frame.pixels.data(), Frame::width, Frame::height);
+      const auto next = [&bmp] {
+        const std::span<const std::uint8_t> piece = bmp.Next();
+        return std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size());
+      };
+      if (WriteWholeFileInPieces(step.path, next, why)) return true;
+    }
     result_.exitCode = 1;
     result_.error = "line " + std::to_string(step.line) + ": shot " + QuotePath(step.path) + ": " + why;
     return false;
@@ -62,6 +75,7 @@ class Session final : public ScriptPlayer::Outputs {
   std::int64_t gameTicks() const { return trace_.gameTicks(); }
 
  private:
+  const Assets& assets_;
   HeadlessProgram program_;
   TraceWriter trace_;
   HiScoreFile hiscore_;

@@ -257,7 +257,31 @@ bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::strin
   return status == FileContents::Status::kRead;
 }
 
+namespace {
+
+// One piece, then no more.
+FilePieces Whole(std::string_view bytes) {
+  return [bytes, given = false]() mutable {
+    if (given) return std::string_view();
+    given = true;
+    return bytes;
+  };
+}
+
+bool WritePiecesTo(int fd, const FilePieces& pieces) {
+  for (std::string_view piece = pieces(); !piece.empty(); piece = pieces()) {
+    if (!WriteAllTo(fd, piece)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool PrepareReplacement(const std::string& path, std::string_view bytes, Replacement& out, std::string& why) {
+  return PrepareReplacement(path, Whole(bytes), out, why);
+}
+
+bool PrepareReplacement(const std::string& path, const FilePieces& pieces, Replacement& out, std::string& why) {
   // Only a file (or a link, which is replaced) may be replaced: renaming over
   // a device would put a plain file in its place (a shot of /dev/null, run
   // as root, would replace /dev/null).
@@ -275,7 +299,7 @@ bool PrepareReplacement(const std::string& path, std::string_view bytes, Replace
     return false;
   }
   GiveNewFilePermissions(fd);
-  bool ok = WriteAllTo(fd, bytes);
+  bool ok = WritePiecesTo(fd, pieces);
   int e = errno;
   if (ok && fsync(fd) != 0) {
     ok = false;
@@ -312,13 +336,17 @@ bool CommitReplacement(const Replacement& r, std::string& why) {
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& why) {
+  return WriteWholeFileInPieces(path, Whole(bytes), why);
+}
+
+bool WriteWholeFileInPieces(const std::string& path, const FilePieces& pieces, std::string& why) {
   const WriteTarget target = ResolveWriteTarget(path);
   switch (target.kind) {
     case WriteTarget::Kind::kRefused: why = target.why; return false;
     case WriteTarget::Kind::kStream: {
       const int fd = OpenStreamTarget(target, why);
       if (fd < 0) return false;
-      const bool ok = WriteAllTo(fd, bytes);
+      const bool ok = WritePiecesTo(fd, pieces);
       const int e = errno;
       close(fd);
       if (!ok) why = "cannot write " + target.path + ": " + Errno(e);
@@ -328,7 +356,7 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
   }
   RemoveStaleTemporaries(target.path);
   Replacement r;
-  return PrepareReplacement(target.path, bytes, r, why) && CommitReplacement(r, why);
+  return PrepareReplacement(target.path, pieces, r, why) && CommitReplacement(r, why);
 }
 
 bool MakeFolders(const std::string& path, std::string& why) {

@@ -5,6 +5,7 @@
 // among them. Shared by every host that has a file system; no SDL here.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,12 @@ struct Replacement {
 // behind and `why` tells what went wrong. Refuses when something other than
 // a file or a symbolic link (a folder, a device) stands at `path`.
 bool PrepareReplacement(const std::string& path, std::string_view bytes, Replacement& out, std::string& why);
+
+// The bytes of a file handed over piece by piece, so that a large one need
+// not be held whole: each call returns the next piece (valid until the
+// next call), an empty one after the last.
+using FilePieces = std::function<std::string_view()>;
+bool PrepareReplacement(const std::string& path, const FilePieces& pieces, Replacement& out, std::string& why);
 // Renames the replacement over the file (a symbolic link there is replaced,
 // not followed) and syncs the folder. On failure the temporary file is
 // removed and the old file stays as it was.
@@ -100,6 +107,8 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
 inline bool WriteWholeFile(const std::string& path, const void* bytes, std::size_t size, std::string& why) {
   return WriteWholeFile(path, std::string_view(static_cast<const char*>(bytes), size), why);
 }
+// The same for a file made piece by piece.
+bool WriteWholeFileInPieces(const std::string& path, const FilePieces& pieces, std::string& why);
 
 // Renames a bad file to `<path>.bad` (or `.bad.1`, `.bad.2`, ... when an
 // older one is kept there) so that it is kept rather than overwritten. Returns the new name, or empty with `why`.

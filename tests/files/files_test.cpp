@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,15 @@ class WholeFile : public ::testing::Test {
 
   fs::path dir_;
 };
+
+// `bytes` handed over `size` at a time.
+FilePieces InPieces(const std::string& bytes, std::size_t size) {
+  return [&bytes, size, at = std::size_t{0}]() mutable {
+    const std::string_view piece = std::string_view(bytes).substr(std::min(at, bytes.size()), size);
+    at += size;
+    return piece;
+  };
+}
 
 TEST_F(WholeFile, ReadsEachFileWholeIntoOneReusedBlock) {
   const std::string big(300000, 'b'), small = "small";
@@ -135,8 +145,10 @@ TEST_F(WholeFile, AFailureMidwayLeavesTheOldFileAndSaysWhy) {
     std::string path;
     const char* reason;
     bool limitSize;
+    bool inPieces;
   } cases[] = {
-      {"a file-size limit midway", (dir_ / "shot.bmp").string(), "File too large", true},
+      {"a file-size limit midway", (dir_ / "shot.bmp").string(), "File too large", true, false},
+      {"a file-size limit at a later piece", (dir_ / "shot.bmp").string(), "File too large", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -145,13 +157,35 @@ TEST_F(WholeFile, AFailureMidwayLeavesTheOldFileAndSaysWhy) {
     bool written = false;
     {
       FileSizeLimit limit(c.limitSize ? 4096 : RLIM_INFINITY);
-      written = WriteWholeFile(c.path, bytes.data(), bytes.size(), why);
+      written = c.inPieces ? WriteWholeFileInPieces(c.path, InPieces(bytes, 3000), why)
+                           : WriteWholeFile(c.path, bytes.data(), bytes.size(), why);
     }
     EXPECT_FALSE(written);
     EXPECT_NE(why.find(c.reason), std::string::npos) << why;
     EXPECT_EQ(Read(dir_ / "shot.bmp"), "the old picture");
     EXPECT_EQ(Entries(), 1) << "a temporary file was left";
   }
+}
+
+// A file made piece by piece holds every piece in order, whether it
+// replaces a file or goes through a pipe.
+TEST_F(WholeFile, PiecesAreWrittenInOrderToAFileAndThroughAPipe) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < 200000; ++i) bytes += std::to_string(i) + ",";
+  const std::string file = (dir_ / "shot.bmp").string(), fifo = (dir_ / "fifo").string();
+  std::ofstream(file) << "an older picture";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {file, fifo}) {
+    SCOPED_TRACE(path);
+    std::string got, why;
+    std::thread reader;
+    if (path == fifo) reader = std::thread([&] { got = Read(fifo); });
+    EXPECT_TRUE(WriteWholeFileInPieces(path, InPieces(bytes, 7001), why)) << why;
+    if (reader.joinable()) reader.join();
+    if (path == file) got = Read(path);
+    EXPECT_TRUE(got == bytes) << got.size() << " bytes of " << bytes.size() << ", or not in their order";
+  }
+  EXPECT_EQ(Entries(), 2) << "no temporary file left beside them";
 }
 
 // What stands at the path decides how it is written: a file whole, through

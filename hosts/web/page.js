@@ -935,7 +935,7 @@ Module.gulpoPage = (function () {
     });
     $('board').addEventListener('submit', submitGame);
     page.board = await findBoard();
-    followTheGame();  // a game may have ended while the page looked
+    followTheGame();  // the board may answer after a game ended
   }
 
   // Each where the program offers it.

@@ -12,6 +12,7 @@ mergeInto(LibraryManager.library, {
     return Module.gulpoPage.readPad(index, buttons, buttonRoom, axes, axisRoom);
   },
   gulpo_page_keys_changed: function () { Module.gulpoPage.keysChanged(); },
+  gulpo_page_controls_changed: function () { Module.gulpoPage.controlsChanged(); },
   gulpo_page_focused: function () { return document.hasFocus() ? 1 : 0; },
   gulpo_page_typing: function () { return Module.gulpoPage.typing() ? 1 : 0; },
   gulpo_page_kept_pull: function (name) { Module.gulpoPage.keptPull(UTF8ToString(name)); },

@@ -451,12 +451,13 @@ Module.gulpoPage = (function () {
       if (!e.ctrlKey && !e.altKey && !e.metaKey && e.key !== 'Tab' && !page.typing()) useTouch(false);
     }, true);
     window.addEventListener('gamepadconnected', () => useTouch(false));
-    setInterval(followTheGame, 250);
   }
 
   // The buttons follow the game: the graphics set and the speed change only
   // between games, Pause says "Resume" while the game stands paused, and a
-  // game played to its end may go to the board.
+  // game played to its end may go to the board. The program says when any
+  // of that changed (at a look at the game); a control of the page's own
+  // follows at once.
   function followTheGame() {
     if (page.program === 0) return;
     const playing = Module._gulpo_web_playing(page.program) !== 0;
@@ -482,6 +483,10 @@ Module.gulpoPage = (function () {
     page.wasPlaying = playing;
     if (followTheSwitches(playing) || showBoardForm(playing) || moved) fit();
   }
+
+  // Called from within the program's look: the buttons follow once it is
+  // done, as an answer to a tap does.
+  page.controlsChanged = function () { setTimeout(followTheGame, 0); };
 
   function setClass(element, name, on) {
     if (element.classList.contains(name) !== on) element.classList.toggle(name, on);
@@ -930,6 +935,7 @@ Module.gulpoPage = (function () {
     });
     $('board').addEventListener('submit', submitGame);
     page.board = await findBoard();
+    followTheGame();  // the board may answer after a game ended
   }
 
   // Each where the program offers it.
@@ -1085,7 +1091,7 @@ Module.gulpoPage = (function () {
       recording: () => recordingText(),
       // The offer to submit, shown as a board would show it after a game,
       // for the test of its name field on a page with no board.
-      offerTheBoard: () => { page.board = true; page.gamesEnded = Math.max(1, page.gamesEnded); },
+      offerTheBoard: () => { page.board = true; page.gamesEnded = Math.max(1, page.gamesEnded); followTheGame(); },
       captions: () => JSON.parse(UTF8ToString(Module._gulpo_web_captions(page.program))),
       replaying: () => Module._gulpo_web_replaying(page.program) !== 0,
       // 0: no replay, 1: playing, 2: played to its end.

@@ -46,6 +46,7 @@ void gulpo_page_sample_pads();
 void gulpo_page_watch_kept(const char* name);
 int gulpo_page_read_pad(int index, int* buttons, int buttonRoom, double* axes, int axisRoom);
 void gulpo_page_keys_changed();
+void gulpo_page_controls_changed();
 }
 
 namespace gulpo {
@@ -143,6 +144,7 @@ struct WebProgram {
   std::unique_ptr<HallOfFameScreen> fame;
   std::vector<FameLine> fameLines;
   Frame fameFrame;
+  std::uint32_t controls = 0;  // what the page's controls showed at the last look (ControlsOf)
 };
 
 // The keys panel asks for a key or a pad's button: it is the asked action's
@@ -196,9 +198,30 @@ void ShowFrame(WebProgram& p) {
   PresentWhole(p, p.game.Picture());
 }
 
+// What the page's own controls show, packed: whether a game is on, a
+// replay's state, paused, the calm picture, the pace and the hall of fame.
+std::uint32_t ControlsOf(const WebProgram& p) {
+  const bool playing = p.game.session().State().Game.Playing != 0;
+  const std::uint32_t replaying = !p.show ? 0 : p.show->Ended() ? 2 : 1;
+  const bool paused = p.show ? p.show->Paused() : p.game.session().Paused();
+  return (playing ? 1U : 0U) | replaying << 1 | (paused ? 8U : 0U) | (p.game.session().Calm() ? 16U : 0U) |
+         (p.fame ? 32U : 0U) | static_cast<std::uint32_t>(p.game.Pace()) << 8;
+}
+
+// The page's controls follow the game when it changed what they show,
+// rather than asking it a few times a second: each of those asks woke
+// the page on its own.
+void FollowTheControls(WebProgram& p) {
+  const std::uint32_t now = ControlsOf(p);
+  if (now == p.controls) return;
+  p.controls = now;
+  gulpo_page_controls_changed();
+}
+
 void LookAtTheGame(WebProgram& p) {
   if (p.show) {
     ShowFrame(p);
+    FollowTheControls(p);
     return;
   }
   // Until a pad shows up the pads are read a few times a second, not at
@@ -217,6 +240,7 @@ void LookAtTheGame(WebProgram& p) {
   else Present(p, p.game.Picture(), played);
   p.kept.Keep(p.game, static_cast<std::int64_t>(emscripten_get_now()), /*ending=*/false);
   p.games.Keep(p.game.session().State(), p.game.GameTicks(), [&p] { return p.game.Recording(); }, /*leaving=*/false);
+  FollowTheControls(p);
 }
 
 // When the page looks at the game again. While anything may change from

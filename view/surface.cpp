@@ -30,32 +30,36 @@ Surface::Surface(int left_, int top_, int width_, int height_, Pixel back, bool 
       backColor(back),
       visible(visible_),
       autoSize(autoSize_),
-      keepsPixels(pixels == Pixels::Kept) {
-  if (keepsPixels) image.assign(static_cast<std::size_t>(width_) * height_, back);
-}
+      keepsPixels(pixels == Pixels::Kept) {}
 
 void Surface::SetPicture(const Picture* p) {
   picture = p;
   if (autoSize && p != nullptr) {
     width = p->width;
     height = p->height;
-    if (keepsPixels) image.assign(static_cast<std::size_t>(width) * height, backColor);
   }
   Clear();
 }
 
+// A clear only forgets the image: the next use paints it afresh (the memory
+// stays with the vector, so a surface cleared each level is not made again).
 void Surface::Clear() {
   if (!keepsPixels) return;
-  std::fill(image.begin(), image.end(), backColor);
+  image_.clear();
+  damage.AddAll();
+}
+
+void Surface::Paint() {
+  if (width <= 0 || height <= 0) return;
+  image_.assign(static_cast<std::size_t>(width) * height, backColor);
   if (picture != nullptr && !picture->pixels.empty()) {  // a picture kept without pixels shows nothing
     const int w = std::min(width, picture->width);
     const int h = std::min(height, picture->height);
     for (int y = 0; y < h; ++y) {
       const Pixel* src = picture->pixels.data() + static_cast<std::size_t>(y) * picture->width;
-      std::copy(src, src + w, Row(y));
+      std::copy(src, src + w, image_.data() + static_cast<std::size_t>(y) * width);
     }
   }
-  damage.AddAll();
 }
 
 namespace {

@@ -60,15 +60,24 @@ struct Surface {
   bool autoSize;          // takes the size of its background picture
   const Picture* picture = nullptr;
   bool keepsPixels;
-  std::vector<Pixel> image;  // the persistent image; empty when no pixels are kept
   Damage damage;
   // Transfers into this surface that had to be clipped at an edge of it or of
   // their source. The game's own drawing always lies inside both, so a
   // nonzero count during play shows a drawing place gone wrong.
   std::int64_t clippedBlits = 0;
 
-  Pixel* Row(int y) { return image.data() + static_cast<std::size_t>(y) * width; }
-  const Pixel* Row(int y) const { return image.data() + static_cast<std::size_t>(y) * width; }
+  // The persistent image, width x height, made when first used: until then
+  // the surface is as Clear() leaves it. A surface the game has not drawn on
+  // or read yet (most of them on the attract screen) has touched no memory,
+  // which is what a program that takes one picture and ends pays for.
+  // Empty when no pixels are kept.
+  std::vector<Pixel>& Image() {
+    if (image_.empty() && keepsPixels) Paint();
+    return image_;
+  }
+  const std::vector<Pixel>& Image() const { return const_cast<Surface*>(this)->Image(); }
+  Pixel* Row(int y) { return Image().data() + static_cast<std::size_t>(y) * width; }
+  const Pixel* Row(int y) const { return Image().data() + static_cast<std::size_t>(y) * width; }
   Pixel At(int x, int y) const { return Row(y)[x]; }
 
   // Assigning a background picture resets the persistent image to it.
@@ -78,6 +87,15 @@ struct Surface {
   void Show() { visible = true; }
   void Hide() { visible = false; }
   void SetLeft(int x) { left = x; }
+
+ private:
+  // Makes the image as Clear() means it: the background colour with the
+  // background picture over it.
+  void Paint();
+
+  // Mutable because reading a surface not yet made makes it; a surface
+  // belongs to one thread.
+  mutable std::vector<Pixel> image_;
 };
 
 enum class RasterOp { SRCCOPY, SRCAND, SRCPAINT };

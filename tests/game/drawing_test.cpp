@@ -21,7 +21,7 @@ struct DrawingTest : ::testing::Test {
   void SetUp() override {
     rig.BuildPlayField();
   }
-  std::vector<Pixel> Screen() const { return g.frm.pctScreen.image; }
+  std::vector<Pixel> Screen() const { return g.frm.pctScreen.Image(); }
 };
 
 TEST_F(DrawingTest, ASpriteDrawnThenErasedLeavesTheMazeAsItWas) {
@@ -156,7 +156,7 @@ TEST_F(DrawingTest, EachSpriteIsCutOutWithItsOwnMask) {
     for (const int maskX : {k.srcX + 128, kBodyMaskX, kEyesMaskX}) {
       if (maskX + 32 <= sheet.width) sheet.Row(k.srcY)[maskX] = tag(maskX);
     }
-    std::fill(g.frm.pctScreen.image.begin(), g.frm.pctScreen.image.end(), Pixel{0xFFFFFF});
+    std::fill(g.frm.pctScreen.Image().begin(), g.frm.pctScreen.Image().end(), Pixel{0xFFFFFF});
     if (k.slot <= 4) g.Ghosts[static_cast<std::size_t>(k.slot)].Eaten = k.eaten ? kTrue : kFalse;
     DrawSprite(g, 64, 96, k.srcX, k.srcY, k.slot);
     EXPECT_EQ(g.frm.pctScreen.At(64, 96), tag(k.maskX));

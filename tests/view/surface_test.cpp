@@ -12,7 +12,7 @@ Surface Filled(int w, int h, Pixel c) { return Surface(0, 0, w, h, c, true); }
 // A surface whose every pixel differs, from a simple generator.
 Surface Noise(int w, int h, std::uint32_t seed) {
   Surface s = Filled(w, h, 0);
-  for (Pixel& p : s.image) {
+  for (Pixel& p : s.Image()) {
     seed = seed * 1664525u + 1013904223u;
     p = seed >> 8;
   }
@@ -132,8 +132,8 @@ TEST(SpriteBlt, IsTheSameAsItsThreeTransfers) {
     BitBlt(threeScreen, c.x, c.y, 32, 32, sheet, c.maskX, 16, RasterOp::SRCAND);
     BitBlt(threeScreen, c.x, c.y, 32, 32, sheet, c.srcX, 16, RasterOp::SRCPAINT);
 
-    EXPECT_EQ(oneScreen.image, threeScreen.image) << c.what;
-    EXPECT_EQ(oneSave.image, threeSave.image) << c.what;
+    EXPECT_EQ(oneScreen.Image(), threeScreen.Image()) << c.what;
+    EXPECT_EQ(oneSave.Image(), threeSave.Image()) << c.what;
     EXPECT_EQ(oneScreen.clippedBlits, threeScreen.clippedBlits) << c.what;
     EXPECT_EQ(oneSave.clippedBlits, threeSave.clippedBlits) << c.what;
     EXPECT_EQ(oneScreen.damage.Any(), threeScreen.damage.Any()) << c.what;
@@ -151,7 +151,7 @@ TEST(Surface, WithoutPixelsTransfersAreClippedAndCountedAlike) {
   for (const Pixels pixels : {Pixels::Kept, Pixels::NotKept}) {
     Surface dst(0, 0, 100, 60, 7, true, false, pixels);
     const Surface src(0, 0, 256, 40, 9, true, false, pixels);
-    EXPECT_EQ(dst.image.empty(), pixels == Pixels::NotKept);
+    EXPECT_EQ(dst.Image().empty(), pixels == Pixels::NotKept);
     std::vector<Rect> written;
     for (const Blt& b : blts) {
       written.push_back(BitBlt(dst, b.dx, b.dy, b.w, b.h, src, b.sx, b.sy, RasterOp::SRCPAINT));

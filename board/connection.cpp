@@ -45,25 +45,43 @@ bool Connection::is_readable() const { return pos_ < len_ || Poll(POLLIN, ReadWa
 
 bool Connection::is_writable() const { return Poll(POLLOUT, writeWait_); }
 
-ssize_t Connection::read(char* ptr, size_t size) {
-  if (pos_ == len_) {
-    if (ReadWait().count() <= 0 || !Poll(POLLIN, ReadWait())) return -1;  // too slow: give up on it
-    ssize_t n;
-    do n = ::recv(fd_, buffer_, sizeof buffer_, 0);
-    while (n < 0 && errno == EINTR);
-    if (n <= 0) return n;
+// One recv into the buffer: the bytes it took, 0 at the end of the stream,
+// -1 on an error (EAGAIN with MSG_DONTWAIT when nothing is there yet).
+ssize_t Connection::Receive(int flags) {
+  ssize_t n;
+  do n = ::recv(fd_, buffer_.get(), kBufferBytes, flags);
+  while (n < 0 && errno == EINTR);
+  if (n > 0) {
     pos_ = 0;
     len_ = static_cast<std::size_t>(n);
   }
+  return n;
+}
+
+ssize_t Connection::read(char* ptr, size_t size) {
+  if (pos_ == len_) {
+    if (ReadWait().count() <= 0) return -1;  // too slow: give up on it
+    // Bytes already there are taken at once; only an empty socket is waited on.
+    ssize_t n = Receive(MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!Poll(POLLIN, ReadWait())) return -1;
+      n = Receive(0);
+    }
+    if (n <= 0) return n;
+  }
   const std::size_t n = std::min(size, len_ - pos_);
-  std::memcpy(ptr, buffer_ + pos_, n);
+  std::memcpy(ptr, buffer_.get() + pos_, n);
   pos_ += n;
   return static_cast<ssize_t>(n);
 }
 
 ssize_t Connection::write(const char* ptr, size_t size) {
-  if (!Poll(POLLOUT, writeWait_)) return -1;
+  // A socket with room takes the bytes at once; a full one is waited on.
   ssize_t n;
+  do n = ::send(fd_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+  while (n < 0 && errno == EINTR);
+  if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return n;
+  if (!Poll(POLLOUT, writeWait_)) return -1;
   do n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
   while (n < 0 && errno == EINTR);
   return n;

@@ -201,9 +201,9 @@ class BoardServer::Impl {
       case StoreStatus::NotFound: break;
       default: return SendUnavailable(res, "the board's database is unavailable: " + why);
     }
-    auto verdict = verifier_.Submit(req.body);
+    const std::optional<replay::Verdict> verdict = verifier_.Verify(req.body);
     if (!verdict) return SendUnavailable(res, "the board is busy verifying; try again soon");
-    const replay::Verdict v = verdict->get();
+    const replay::Verdict& v = *verdict;
     if (!v.Holds()) {
       return SendJson(res, 422, json{{"error", v.message}, {"line", v.line}, {"tick", v.tick}, {"claim", v.claim}});
     }

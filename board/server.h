@@ -1,7 +1,7 @@
 #pragma once
 // The board's web server: the JSON API under /api/v1, the board's page at
 // /, and (given a folder) the game's page under /play/. It answers from the
-// store and the verifying pool it is given, and holds nothing that several
+// store and the verifying places it is given, and holds nothing that several
 // processes on one database would need to share but the rate limits.
 //
 // Every request must arrive whole within `requestSeconds` (a client that

@@ -182,7 +182,7 @@ struct PendingAdd {
   StoreStatus status = StoreStatus::Unavailable;  // until it is written
 };
 
-// The most adds one transaction takes: more than the verifying pool makes
+// The most adds one transaction takes: more than verifying lets through
 // in a burst, few enough that one group's commit stays short.
 constexpr std::size_t kMaxGroup = 64;
 

@@ -2,47 +2,53 @@
 
 namespace gulpo::board {
 
+Admission::Admission(std::size_t places, std::size_t lineLength)
+    : places_(places < 1 ? 1 : places), lineLength_(lineLength) {}
+
+bool Admission::Enter() {
+  std::unique_lock lock(mutex_);
+  if (taken_ < places_ && line_.empty()) {
+    ++taken_;
+    return true;
+  }
+  if (line_.size() >= lineLength_) return false;
+  Waiter self;
+  line_.push_back(&self);
+  self.admitted.wait(lock, [&] { return self.in; });
+  return true;
+}
+
+void Admission::Leave() {
+  std::lock_guard lock(mutex_);
+  if (line_.empty()) {
+    --taken_;
+    return;
+  }
+  // The place passes straight to the first in line, so no caller arriving
+  // meanwhile can take it first. Woken under the lock: once it is in, the
+  // waiter may return and its condition variable go.
+  Waiter* next = line_.front();
+  line_.pop_front();
+  next->in = true;
+  next->admitted.notify_one();
+}
+
+std::size_t Admission::waiting() const {
+  std::lock_guard lock(mutex_);
+  return line_.size();
+}
+
 VerifyPool::VerifyPool(const Assets& assets, replay::VerifyLimits limits, std::size_t workers,
                        std::size_t queueLength)
-    : assets_(assets), limits_(limits), queueLength_(queueLength) {
-  for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
-}
+    : assets_(assets), limits_(limits), admission_(workers, queueLength) {}
 
-VerifyPool::~VerifyPool() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  ready_.notify_all();
-  for (std::thread& t : workers_) t.join();
-}
-
-std::optional<std::future<replay::Verdict>> VerifyPool::Submit(std::string_view recording) {
-  std::lock_guard lock(mutex_);
-  if (stopping_ || jobs_.size() >= queueLength_) return std::nullopt;
-  jobs_.push_back(Job{recording, {}});
-  std::future<replay::Verdict> verdict = jobs_.back().verdict.get_future();
-  ready_.notify_one();
-  return verdict;
-}
-
-void VerifyPool::Work() {
-  for (;;) {
-    Job job;
-    {
-      std::unique_lock lock(mutex_);
-      ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;  // stopping, and nothing left to finish
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-    }
-    try {
-      job.verdict.set_value(replay::Verify(job.recording, assets_, limits_));
-    } catch (...) {
-      // Out of memory in one verification fails that one submission only.
-      job.verdict.set_exception(std::current_exception());
-    }
-  }
+std::optional<replay::Verdict> VerifyPool::Verify(std::string_view recording) {
+  if (!admission_.Enter()) return std::nullopt;
+  struct Place {
+    Admission& admission;
+    ~Place() { admission.Leave(); }
+  } place{admission_};
+  return replay::Verify(recording, assets_, limits_);
 }
 
 }  // namespace gulpo::board

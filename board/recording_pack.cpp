@@ -1,5 +1,7 @@
 #include "board/recording_pack.h"
 
+#include <algorithm>
+
 namespace gulpo::board {
 namespace {
 
@@ -37,41 +39,57 @@ bool TakeLength(std::string_view in, std::size_t& at, std::size_t& n) {
   return false;
 }
 
+// Packs the run recording[from, to) of hex digits onto `out`: a mark, the
+// count of pairs, the pairs; an odd last digit is left to the text after.
+std::size_t PackRun(std::string_view recording, std::size_t from, std::size_t to, std::string& out) {
+  const std::size_t pairs = (to - from) / 2;
+  out.push_back(kMark);
+  PutLength(pairs, out);
+  const std::size_t at = out.size();
+  out.resize(at + pairs);
+  char* bytes = out.data() + at;
+  for (std::size_t i = 0; i < pairs; ++i, from += 2) {
+    bytes[i] = static_cast<char>(DigitValue(recording[from]) << 4 | DigitValue(recording[from + 1]));
+  }
+  return from;
+}
+
 }  // namespace
 
+// Most of a recording is short words and numbers between its long runs, so
+// the search looks kShortestRun - 1 bytes ahead: when that byte is no digit,
+// no run long enough to pack can begin before it, and all between is text
+// not worth a glance. A zero byte (rare: a recording is text) is found with
+// memchr and splits the search.
 std::string PackRecording(std::string_view recording) {
   std::string out;
   out.reserve(recording.size());
   const std::size_t size = recording.size();
+  const auto digit = [&](std::size_t i) { return DigitValue(recording[i]) >= 0; };
   std::size_t text = 0;  // where the bytes not yet written out begin
-  std::size_t at = 0;
-  while (at < size) {
-    if (recording[at] == kMark) {
-      out.append(recording.substr(text, at + 1 - text));
-      out.push_back('\0');
-      text = ++at;
-      continue;
-    }
-    if (DigitValue(recording[at]) < 0) {
-      ++at;
-      continue;
-    }
-    std::size_t end = at + 1;
-    while (end < size && DigitValue(recording[end]) >= 0) ++end;
-    if (end - at >= kShortestRun) {
-      out.append(recording.substr(text, at - text));
-      const std::size_t pairs = (end - at) / 2;
-      out.push_back(kMark);
-      PutLength(pairs, out);
-      const std::size_t from = out.size();
-      out.resize(from + pairs);
-      char* bytes = out.data() + from;
-      for (std::size_t i = 0; i < pairs; ++i, at += 2) {
-        bytes[i] = static_cast<char>(DigitValue(recording[at]) << 4 | DigitValue(recording[at + 1]));
+  std::size_t from = 0;  // where the part with no zero byte begins
+  while (from <= size) {
+    const std::size_t mark = std::min(recording.find(kMark, from), size);
+    // Here and on, `at` is where a run may begin: the byte before it is no digit.
+    for (std::size_t at = from; at + kShortestRun <= mark;) {
+      const std::size_t ahead = at + kShortestRun - 1;
+      if (!digit(ahead)) {
+        at = ahead + 1;
+        continue;
       }
-      text = at;  // the odd digit, if any, stays text
+      std::size_t begin = ahead, end = ahead + 1;
+      while (begin > at && digit(begin - 1)) --begin;
+      while (end < mark && digit(end)) ++end;
+      if (end - begin >= kShortestRun) {
+        out.append(recording.substr(text, begin - text));
+        text = PackRun(recording, begin, end, out);
+      }
+      at = end + 1;  // the byte at `end` is no digit (or is the mark)
     }
-    at = end;
+    if (mark == size) break;
+    out.append(recording.substr(text, mark + 1 - text));
+    out.push_back('\0');
+    text = from = mark + 1;
   }
   out.append(recording.substr(text));
   return out;

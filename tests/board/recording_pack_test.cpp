@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "board/recording_pack.h"
@@ -44,6 +45,56 @@ TEST(RecordingPackTest, ComesBackByteForByteAndPacksOnlyLongLowercaseRuns) {
     std::string back, error;
     ASSERT_TRUE(UnpackRecording(packed, back, error)) << c.what << ": " << error;
     EXPECT_EQ(back, c.recording) << c.what;
+  }
+}
+
+// The packed size counted the slow way, byte by byte: each longest run of
+// at least kShortestRun lowercase digits a mark, its length and its pairs
+// (an odd digit kept), each zero byte two, every other byte one.
+std::size_t PackedSizeByHand(const std::string& s) {
+  const auto digit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t end = i;
+    while (end < s.size() && digit(s[end])) ++end;
+    const std::size_t run = end - i;
+    if (run >= kShortestRun) {
+      std::size_t lengthBytes = 1;
+      for (std::size_t pairs = run / 2; pairs >= 0x80; pairs >>= 7) ++lengthBytes;
+      size += 1 + lengthBytes + run / 2 + run % 2;
+      i = end;
+    } else if (run > 0) {
+      size += run;
+      i = end;
+    } else {
+      size += s[i] == '\0' ? 2 : 1;
+      ++i;
+    }
+  }
+  return size;
+}
+
+// Runs of every length at every place, beside zero bytes, other letters and
+// uppercase digits: the search that skips ahead must find each long run
+// whole, however it lies against the bytes it skips.
+TEST(RecordingPackTest, FindsEveryLongRunWhereverItLies) {
+  std::mt19937 random(7);
+  const std::string alphabet = "0a9f\0 \nxF"s;
+  for (int n = 0; n < 3000; ++n) {
+    std::string recording;
+    const int pieces = static_cast<int>(random() % 12);
+    for (int p = 0; p < pieces; ++p) {
+      const std::size_t length = random() % 40;
+      const bool digits = random() % 2 == 0;
+      for (std::size_t k = 0; k < length; ++k) {
+        recording.push_back(digits ? "0123456789abcdef"[random() % 16] : alphabet[random() % alphabet.size()]);
+      }
+    }
+    const std::string packed = PackRecording(recording);
+    EXPECT_EQ(packed.size(), PackedSizeByHand(recording)) << testing::PrintToString(recording);
+    std::string back, error;
+    ASSERT_TRUE(UnpackRecording(packed, back, error)) << error;
+    ASSERT_EQ(back, recording);
   }
 }
 

@@ -76,12 +76,16 @@ EXCEPTION WHEN OTHERS THEN NULL;
 END $$;
 )sql";
 
-// An entry's columns, its rank counted from the rows: `e` is the entry.
-#define GULPO_ENTRY_COLUMNS(e)                                                                           \
-  e ".id, " e ".name, " e ".speed, " e ".score, " e ".level, " e ".ticks, " e ".players, " e ".version, " \
-  e ".rules, to_char(" e ".created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), "             \
-  "(SELECT COUNT(*) + 1 FROM entries AS o WHERE o.speed = " e ".speed AND o.pace = " e ".pace AND "     \
-  "(o.score > " e ".score OR (o.score = " e ".score AND o.id < " e ".id))), " e ".pace"
+// An entry's columns, its rank counted from the rows: `e` is the entry. The
+// rank is two counts, those scoring higher and those tied but earlier,
+// because each is a range of the list's index: one condition joined by OR
+// is no range, and counted every entry of the list whatever the rank.
+#define GULPO_ENTRY_COLUMNS(e)                                                                             \
+  e ".id, " e ".name, " e ".speed, " e ".score, " e ".level, " e ".ticks, " e ".players, " e ".version, "   \
+  e ".rules, to_char(" e ".created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), "               \
+  "(SELECT COUNT(*) FROM entries AS o WHERE o.speed = " e ".speed AND o.pace = " e ".pace AND o.score > " \
+  e ".score) + (SELECT COUNT(*) FROM entries AS o WHERE o.speed = " e ".speed AND o.pace = " e ".pace "   \
+  "AND o.score = " e ".score AND o.id < " e ".id) + 1, " e ".pace"
 
 // Each statement by the name it is prepared under on every connection.
 struct Statement {

@@ -50,11 +50,16 @@ CREATE INDEX IF NOT EXISTS entries_by_list ON entries (speed, pace, score DESC, 
 )sql";
 
 // The columns every read of an entry takes, in Entry's order; the rank is
-// counted by the same query so it is consistent with the row.
+// counted by the same query so it is consistent with the row. It is two
+// counts, those scoring higher and those tied but earlier, each a range of
+// the list's index: one condition joined by OR had SQLite gather both
+// ranges' rows and drop the doubles, some three times the work (halfway
+// down a list of 300,000, 20 ms against 7).
 constexpr const char* kEntryColumns =
     "id, name, speed, score, level, ticks, players, version, rules, created, "
-    "(SELECT COUNT(*) + 1 FROM entries AS o WHERE o.speed = e.speed AND o.pace = e.pace AND "
-    "(o.score > e.score OR (o.score = e.score AND o.id < e.id))), pace";
+    "(SELECT COUNT(*) FROM entries AS o WHERE o.speed = e.speed AND o.pace = e.pace AND o.score > e.score) + "
+    "(SELECT COUNT(*) FROM entries AS o WHERE o.speed = e.speed AND o.pace = e.pace AND o.score = e.score "
+    "AND o.id < e.id) + 1, pace";
 
 // One statement, prepared once and used again and again; each use is a
 // Use, which leaves the statement reset (so no read stays open and holds

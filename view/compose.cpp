@@ -7,6 +7,11 @@ namespace {
 
 Rect SurfaceRect(const Surface& s) { return {s.left, s.top, s.width, s.height}; }
 
+// n / 255 rounded down, for any n below 65535, without a division: the
+// web page's build keeps divisions as they are (smaller code), and a
+// caption's edge pixels each took three.
+unsigned DivideBy255(unsigned n) { return (n + 1 + (n >> 8)) >> 8; }
+
 Pixel Blend(Pixel under, Pixel ink, unsigned a) {
   if (a == 255) return ink;
   if (a == 0) return under;
@@ -14,7 +19,7 @@ Pixel Blend(Pixel under, Pixel ink, unsigned a) {
   for (int shift = 0; shift <= 16; shift += 8) {
     const unsigned u = (under >> shift) & 0xFFu;
     const unsigned i = (ink >> shift) & 0xFFu;
-    out |= ((u * (255 - a) + i * a + 127) / 255) << shift;
+    out |= DivideBy255(u * (255 - a) + i * a + 127) << shift;
   }
   return out;
 }

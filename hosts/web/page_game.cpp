@@ -1,10 +1,12 @@
 #include "hosts/web/page_game.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <optional>
@@ -67,10 +69,17 @@ void CopyToRgba(const Frame& frame, const Rect& r, std::uint8_t* rgba) {
     for (int x = c.x; x < c.x + c.w; ++x) {
       const Pixel p = frame.pixels[row + static_cast<std::size_t>(x)];
       std::uint8_t* out = rgba + 4 * (row + static_cast<std::size_t>(x));
-      out[0] = static_cast<std::uint8_t>(p >> 16);
-      out[1] = static_cast<std::uint8_t>(p >> 8);
-      out[2] = static_cast<std::uint8_t>(p);
-      out[3] = 0xFF;
+      if constexpr (std::endian::native == std::endian::little) {
+        // One store a pixel rather than four (the page's memory is little
+        // endian): red, green, blue and opaque alpha in byte order.
+        const std::uint32_t bytes = ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16) | 0xFF000000u;
+        std::memcpy(out, &bytes, sizeof bytes);
+      } else {
+        out[0] = static_cast<std::uint8_t>(p >> 16);
+        out[1] = static_cast<std::uint8_t>(p >> 8);
+        out[2] = static_cast<std::uint8_t>(p);
+        out[3] = 0xFF;
+      }
     }
   }
 }

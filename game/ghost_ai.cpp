@@ -110,9 +110,7 @@ bool ChooseAtJunction(GhostInfo& ghost, const MazeCell& cell, int u, int v) {
 template <std::size_t I>
 void MoveGhost(Cabinet& g) {
   GhostInfo& ghost = g.Ghosts[I];
-  SpriteInfo& sprite = g.Sprites[I];
-  sprite.OldX = static_cast<Integer>(ghost.X - 16);
-  sprite.OldY = static_cast<Integer>(ghost.Y - 16);
+  const Integer oldX = ghost.X, oldY = ghost.Y;
 
   if (!ghost.Roaming) ApplyHouseRules(g, ghost);
   bool undecided = false;
@@ -124,6 +122,12 @@ void MoveGhost(Cabinet& g) {
   }
   if (ghost.Scared > 0) --ghost.Scared;
 
+  // The sprite's record is the drawing's alone; a session that keeps no
+  // pixels (a verifier's) never reads it.
+  if (!g.frm.KeepsPixels()) return;
+  SpriteInfo& sprite = g.Sprites[I];
+  sprite.OldX = static_cast<Integer>(oldX - 16);
+  sprite.OldY = static_cast<Integer>(oldY - 16);
   sprite.X = static_cast<Integer>(ghost.X - 16);
   sprite.Y = static_cast<Integer>(ghost.Y - 16);
   sprite.SrcX = static_cast<Integer>((I - 1) * 32);

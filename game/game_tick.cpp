@@ -27,16 +27,22 @@ Long AtSpeed(Long ticks, Integer speed) {
   }
 }
 
-void RemoveFruitWhenDue(Cabinet& g) {
+// The fruit's times at the game's speed, worked out once a tick: nothing
+// in a tick changes the speed (only a key on the attract screen does).
+struct FruitTimes {
+  Long place, remove;
+};
+FruitTimes FruitTimesAt(Integer speed) { return {AtSpeed(kFruitPlaceTicks, speed), AtSpeed(kFruitRemoveTicks, speed)}; }
+
+void RemoveFruitWhenDue(Cabinet& g, const FruitTimes& fruit) {
   PlayerInfo& p = g.Player;
-  if (p.Ticks == AtSpeed(kFruitRemoveTicks, g.Game.Speed) ||
-      (p.Ticks >= AtSpeed(kFruitPlaceTicks, g.Game.Speed) && !p.FruitShown && !p.FruitGone)) {
+  if (p.Ticks == fruit.remove || (p.Ticks >= fruit.place && !p.FruitShown && !p.FruitGone)) {
     RestoreBackground(g, kFruitLeft, kFruitTop, kFruitSlot);
     p.FruitGone = kTrue;
   }
 }
 
-void PlayOn(Cabinet& g) {
+void PlayOn(Cabinet& g, const FruitTimes& fruit) {
   PlayerInfo& p = g.Player;
   Window& w = g.frm;
   if (p.AtePill && w.KeepsPixels()) {
@@ -46,9 +52,9 @@ void PlayOn(Cabinet& g) {
     const int y = g.Sprites[0].OldY + kDirY[dir] * 16 + 8;
     BitBlt(w.pctScreen, x, y, 16, 16, w.pctpicture, x, y, RasterOp::SRCCOPY);
   }
-  if (p.Ticks == AtSpeed(kFruitPlaceTicks, g.Game.Speed)) {
-    const SheetCell fruit = FruitCell(p.Level);
-    DrawSprite(g, kFruitLeft, kFruitTop, fruit.x, fruit.y, kFruitSlot);
+  if (p.Ticks == fruit.place) {
+    const SheetCell cell = FruitCell(p.Level);
+    DrawSprite(g, kFruitLeft, kFruitTop, cell.x, cell.y, kFruitSlot);
     p.FruitShown = kTrue;
     p.FruitGone = kFalse;
   }
@@ -88,12 +94,13 @@ void GameTick(Cabinet& g) {
   MoveGhosts(g);
   CheckCollisions(g);
   EraseSprites(g);
-  RemoveFruitWhenDue(g);
+  const FruitTimes fruit = FruitTimesAt(g.Game.Speed);
+  RemoveFruitWhenDue(g, fruit);
   ++g.Player.Ticks;
   if (g.Player.Dying) {
     GulpoDied(g);
   } else if (g.Player.PillsLeft > 0) {
-    PlayOn(g);
+    PlayOn(g, fruit);
   } else {
     ClearLevel(g);
   }

@@ -106,13 +106,17 @@ bool ChooseAtJunction(GhostInfo& ghost, const MazeCell& cell, int u, int v) {
 
 // One ghost's move. The ghost's number is a constant of each copy: the
 // ambush rules and the records' places are then known to the compiler,
-// which lays each copy out for its ghost.
-template <std::size_t I>
+// which lays each copy out for its ghost. Whether its sprite's record is
+// kept is a constant too: that record is the drawing's alone, and a session
+// that keeps no pixels (a verifier's) never reads it.
+template <std::size_t I, bool kDrawn>
 void MoveGhost(Cabinet& g) {
   GhostInfo& ghost = g.Ghosts[I];
   SpriteInfo& sprite = g.Sprites[I];
-  sprite.OldX = static_cast<Integer>(ghost.X - 16);
-  sprite.OldY = static_cast<Integer>(ghost.Y - 16);
+  if constexpr (kDrawn) {
+    sprite.OldX = static_cast<Integer>(ghost.X - 16);
+    sprite.OldY = static_cast<Integer>(ghost.Y - 16);
+  }
 
   if (!ghost.Roaming) ApplyHouseRules(g, ghost);
   bool undecided = false;
@@ -124,19 +128,30 @@ void MoveGhost(Cabinet& g) {
   }
   if (ghost.Scared > 0) --ghost.Scared;
 
-  sprite.X = static_cast<Integer>(ghost.X - 16);
-  sprite.Y = static_cast<Integer>(ghost.Y - 16);
-  sprite.SrcX = static_cast<Integer>((I - 1) * 32);
-  sprite.SrcY = static_cast<Integer>(ghost.Dir * 32);
+  if constexpr (kDrawn) {
+    sprite.X = static_cast<Integer>(ghost.X - 16);
+    sprite.Y = static_cast<Integer>(ghost.Y - 16);
+    sprite.SrcX = static_cast<Integer>((I - 1) * 32);
+    sprite.SrcY = static_cast<Integer>(ghost.Dir * 32);
+  }
+}
+
+template <bool kDrawn>
+void MoveEachGhost(Cabinet& g) {
+  MoveGhost<1, kDrawn>(g);
+  MoveGhost<2, kDrawn>(g);
+  MoveGhost<3, kDrawn>(g);
+  MoveGhost<4, kDrawn>(g);
 }
 
 }  // namespace
 
 void MoveGhosts(Cabinet& g) {
-  MoveGhost<1>(g);
-  MoveGhost<2>(g);
-  MoveGhost<3>(g);
-  MoveGhost<4>(g);
+  if (g.frm.KeepsPixels()) {
+    MoveEachGhost<true>(g);
+  } else {
+    MoveEachGhost<false>(g);
+  }
 }
 
 }  // namespace gulpo

@@ -85,14 +85,19 @@ void MoveGulpo(Cabinet& g) {
   p.AtePill = kFalse;
   p.FreshStart = kFalse;
 
-  SpriteInfo& sprite = g.Sprites[0];
-  sprite.OldX = static_cast<Integer>(p.X - 16);
-  sprite.OldY = static_cast<Integer>(p.Y - 16);
+  const Integer oldX = p.X, oldY = p.Y;
 
   Steer(g);
   if (EatAhead(g)) StepActor(p.X, p.Y, p.Offset, p.Dir, p.Speed);
   Animate(p);
 
+  // The sprite's record is the drawing's alone (the tile Gulpo ate in is
+  // found from it only to draw it); a session that keeps no pixels never
+  // reads it.
+  if (!g.frm.KeepsPixels()) return;
+  SpriteInfo& sprite = g.Sprites[0];
+  sprite.OldX = static_cast<Integer>(oldX - 16);
+  sprite.OldY = static_cast<Integer>(oldY - 16);
   sprite.X = static_cast<Integer>(p.X - 16);
   sprite.Y = static_cast<Integer>(p.Y - 16);
   sprite.SrcX = static_cast<Integer>(p.Dir * 32);

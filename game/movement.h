@@ -16,11 +16,24 @@ void CheckCollisions(Cabinet& g);
 // and through the tunnel from one side of the maze to the other. Five moves
 // a tick, so it is inline, and works on copies: writing the actor's fields
 // one by one would make the compiler read each back.
+// Each direction moves along one axis, so its Offset step is the sum of
+// its steps on the two: one move's Offset follows from the move itself,
+// with no third look-up and product.
+constexpr bool OffsetStepIsTheMove() {
+  for (std::size_t d = 0; d < 4; ++d) {
+    if (kOffsetStep[d] != kDirX[d] + kDirY[d]) return false;
+  }
+  return true;
+}
+static_assert(OffsetStepIsTheMove(), "a direction's Offset step is its move along its axis");
+
 inline void StepActor(Integer& x, Integer& y, Integer& offset, Integer dir, Integer speed) {
   const auto d = static_cast<std::size_t>(dir);
-  auto nx = static_cast<Integer>(x + kDirX[d] * speed);
-  const auto ny = static_cast<Integer>(y + kDirY[d] * speed);
-  const auto no = static_cast<Integer>((offset + kOffsetStep[d] * speed + 16) % 16);
+  const int dx = kDirX[d] * speed;
+  const int dy = kDirY[d] * speed;
+  auto nx = static_cast<Integer>(x + dx);
+  const auto ny = static_cast<Integer>(y + dy);
+  const auto no = static_cast<Integer>((offset + dx + dy + 16) % 16);
   if (nx > 416) nx = static_cast<Integer>(nx - 416);
   if (nx < 16) nx = static_cast<Integer>(nx + 416);
   x = nx;

@@ -35,16 +35,34 @@ std::string Upper(std::string_view s) {
   return out;
 }
 
+// Each byte as a name is matched: a to z as A to Z, any other as itself.
+// Looked up, for it is asked for each letter of each line's words.
+constexpr std::array<char, 256> kCapitalOf = [] {
+  std::array<char, 256> capital{};
+  for (int b = 0; b < 256; ++b) {
+    capital[static_cast<std::size_t>(b)] = static_cast<char>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
+  }
+  return capital;
+}();
+
 // Whether `word` is `name` (in capitals) in any case: a name is looked up
 // for every line of a script, so without making a copy of the word.
 bool SameName(std::string_view word, std::string_view name) {
   if (word.size() != name.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
-    const char c = word[i];
-    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != name[i]) return false;
+    if (kCapitalOf[static_cast<unsigned char>(word[i])] != name[i]) return false;
   }
   return true;
 }
+
+// Whether a byte parts words: a space or a tab. One look-up rather than two
+// comparisons, for every byte of every line.
+constexpr std::array<bool, 256> kBlank = [] {
+  std::array<bool, 256> blank{};
+  blank[' '] = blank['\t'] = true;
+  return blank;
+}();
+bool Blank(char c) { return kBlank[static_cast<unsigned char>(c)]; }
 
 // A line's first three words: no command takes more than one argument, and
 // a third word is only named, as unexpected. No allocation for a line.
@@ -53,9 +71,9 @@ class Words {
   explicit Words(std::string_view line) {
     std::size_t i = 0;
     while (i < line.size() && count_ < kMost) {
-      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+      while (i < line.size() && Blank(line[i])) ++i;
       const std::size_t start = i;
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+      while (i < line.size() && !Blank(line[i])) ++i;
       if (i > start) words_[count_++] = line.substr(start, i - start);
     }
   }

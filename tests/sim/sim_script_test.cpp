@@ -72,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"counts lines ended with CR LF", "key I\r\nwait 10\r\nwiat 5\r\n", 3, "\"wiat\""},
         BadScript{"the first bad line wins", "dump x\nwait -1\n", 1, "\"x\""},
         BadScript{"unprintable bytes are not echoed", "wa\x01it 5", 1, "\"wa?it\""},
+        // Only a to z have another case: the byte a case bit away from "1" is no key.
+        BadScript{"a byte a case bit from a digit", "key \x11", 1, "unknown key \"?\""},
+        BadScript{"only spaces and tabs part words", "wait\v10", 1, "\"wait?10\""},
         // The system would write to the path cut at the NUL.
         BadScript{"a NUL in a shot's path", "dump\nshot a.bmp\0.txt\n"sv, 2, "\"a.bmp?.txt\" holds a NUL byte"},
         BadScript{"a byte order mark inside the script", "dump\n\xEF\xBB\xBFkey I\n", 2, "unknown command"},

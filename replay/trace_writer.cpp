@@ -69,7 +69,7 @@ void TraceWriter::Emit() {
   if (!textOn_) return;
   sounds_.clear();
   // The attract screen's ticks write no line, and hand on none.
-  if (tap_ != nullptr && text_.Size() > lineStart_ && textOn_) tap_->OnLine(text_.View().substr(lineStart_));
+  if (tap_ != nullptr && text_.Size() > lineStart_) tap_->OnLine(text_.View().substr(lineStart_));
   lineStart_ = text_.Size();
   if (text_.Size() >= kBlock) Flush();
 }

@@ -242,7 +242,7 @@ class Checker final : public TraceTap {
   const std::vector<Step>* steps_;
   const TraceOutputs* outputs_;
   std::int64_t lastLine_;
-  std::int64_t claimedLines_, claimedTicks_;
+  std::int64_t claimedLines_, claimedTicks_;  // the claim's, kept at hand for every line
   Fnv1a64 whole_;
   std::uint64_t folded_ = 0;
   std::int64_t lines_ = 0, ticks_ = 0, groups_ = 0;

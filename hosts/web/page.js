@@ -968,9 +968,25 @@ Module.gulpoPage = (function () {
 
   // ---- start -------------------------------------------------------------
 
+  // What the frames are drawn on. A canvas whose drawing is handed to an
+  // OffscreenCanvas (still drawn here, on the page's own thread) sends each
+  // frame to the browser's compositor by itself: a changed picture then no
+  // longer makes the browser run the whole page's rendering steps, style to
+  // commit, ten times a second on the attract screen and at every frame in
+  // play, each costing more than the game's own drawing. Browsers without
+  // it draw on the canvas itself.
+  function pictureSurface(canvas) {
+    if (typeof canvas.transferControlToOffscreen !== 'function') return canvas;
+    try {
+      return canvas.transferControlToOffscreen();
+    } catch (error) {
+      return canvas;
+    }
+  }
+
   page.start = function () {
     page.canvas = $('screen');
-    page.context = page.canvas.getContext('2d', { alpha: false });
+    page.context = pictureSurface(page.canvas).getContext('2d', { alpha: false });
     page.context.fillStyle = '#000';
     page.context.fillRect(0, 0, kWidth, kHeight);
     useTouch(window.matchMedia('(pointer: coarse)').matches);
@@ -1080,6 +1096,9 @@ Module.gulpoPage = (function () {
   function installTestHooks() {
     window.gulpoTest = {
       firstFrameMs: () => page.firstFrameMs,
+      // The picture's own pixels (455 x 553, RGBA), from what it is drawn
+      // on: the shown canvas hands its drawing over where it can.
+      pixels: () => page.context.getImageData(0, 0, kWidth, kHeight).data,
       audio: () => ({ state: page.audio === null ? 'none' : page.audio.state, decoded: page.soundBuffers.size,
                       played: page.played.slice(), playedCount: page.playedCount, muted: page.muted,
                       gain: page.output === null ? null : page.output.gain.value }),

@@ -130,8 +130,7 @@ function desktopShotAfter(recording) {
 // the session up to that moment too, as the page records it.
 async function canvasAndTime(page, { recorded = false } = {}) {
   const { bytes, now, recording } = await page.evaluate(`(() => {
-    const c = document.getElementById('screen');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const d = gulpoTest.pixels();
     let s = '';
     for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
     return { bytes: btoa(s), now: gulpoTest.state().now, recording: ${recorded} ? gulpoTest.recording() : null };

@@ -54,6 +54,7 @@ Module.gulpoPage = (function () {
     context: null,
     betweenGames: null,  // the controls shown only between games
     pauseButton: null,
+    offscreen: false,    // the canvas handed its drawing to an OffscreenCanvas (pictureSurface)
     smoothed: false,     // the picture is scaled by other than whole steps, smoothed
     image: null,         // the frame in the program's memory, as an ImageData over it
     audio: null,         // the AudioContext, once sound is allowed
@@ -974,9 +975,10 @@ Module.gulpoPage = (function () {
   // longer makes the browser run the whole page's rendering steps, style to
   // commit, ten times a second on the attract screen and at every frame in
   // play, each costing more than the game's own drawing. Browsers without
-  // it draw on the canvas itself.
+  // it, or without its 2D drawing, draw on the canvas itself.
   function pictureSurface(canvas) {
-    if (typeof canvas.transferControlToOffscreen !== 'function') return canvas;
+    if (typeof canvas.transferControlToOffscreen !== 'function' ||
+        typeof OffscreenCanvasRenderingContext2D === 'undefined') return canvas;
     try {
       return canvas.transferControlToOffscreen();
     } catch (error) {
@@ -986,7 +988,9 @@ Module.gulpoPage = (function () {
 
   page.start = function () {
     page.canvas = $('screen');
-    page.context = pictureSurface(page.canvas).getContext('2d', { alpha: false });
+    const surface = pictureSurface(page.canvas);
+    page.offscreen = surface !== page.canvas;
+    page.context = surface.getContext('2d', { alpha: false });
     page.context.fillStyle = '#000';
     page.context.fillRect(0, 0, kWidth, kHeight);
     useTouch(window.matchMedia('(pointer: coarse)').matches);
@@ -1135,7 +1139,8 @@ Module.gulpoPage = (function () {
         const r = page.canvas.getBoundingClientRect();
         return { smooth: page.smoothed, shown: shown.map((c) => `${c.id} ${c.width} x ${c.height}`),
                  left: r.left, top: r.top, width: r.width, height: r.height, ratio: window.devicePixelRatio || 1,
-                 rendering: getComputedStyle(page.canvas).imageRendering };
+                 rendering: getComputedStyle(page.canvas).imageRendering,
+                 drawn: page.offscreen ? 'drawn through an OffscreenCanvas' : 'drawn on the canvas' };
       },
       // Runs a gulpo-sim script on the page's own files; returns its trace,
       // or throws with the simulator's message.

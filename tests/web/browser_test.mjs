@@ -279,6 +279,10 @@ try {
       // Whichever way it is scaled, what shows is the game's own canvas at
       // the frame's size: no copy of the picture that could lag behind it.
       assert.deepEqual(p.shown, [`screen ${kWidth} x ${kHeight}`], `${where}: the canvases shown`);
+      // ... and drawn through the OffscreenCanvas it handed its drawing to,
+      // which Chromium offers: else every changed picture would make the
+      // browser render the whole page again.
+      assert.equal(p.drawn, 'drawn through an OffscreenCanvas', where);
       if (steps > 0) {
         assert.equal(p.smooth, false, `${where}: smoothed`);
         assert.deepEqual([p.width * ratio, p.height * ratio], [kWidth * steps, kHeight * steps], where);

@@ -41,6 +41,7 @@ void gulpo_page_pause_audio(int paused);
 void gulpo_page_fail(const char* message);
 void gulpo_page_ready(void* program);
 int gulpo_page_focused();
+int gulpo_page_offscreen();
 int gulpo_page_typing();
 void gulpo_page_sample_pads();
 void gulpo_page_watch_kept(const char* name);
@@ -119,6 +120,7 @@ struct WebProgram {
   bool padSeen = false;             // one of them was plugged in at the last look
   double padsReadAt = -1e9;         // when the pads were last read (emscripten_get_now)
   long wakeTimer = 0;               // the timer set for the next look; 0: an animation frame is asked for
+  bool offscreen = false;           // the picture is drawn through an OffscreenCanvas (page.js)
   PageKeeping kept;
   PageGames games;
   ShowMaker replays;
@@ -244,13 +246,23 @@ void LookAtTheGame(WebProgram& p) {
 }
 
 // When the page looks at the game again. While anything may change from
-// one screen refresh to the next (play's ticks every 10 ms, a replay, the
-// hall of fame, a sound holding the game, a pad whose buttons only a look
-// can see), at every animation frame; otherwise a timer wakes it when the
-// next tick falls due, so the attract screen, whose timers tick ten times a
-// second, costs the browser ten looks a second rather than sixty. Keys and
-// the page's controls wake it at once (WakeNow), and it looks at least
-// every kLongestWaitMs, for what it keeps.
+// one screen refresh to the next (a replay, the hall of fame, a sound
+// holding the game, a pad whose buttons only a look can see), at every
+// animation frame; otherwise a timer wakes it when the next tick falls due,
+// so the attract screen, whose timers tick ten times a second, costs the
+// browser ten looks a second rather than sixty. Keys and the page's
+// controls wake it at once (WakeNow), and it looks at least every
+// kLongestWaitMs, for what it keeps.
+//
+// Play's ticks (every 10 ms) come more often than a 60 Hz screen's frames.
+// Drawn on the canvas itself, a picture shows only after the page's
+// rendering steps, which run at most once a frame anyway: play looks at
+// every animation frame, never more often. Drawn through an OffscreenCanvas,
+// a picture goes to the compositor by itself, while an animation frame
+// would still make the browser run the whole page's rendering steps for
+// nothing but the picture: play then looks at each tick as it falls due,
+// by a timer, and every tick's picture is drawn, those a frame would show
+// among them.
 constexpr double kFrameMs = 17;  // about a refresh of a 60 Hz screen
 constexpr double kLongestWaitMs = 250;
 
@@ -264,7 +276,8 @@ void OnWakeTimer(void* arg);
 
 void ScheduleNextLook(WebProgram& p) {
   const double wait = WaitBeforeNextLook(p);
-  if (wait < kFrameMs) {
+  // A wait of 0 asks for a look at every frame; a timer then would spin.
+  if (wait <= 0 || (wait < kFrameMs && !p.offscreen)) {
     p.wakeTimer = 0;
     emscripten_request_animation_frame(OnAnimationFrame, &p);
   } else {
@@ -513,6 +526,7 @@ bool StartWebPage(ShowMaker replays) {
   program->keysCaption = program->game.session().HelpCaption();
   program->pausedCaption = program->game.session().PausedCaption();
   program->focused = gulpo_page_focused() != 0;
+  program->offscreen = gulpo_page_offscreen() != 0;
   PutKeptInPlace(*program);
   Listen(*program);
   gulpo_page_ready(program);

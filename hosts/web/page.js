@@ -642,8 +642,8 @@ Module.gulpoPage = (function () {
   // anything that is not a finite number 0. Wrapping navigator.getGamepads
   // instead would not hold: anyone can replace it again after the load.
 
-  // The pads now, sampled once a frame; a pad list that cannot be read is
-  // no pads.
+  // The pads now, sampled once a look while one is plugged in; a pad list
+  // that cannot be read is no pads.
   page.samplePads = function () {
     ++page.padSamples;
     try {
@@ -1085,6 +1085,9 @@ Module.gulpoPage = (function () {
 
   page.ready = function (program) {
     page.program = program;
+    // The program reads no pad until one comes (the first look reads those
+    // already there).
+    window.addEventListener('gamepadconnected', () => Module._gulpo_web_pad_came(page.program));
     tellTouch();
     listenForKeysPanel();
     listenForSwitches();

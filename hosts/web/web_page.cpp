@@ -118,7 +118,7 @@ struct WebProgram {
   std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(static_cast<std::size_t>(Frame::width) * Frame::height * 4);
   std::array<PolledPad, 4> pads{};  // the Gamepad API's first four
   bool padSeen = false;             // one of them was plugged in at the last look
-  double padsReadAt = -1e9;         // when the pads were last read (emscripten_get_now)
+  bool padCame = true;              // the browser said a pad came since (the first look reads them too)
   long wakeTimer = 0;               // the timer set for the next look; 0: an animation frame is asked for
   bool offscreen = false;           // the picture is drawn through an OffscreenCanvas (page.js)
   PageKeeping kept;
@@ -226,15 +226,13 @@ void LookAtTheGame(WebProgram& p) {
     FollowTheControls(p);
     return;
   }
-  // Until a pad shows up the pads are read a few times a second, not at
-  // every frame: reading them costs the browser more than a game tick. A
-  // browser shows a pad only once a button of it went down; from then on
-  // it is read at every look.
-  constexpr double kPadlessReadMs = 100;
-  const double now = emscripten_get_now();
-  if (p.padSeen || now - p.padsReadAt >= kPadlessReadMs) {
+  // While a pad is plugged in the pads are read at every look; else only
+  // once the browser says one came (gamepadconnected, page.js): reading
+  // them costs the browser more than a game tick, and a browser shows a
+  // pad only once a button of it went down, saying so then.
+  if (p.padSeen || p.padCame) {
+    p.padCame = false;
     p.padSeen = PollPads(p);
-    p.padsReadAt = now;
   }
   // The game's own picture goes on being composed beneath the hall of fame.
   const std::vector<Rect>& played = p.game.AnimationFrame();
@@ -555,6 +553,13 @@ EMSCRIPTEN_KEEPALIVE void gulpo_web_key(WebProgram* p, int vk, int down) {
   } else if (!p->fame) {
     p->game.KeyUp(vk);
   }
+}
+
+// The browser shows a pad it did not show before: the next look reads the
+// pads, and every look after while one is plugged in.
+EMSCRIPTEN_KEEPALIVE void gulpo_web_pad_came(WebProgram* p) {
+  p->padCame = true;
+  gulpo::WakeNow(*p);
 }
 
 // Plays a recording (gulpo-sim's script format, as `gulpo --record` writes

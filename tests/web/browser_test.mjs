@@ -381,6 +381,9 @@ try {
       window.testPad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
                          axes: [0, 0, 0, 0], buttons };
       navigator.getGamepads = () => [window.testPad, null, null, null];
+      // As a browser says so once a pad's button went down: the page reads
+      // no pad before.
+      window.dispatchEvent(new Event('gamepadconnected'));
       window.setPad = (button, pressed) => { buttons[button].pressed = pressed; buttons[button].value = pressed ? 1 : 0; };
       return true;
     })()`);
@@ -480,6 +483,7 @@ try {
         broken,
         pad(4, { buttons: { length: 1e12 }, axes: { length: -5 } }),
       ];
+      window.dispatchEvent(new Event('gamepadconnected'));
       return true;
     })()`);
     await frames(pads, 5);
@@ -664,13 +668,15 @@ try {
       window.testPad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
                          axes: [0, 0, 0, 0], buttons };
       navigator.getGamepads = () => [window.testPad, null, null, null];
+      // As a browser says so once a pad's button went down: the page reads
+      // no pad before.
+      window.dispatchEvent(new Event('gamepadconnected'));
       window.setPad = (button, pressed) => { buttons[button].pressed = pressed; buttons[button].value = pressed ? 1 : 0; };
       return true;
     })()`);
     const buttonOf = async (word) => (await padded.evaluate('gulpoTest.keys()')).actions.find((a) => a.word === word).button;
     // Held until the page has read the pad, then let go until it has read
-    // it again: until a pad shows up, the page reads pads a few times a
-    // second, not at every frame.
+    // it again.
     const tap = async (button) => {
       for (const pressed of [true, false]) {
         await padded.evaluate(`setPad(${button}, ${pressed})`);

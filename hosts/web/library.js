@@ -14,6 +14,7 @@ mergeInto(LibraryManager.library, {
   gulpo_page_keys_changed: function () { Module.gulpoPage.keysChanged(); },
   gulpo_page_controls_changed: function () { Module.gulpoPage.controlsChanged(); },
   gulpo_page_focused: function () { return document.hasFocus() ? 1 : 0; },
+  gulpo_page_offscreen: function () { return Module.gulpoPage.offscreen ? 1 : 0; },
   gulpo_page_typing: function () { return Module.gulpoPage.typing() ? 1 : 0; },
   gulpo_page_kept_pull: function (name) { Module.gulpoPage.keptPull(UTF8ToString(name)); },
   gulpo_page_kept_push: function (name) { Module.gulpoPage.keptPush(UTF8ToString(name)); },

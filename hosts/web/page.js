@@ -54,6 +54,7 @@ Module.gulpoPage = (function () {
     context: null,
     betweenGames: null,  // the controls shown only between games
     pauseButton: null,
+    offscreen: false,    // the canvas handed its drawing to an OffscreenCanvas (pictureSurface)
     smoothed: false,     // the picture is scaled by other than whole steps, smoothed
     image: null,         // the frame in the program's memory, as an ImageData over it
     audio: null,         // the AudioContext, once sound is allowed
@@ -641,8 +642,8 @@ Module.gulpoPage = (function () {
   // anything that is not a finite number 0. Wrapping navigator.getGamepads
   // instead would not hold: anyone can replace it again after the load.
 
-  // The pads now, sampled once a frame; a pad list that cannot be read is
-  // no pads.
+  // The pads now, sampled once a look while one is plugged in; a pad list
+  // that cannot be read is no pads.
   page.samplePads = function () {
     ++page.padSamples;
     try {
@@ -968,9 +969,28 @@ Module.gulpoPage = (function () {
 
   // ---- start -------------------------------------------------------------
 
+  // What the frames are drawn on. A canvas whose drawing is handed to an
+  // OffscreenCanvas (still drawn here, on the page's own thread) sends each
+  // frame to the browser's compositor by itself: a changed picture then no
+  // longer makes the browser run the whole page's rendering steps, style to
+  // commit, ten times a second on the attract screen and at every frame in
+  // play, each costing more than the game's own drawing. Browsers without
+  // it, or without its 2D drawing, draw on the canvas itself.
+  function pictureSurface(canvas) {
+    if (typeof canvas.transferControlToOffscreen !== 'function' ||
+        typeof OffscreenCanvasRenderingContext2D === 'undefined') return canvas;
+    try {
+      return canvas.transferControlToOffscreen();
+    } catch (error) {
+      return canvas;
+    }
+  }
+
   page.start = function () {
     page.canvas = $('screen');
-    page.context = page.canvas.getContext('2d', { alpha: false });
+    const surface = pictureSurface(page.canvas);
+    page.offscreen = surface !== page.canvas;
+    page.context = surface.getContext('2d', { alpha: false });
     page.context.fillStyle = '#000';
     page.context.fillRect(0, 0, kWidth, kHeight);
     useTouch(window.matchMedia('(pointer: coarse)').matches);
@@ -1065,6 +1085,9 @@ Module.gulpoPage = (function () {
 
   page.ready = function (program) {
     page.program = program;
+    // The program reads no pad until one comes (the first look reads those
+    // already there).
+    window.addEventListener('gamepadconnected', () => Module._gulpo_web_pad_came(page.program));
     tellTouch();
     listenForKeysPanel();
     listenForSwitches();
@@ -1080,6 +1103,9 @@ Module.gulpoPage = (function () {
   function installTestHooks() {
     window.gulpoTest = {
       firstFrameMs: () => page.firstFrameMs,
+      // The picture's own pixels (455 x 553, RGBA), from what it is drawn
+      // on: the shown canvas hands its drawing over where it can.
+      pixels: () => page.context.getImageData(0, 0, kWidth, kHeight).data,
       audio: () => ({ state: page.audio === null ? 'none' : page.audio.state, decoded: page.soundBuffers.size,
                       played: page.played.slice(), playedCount: page.playedCount, muted: page.muted,
                       gain: page.output === null ? null : page.output.gain.value }),
@@ -1116,7 +1142,8 @@ Module.gulpoPage = (function () {
         const r = page.canvas.getBoundingClientRect();
         return { smooth: page.smoothed, shown: shown.map((c) => `${c.id} ${c.width} x ${c.height}`),
                  left: r.left, top: r.top, width: r.width, height: r.height, ratio: window.devicePixelRatio || 1,
-                 rendering: getComputedStyle(page.canvas).imageRendering };
+                 rendering: getComputedStyle(page.canvas).imageRendering,
+                 drawn: page.offscreen ? 'drawn through an OffscreenCanvas' : 'drawn on the canvas' };
       },
       // Runs a gulpo-sim script on the page's own files; returns its trace,
       // or throws with the simulator's message.

@@ -41,6 +41,7 @@ void gulpo_page_pause_audio(int paused);
 void gulpo_page_fail(const char* message);
 void gulpo_page_ready(void* program);
 int gulpo_page_focused();
+int gulpo_page_offscreen();
 int gulpo_page_typing();
 void gulpo_page_sample_pads();
 void gulpo_page_watch_kept(const char* name);
@@ -117,8 +118,9 @@ struct WebProgram {
   std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(static_cast<std::size_t>(Frame::width) * Frame::height * 4);
   std::array<PolledPad, 4> pads{};  // the Gamepad API's first four
   bool padSeen = false;             // one of them was plugged in at the last look
-  double padsReadAt = -1e9;         // when the pads were last read (emscripten_get_now)
+  bool padCame = true;              // the browser said a pad came since (the first look reads them too)
   long wakeTimer = 0;               // the timer set for the next look; 0: an animation frame is asked for
+  bool offscreen = false;           // the picture is drawn through an OffscreenCanvas (page.js)
   PageKeeping kept;
   PageGames games;
   ShowMaker replays;
@@ -224,15 +226,13 @@ void LookAtTheGame(WebProgram& p) {
     FollowTheControls(p);
     return;
   }
-  // Until a pad shows up the pads are read a few times a second, not at
-  // every frame: reading them costs the browser more than a game tick. A
-  // browser shows a pad only once a button of it went down; from then on
-  // it is read at every look.
-  constexpr double kPadlessReadMs = 100;
-  const double now = emscripten_get_now();
-  if (p.padSeen || now - p.padsReadAt >= kPadlessReadMs) {
+  // While a pad is plugged in the pads are read at every look; else only
+  // once the browser says one came (gamepadconnected, page.js): reading
+  // them costs the browser more than a game tick, and a browser shows a
+  // pad only once a button of it went down, saying so then.
+  if (p.padSeen || p.padCame) {
+    p.padCame = false;
     p.padSeen = PollPads(p);
-    p.padsReadAt = now;
   }
   // The game's own picture goes on being composed beneath the hall of fame.
   const std::vector<Rect>& played = p.game.AnimationFrame();
@@ -244,13 +244,23 @@ void LookAtTheGame(WebProgram& p) {
 }
 
 // When the page looks at the game again. While anything may change from
-// one screen refresh to the next (play's ticks every 10 ms, a replay, the
-// hall of fame, a sound holding the game, a pad whose buttons only a look
-// can see), at every animation frame; otherwise a timer wakes it when the
-// next tick falls due, so the attract screen, whose timers tick ten times a
-// second, costs the browser ten looks a second rather than sixty. Keys and
-// the page's controls wake it at once (WakeNow), and it looks at least
-// every kLongestWaitMs, for what it keeps.
+// one screen refresh to the next (a replay, the hall of fame, a sound
+// holding the game, a pad whose buttons only a look can see), at every
+// animation frame; otherwise a timer wakes it when the next tick falls due,
+// so the attract screen, whose timers tick ten times a second, costs the
+// browser ten looks a second rather than sixty. Keys and the page's
+// controls wake it at once (WakeNow), and it looks at least every
+// kLongestWaitMs, for what it keeps.
+//
+// Play's ticks (every 10 ms) come more often than a 60 Hz screen's frames.
+// Drawn on the canvas itself, a picture shows only after the page's
+// rendering steps, which run at most once a frame anyway: play looks at
+// every animation frame, never more often. Drawn through an OffscreenCanvas,
+// a picture goes to the compositor by itself, while an animation frame
+// would still make the browser run the whole page's rendering steps for
+// nothing but the picture: play then looks at each tick as it falls due,
+// by a timer, and every tick's picture is drawn, those a frame would show
+// among them.
 constexpr double kFrameMs = 17;  // about a refresh of a 60 Hz screen
 constexpr double kLongestWaitMs = 250;
 
@@ -264,7 +274,8 @@ void OnWakeTimer(void* arg);
 
 void ScheduleNextLook(WebProgram& p) {
   const double wait = WaitBeforeNextLook(p);
-  if (wait < kFrameMs) {
+  // A wait of 0 asks for a look at every frame; a timer then would spin.
+  if (wait <= 0 || (wait < kFrameMs && !p.offscreen)) {
     p.wakeTimer = 0;
     emscripten_request_animation_frame(OnAnimationFrame, &p);
   } else {
@@ -513,6 +524,7 @@ bool StartWebPage(ShowMaker replays) {
   program->keysCaption = program->game.session().HelpCaption();
   program->pausedCaption = program->game.session().PausedCaption();
   program->focused = gulpo_page_focused() != 0;
+  program->offscreen = gulpo_page_offscreen() != 0;
   PutKeptInPlace(*program);
   Listen(*program);
   gulpo_page_ready(program);
@@ -541,6 +553,13 @@ EMSCRIPTEN_KEEPALIVE void gulpo_web_key(WebProgram* p, int vk, int down) {
   } else if (!p->fame) {
     p->game.KeyUp(vk);
   }
+}
+
+// The browser shows a pad it did not show before: the next look reads the
+// pads, and every look after while one is plugged in.
+EMSCRIPTEN_KEEPALIVE void gulpo_web_pad_came(WebProgram* p) {
+  p->padCame = true;
+  gulpo::WakeNow(*p);
 }
 
 // Plays a recording (gulpo-sim's script format, as `gulpo --record` writes

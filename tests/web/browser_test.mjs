@@ -130,8 +130,7 @@ function desktopShotAfter(recording) {
 // the session up to that moment too, as the page records it.
 async function canvasAndTime(page, { recorded = false } = {}) {
   const { bytes, now, recording } = await page.evaluate(`(() => {
-    const c = document.getElementById('screen');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const d = gulpoTest.pixels();
     let s = '';
     for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
     return { bytes: btoa(s), now: gulpoTest.state().now, recording: ${recorded} ? gulpoTest.recording() : null };
@@ -280,6 +279,10 @@ try {
       // Whichever way it is scaled, what shows is the game's own canvas at
       // the frame's size: no copy of the picture that could lag behind it.
       assert.deepEqual(p.shown, [`screen ${kWidth} x ${kHeight}`], `${where}: the canvases shown`);
+      // ... and drawn through the OffscreenCanvas it handed its drawing to,
+      // which Chromium offers: else every changed picture would make the
+      // browser render the whole page again.
+      assert.equal(p.drawn, 'drawn through an OffscreenCanvas', where);
       if (steps > 0) {
         assert.equal(p.smooth, false, `${where}: smoothed`);
         assert.deepEqual([p.width * ratio, p.height * ratio], [kWidth * steps, kHeight * steps], where);
@@ -378,6 +381,9 @@ try {
       window.testPad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
                          axes: [0, 0, 0, 0], buttons };
       navigator.getGamepads = () => [window.testPad, null, null, null];
+      // As a browser says so once a pad's button went down: the page reads
+      // no pad before.
+      window.dispatchEvent(new Event('gamepadconnected'));
       window.setPad = (button, pressed) => { buttons[button].pressed = pressed; buttons[button].value = pressed ? 1 : 0; };
       return true;
     })()`);
@@ -477,6 +483,7 @@ try {
         broken,
         pad(4, { buttons: { length: 1e12 }, axes: { length: -5 } }),
       ];
+      window.dispatchEvent(new Event('gamepadconnected'));
       return true;
     })()`);
     await frames(pads, 5);
@@ -661,13 +668,15 @@ try {
       window.testPad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
                          axes: [0, 0, 0, 0], buttons };
       navigator.getGamepads = () => [window.testPad, null, null, null];
+      // As a browser says so once a pad's button went down: the page reads
+      // no pad before.
+      window.dispatchEvent(new Event('gamepadconnected'));
       window.setPad = (button, pressed) => { buttons[button].pressed = pressed; buttons[button].value = pressed ? 1 : 0; };
       return true;
     })()`);
     const buttonOf = async (word) => (await padded.evaluate('gulpoTest.keys()')).actions.find((a) => a.word === word).button;
     // Held until the page has read the pad, then let go until it has read
-    // it again: until a pad shows up, the page reads pads a few times a
-    // second, not at every frame.
+    // it again.
     const tap = async (button) => {
       for (const pressed of [true, false]) {
         await padded.evaluate(`setPad(${button}, ${pressed})`);

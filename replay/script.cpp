@@ -27,14 +27,6 @@ constexpr Name kArrowNames[] = {{"UP", VK_UP}, {"DOWN", VK_DOWN}, {"LEFT", VK_LE
 constexpr std::string_view kCodePrefix = "CODE:";
 constexpr int kMaxKeyCode = 255;  // virtual-key codes fit in a byte
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // Each byte as a name is matched: a to z as A to Z, any other as itself.
 // Looked up, for it is asked for each letter of each line's words.
 constexpr std::array<char, 256> kCapitalOf = [] {
@@ -44,6 +36,12 @@ constexpr std::array<char, 256> kCapitalOf = [] {
   }
   return capital;
 }();
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = kCapitalOf[static_cast<unsigned char>(c)];
+  return out;
+}
 
 // Whether `word` is `name` (in capitals) in any case: a name is looked up
 // for every line of a script, so without making a copy of the word.
